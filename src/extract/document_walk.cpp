@@ -1,0 +1,155 @@
+#include "document_walk.h"
+
+#include "path_names.h"
+
+#include <optional>
+
+namespace glintmark {
+
+namespace {
+
+// Which shape's text range is held while its inline shapes are walked.
+struct TextRangeRef {
+    int page = 0;
+    int shape = 0;
+};
+
+} // namespace
+
+void DocumentWalk::writePicture(const QString& documentPath, int counter, QString& name, ErrorTrap& trap,
+                                int firstLine)
+{
+    bool jpeg = false;
+    if (!formOutputName(documentPath, counter, name, jpeg, trap, firstLine))
+        return;
+    trap.line(firstLine + (jpeg ? 12 : 26)); // 138/152 for shapes, 184/198 for inline shapes
+    writer_.saveClipboardPicture(name, jpeg);
+}
+
+// Lines relative to firstLine (126 for shapes, 172 for inline shapes):
+// +0 JPEG?, +2 name, +4 chosen folder?, +6 join, +8 beside?, +10 join, +12 write;
+// +14 BMP?, +16 name, +18 chosen folder?, +20 join, +22 beside?, +24 join, +26 write.
+bool DocumentWalk::formOutputName(const QString& documentPath, int counter, QString& name, bool& jpeg,
+                                  ErrorTrap& trap, int firstLine)
+{
+    trap.line(firstLine);
+    int base = firstLine;
+    QString extension;
+    if (options_.jpgSelected()) {
+        jpeg = true;
+        extension = QStringLiteral(".jpg");
+    } else {
+        trap.line(firstLine + 14);
+        if (!options_.bmpSelected())
+            return false;
+        jpeg = false;
+        extension = QStringLiteral(".bmp");
+        base = firstLine + 14;
+    }
+    trap.line(base + 2);
+    QString stem;
+    if (trap.assign(stem, stripExtension(documentPath)))
+        name = stem + QLatin1Char('-') + QString::number(counter) + extension;
+    trap.line(base + 4);
+    if (options_.toChosenFolder()) {
+        trap.line(base + 6);
+        const QString folder = options_.outputFolder();
+        name = collapseSeparators(folder + separatorFor(folder) + fileNameOf(name));
+    } else {
+        trap.line(base + 8);
+        if (options_.besideDocument()) {
+            trap.line(base + 10);
+            const QString folder = folderOf(documentPath);
+            name = collapseSeparators(folder + separatorFor(documentPath) + fileNameOf(name));
+        }
+    }
+    return true;
+}
+
+void DocumentWalk::extractImagesByFile(const QString& documentPath)
+{
+    ErrorTrap trap(reporter_, routineLocation(QStringLiteral("Publisher1"), QStringLiteral("ExtractImagesByFile")));
+    std::unique_ptr<PublisherApplication> app;
+    // A statement on an application that was never created fails as an unset object does.
+    auto onApp = [&app](auto call) -> decltype(call(*app)) {
+        if (!app)
+            return errors::objectNotSet();
+        return call(*app);
+    };
+
+    trap.line(100);
+    trap.assign(app, connector_.create());
+    trap.line(102);
+    trap.check(onApp([&](PublisherApplication& a) { return a.open(documentPath); }));
+    trap.line(106);
+    int counter = 1;
+    QString lastName;
+
+    trap.line(108);
+    int pageCount = 0;
+    const bool havePages = trap.assign(pageCount, onApp([](PublisherApplication& a) { return a.pageCount(); }));
+    // Without a page collection the loop body runs once without a page.
+    const int passes = havePages ? pageCount : 1;
+    int shapeCount = 0;
+    std::optional<TextRangeRef> textRange;
+    for (int pass = 1; pass <= passes; ++pass) {
+        const int page = havePages ? pass : 0; // 0: no page object
+        auto onPage = [&](auto call) -> decltype(call(*app, 0)) {
+            if (!app || page == 0)
+                return errors::objectNotSet();
+            return call(*app, page);
+        };
+        trap.line(114);
+        trap.assign(shapeCount, onPage([](PublisherApplication& a, int p) { return a.shapeCount(p); }));
+        const int n = shapeCount;
+        for (int k = 1; k <= n; ++k) {
+            trap.line(120);
+            trap.check(onPage([k](PublisherApplication& a, int p) { return a.copyShape(p, k); }));
+            trap.line(122);
+            loop_.yield();
+            trap.line(124);
+            loop_.yield();
+            writePicture(documentPath, counter, lastName, trap, 126);
+            trap.line(154);
+            ++counter;
+            trap.line(156);
+            trap.line(158);
+            int hasFrame = 0;
+            const bool frameRead =
+                trap.assign(hasFrame, onPage([k](PublisherApplication& a, int p) { return a.hasTextFrame(p, k); }));
+            // A failed test runs the guarded statements, as resume-next does.
+            if (!frameRead || hasFrame == 1) {
+                trap.line(160);
+                if (trap.check(onPage([k](PublisherApplication& a, int p) { return a.takeTextRange(p, k); })))
+                    textRange = TextRangeRef{page, k};
+                trap.line(166);
+                int m = 0;
+                if (!textRange)
+                    trap.raise(errors::objectNotSet());
+                else
+                    trap.assign(m, onApp([&](PublisherApplication& a) {
+                                    return a.inlineShapeCount(textRange->page, textRange->shape);
+                                }));
+                for (int q = 1; q <= m; ++q) {
+                    trap.line(170);
+                    trap.check(onApp([&](PublisherApplication& a) {
+                        return a.copyInlineShape(textRange->page, textRange->shape, q);
+                    }));
+                    writePicture(documentPath, counter, lastName, trap, 172);
+                    trap.line(200);
+                    ++counter;
+                }
+                trap.line(202);
+                textRange.reset();
+            }
+            trap.line(204);
+        }
+        trap.line(206);
+        if (!havePages)
+            trap.raise(errors::objectNotSet());
+    }
+    trap.line(208);
+    trap.check(onApp([](PublisherApplication& a) { return a.quit(); }));
+}
+
+} // namespace glintmark

@@ -1,0 +1,33 @@
+#pragma once
+// The output choices the walk and the writer read afresh for every picture.
+
+#include <QString>
+
+namespace glintmark {
+
+class OutputOptions {
+public:
+    virtual ~OutputOptions() = default;
+    virtual bool jpgSelected() const = 0;        // "JPG"
+    virtual bool bmpSelected() const = 0;        // "BMP"
+    virtual bool toChosenFolder() const = 0;     // "Save results to this folder:"
+    virtual bool besideDocument() const = 0;     // "Save results in folder of original file"
+    virtual QString outputFolder() const = 0;    // the folder text, as typed
+    virtual int jpegQuality() const = 0;         // the quality slider
+};
+
+// Options held as plain values, for the command line and for tests.
+struct FixedOutputOptions final : OutputOptions {
+    bool jpg = false, bmp = true, chosenFolder = true, beside = false;
+    QString folder;
+    int quality = 85;
+
+    bool jpgSelected() const override { return jpg; }
+    bool bmpSelected() const override { return bmp; }
+    bool toChosenFolder() const override { return chosenFolder; }
+    bool besideDocument() const override { return beside; }
+    QString outputFolder() const override { return folder; }
+    int jpegQuality() const override { return quality; }
+};
+
+} // namespace glintmark

@@ -1,0 +1,185 @@
+#include "picture_writer.h"
+
+#include "gdiplus_flat.h"
+
+#include <QPainter>
+#include <QSaveFile>
+
+namespace glintmark {
+
+namespace {
+
+RunError gdiplusError(int status)
+{
+    return {5, QStringLiteral("Cannot save the image. GDI+ Error:") + QString::number(status)};
+}
+
+// The statements of the save routine; a statement that fails on a busy
+// clipboard is run again after a pause.
+enum class Step { GetPicture, Save, Clear, Done };
+
+} // namespace
+
+QImage PictureWriter::toBitmap(const ClipboardContent& picture)
+{
+    if (picture.kind == ClipboardContent::Kind::Metafile) {
+        const QRect bounds = picture.metafile.boundingRect();
+        if (bounds.isEmpty())
+            return {};
+        QImage image(bounds.size(), QImage::Format_RGB32);
+        if (image.isNull())
+            return {};
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-bounds.topLeft());
+        painter.drawPicture(0, 0, picture.metafile);
+        return image;
+    }
+    if (picture.kind != ClipboardContent::Kind::Bitmap || picture.bitmap.isNull())
+        return {};
+    if (!picture.bitmap.hasAlphaChannel())
+        return picture.bitmap;
+    QImage flat(picture.bitmap.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return {};
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, picture.bitmap);
+    return flat;
+}
+
+Status PictureWriter::savePictureAsJpg(const QImage& picture, const QString& name, int quality)
+{
+    using namespace gdiplus;
+    quintptr token = 0;
+    StartupInput input;
+    int status = GdiplusStartup(&token, &input, nullptr);
+    if (status == Ok) {
+        Bitmap* bitmap = nullptr;
+        status = GdipCreateBitmapFromHBITMAP(&picture, nullptr, &bitmap);
+        if (status == Ok) {
+            Guid encoder;
+            CLSIDFromString(u"{557CF401-1A04-11D3-9A73-0000F81EF32E}", &encoder);
+            qint32 qualityValue = quality;
+            EncoderParameters parameters;
+            parameters.count = 1;
+            CLSIDFromString(u"{1D5BE4B5-FA4A-452D-9CDD-5DB35105E7EB}", &parameters.parameter[0].guid);
+            parameters.parameter[0].numberOfValues = 1;
+            parameters.parameter[0].type = EncoderParameterValueTypeLong;
+            parameters.parameter[0].value = &qualityValue;
+            status = GdipSaveImageToFile(bitmap, reinterpret_cast<const char16_t*>(name.utf16()), &encoder,
+                                         &parameters);
+            GdipDisposeImage(bitmap);
+        }
+        GdiplusShutdown(token);
+    }
+    if (status != Ok)
+        return gdiplusError(status);
+    return {};
+}
+
+Status PictureWriter::savePictureAsBmp(const QImage& picture, const QString& name)
+{
+    if (picture.isNull())
+        return errors::invalidPropertyValue();
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.error() == QFileDevice::PermissionsError ? errors::permissionDenied(name)
+                                                              : errors::pathNotFound(name);
+    if (!picture.save(&file, "BMP")) {
+        file.cancelWriting();
+        return RunError{75, QStringLiteral("Path/File access error")};
+    }
+    if (!file.commit())
+        return RunError{75, QStringLiteral("Path/File access error")};
+    return {};
+}
+
+Result<std::optional<ClipboardContent>> PictureWriter::clipboardPicture(int format)
+{
+    RunError last;
+    for (int attempt = 0; attempt < maxClipboardAttempts; ++attempt) {
+        auto picture = clipboard_.picture(format);
+        if (picture)
+            return picture;
+        last = picture.error();
+    }
+    return last;
+}
+
+Status PictureWriter::clearClipboard()
+{
+    RunError last;
+    for (int attempt = 0; attempt < maxClipboardAttempts; ++attempt) {
+        const Status cleared = clipboard_.clear();
+        if (cleared)
+            return {};
+        last = cleared.error();
+    }
+    return last;
+}
+
+void PictureWriter::saveClipboardPicture(const QString& name, bool jpeg)
+{
+    if (attempt_)
+        attempt_(name);
+    int retries = 0;
+    std::optional<ClipboardContent> picture;
+    Step step = Step::GetPicture;
+    while (step != Step::Done) {
+        Status status;
+        Step next = step;
+        switch (step) {
+        case Step::GetPicture: {
+            auto got = clipboardPicture(0);
+            if (got) {
+                picture = std::move(got).value();
+                next = Step::Save;
+            } else {
+                status = got.error();
+            }
+            break;
+        }
+        case Step::Save: {
+            if (!picture) { // nothing but text: no file, the clipboard stays as it is
+                status = errors::invalidPropertyValue();
+                break;
+            }
+            const QImage bitmap = toBitmap(*picture);
+            if (jpeg) {
+                const int quality = options_.jpegQuality();
+                if (quality < 0 || quality > 255) {
+                    status = errors::overflow();
+                    break;
+                }
+                status = savePictureAsJpg(bitmap, name, quality);
+            } else {
+                status = savePictureAsBmp(bitmap, name);
+            }
+            if (status && written_)
+                written_(name);
+            next = Step::Clear;
+            break;
+        }
+        case Step::Clear:
+            status = clearClipboard();
+            next = Step::Done;
+            break;
+        case Step::Done:
+            break;
+        }
+        if (status) {
+            step = next;
+            continue;
+        }
+        if (status.error().number == errors::clipboardBusy().number && retries < maxBusyRetries) {
+            ++retries;
+            pause(clock_, loop_, busyPauseSeconds);
+            continue; // the same statement again
+        }
+        return; // any other failure ends the routine silently
+    }
+}
+
+} // namespace glintmark

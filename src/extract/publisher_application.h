@@ -1,0 +1,39 @@
+#pragma once
+// The Publisher object model the document walk talks to. Every call can fail
+// with a run-time error; backends are the built-in reader and, on Windows,
+// Publisher itself through automation.
+
+#include "platform/run_error.h"
+
+#include <QString>
+#include <memory>
+
+namespace glintmark {
+
+class PublisherApplication {
+public:
+    virtual ~PublisherApplication() = default;
+    virtual Result<QString> name() = 0;
+    virtual Status open(const QString& path) = 0;
+    // ActiveDocument.Pages: the number of pages the for-each walks.
+    virtual Result<int> pageCount() = 0;
+    // Pages are 1-based, shapes and inline shapes too.
+    virtual Result<int> shapeCount(int page) = 0;
+    virtual Status copyShape(int page, int shape) = 0;
+    virtual Result<int> hasTextFrame(int page, int shape) = 0;
+    // TextFrame.Story.TextRange of a shape, kept while its inline shapes are walked.
+    virtual Status takeTextRange(int page, int shape) = 0;
+    virtual Result<int> inlineShapeCount(int page, int shape) = 0;
+    virtual Status copyInlineShape(int page, int shape, int inlineShape) = 0;
+    virtual Status quit() = 0;
+};
+
+// Creates a new Publisher.Application, or attaches to the one running.
+class PublisherConnector {
+public:
+    virtual ~PublisherConnector() = default;
+    virtual Result<std::unique_ptr<PublisherApplication>> create() = 0;
+    virtual Result<std::unique_ptr<PublisherApplication>> attachRunning() = 0;
+};
+
+} // namespace glintmark

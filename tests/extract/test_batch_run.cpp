@@ -1,0 +1,141 @@
+#include "extract/batch_run.h"
+#include "support/fakes.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace glintmark;
+using namespace glintmark::testing;
+
+namespace {
+
+struct Bench {
+    FakeClipboard clipboard;
+    FakeClock clock;
+    FakeEventLoop loop{&clock};
+    RecordingReporter reporter;
+    FakeDialogs dialogs;
+    FixedOutputOptions options;
+    FakeDocumentList list;
+    FakeRunView view;
+    ScriptedPublisher publisher{clipboard, ScriptedDocument{{{ScriptedShape{}}}}};
+    PictureWriter writer{clipboard, options, clock, loop};
+    DocumentWalk walk{publisher, options, writer, reporter, loop};
+    PublisherChecks checks{publisher, dialogs, QStringLiteral("Short")};
+    BatchRun run{list, options, view, dialogs, checks, walk, loop, reporter, QStringLiteral("Short")};
+};
+
+} // namespace
+
+class TestBatchRun : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private Q_SLOTS:
+    void emptyListSaysSoAndResets()
+    {
+        Bench b;
+        b.run.start();
+        QCOMPARE(b.dialogs.texts(), QStringList{"No files added."});
+        QCOMPARE(b.dialogs.messages.first().caption, QStringLiteral("Short"));
+        QVERIFY(!b.run.isRunning());
+        QVERIFY(b.publisher.calls.isEmpty());
+    }
+
+    void missingFolderIsCheckedOnlyForChosenFolder()
+    {
+        Bench b;
+        b.list.items = {dir.filePath("a.pub")};
+        b.options.folder = dir.filePath("missing");
+        b.publisher.running = true; // never asked: the folder check comes first
+        b.run.start();
+        QCOMPARE(b.dialogs.texts(), QStringList{"Folder does not exist. Please select another folder."});
+
+        Bench beside;
+        beside.list.items = {dir.filePath("a.pub")};
+        beside.options.chosenFolder = false;
+        beside.options.beside = true;
+        beside.options.folder = QString();
+        beside.run.start();
+        QCOMPARE(beside.dialogs.texts(), QStringList{"Done."});
+        QVERIFY(QFile::exists(dir.filePath("a-1.bmp")));
+    }
+
+    void progressValuesAndTexts()
+    {
+        Bench b;
+        b.options.folder = dir.path();
+        b.list.items = {dir.filePath("one.pub"), dir.filePath("two.pub"), dir.filePath("three.pub")};
+        b.run.start();
+        QCOMPARE(b.view.values, (QList<double>{50, 75, 100, 0}));
+        QCOMPARE(b.view.texts, (QStringList{"Processing: one.pub", "Processing: two.pub", "Processing: three.pub",
+                                           "Progress Bar"}));
+        QCOMPARE(b.view.pointers.last(), Pointer::Default);
+        QCOMPARE(b.dialogs.texts(), QStringList{"Done."});
+        QVERIFY(QFile::exists(dir.filePath("three-1.bmp")));
+        QVERIFY(!b.run.isRunning());
+    }
+
+    void oneDocumentShowsHundred()
+    {
+        Bench b;
+        b.options.folder = dir.path();
+        b.list.items = {dir.filePath("solo.pub")};
+        b.run.start();
+        QCOMPARE(b.view.values, (QList<double>{100, 0}));
+    }
+
+    void publisherRunningAsks()
+    {
+        for (MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+            Bench b;
+            b.options.folder = dir.path();
+            b.list.items = {dir.filePath("p.pub")};
+            b.publisher.running = true;
+            b.dialogs.answers = {answer};
+            b.run.start();
+            QCOMPARE(b.dialogs.messages.first().buttons, MessageButtons::YesNo);
+            QCOMPARE(b.dialogs.messages.first().text,
+                     QStringLiteral("Publisher may be open. It is recommended that you close Publisher first.\r\n\r\n"
+                                    "Would you like to proceed anyway?"));
+            QCOMPARE(b.dialogs.messages.size(), answer == MessageAnswer::Yes ? 2 : 1);
+            QVERIFY(!b.run.isRunning());
+        }
+    }
+
+    void secondClickDuringRunIsIgnored()
+    {
+        Bench b;
+        b.options.folder = dir.path();
+        b.list.items = {dir.filePath("r1.pub"), dir.filePath("r2.pub")};
+        int nested = 0;
+        b.loop.onYield = [&] {
+            if (nested++ == 0)
+                b.run.start(); // a click arriving during a yield
+        };
+        b.run.start();
+        QCOMPARE(b.dialogs.texts(), QStringList{"Done."});
+        QCOMPARE(b.publisher.calls.count(QStringLiteral("create")), 2);
+    }
+
+    void itemsRemovedDuringRunAreReportedAndRepeated()
+    {
+        Bench b;
+        b.options.folder = dir.path();
+        b.list.items = {dir.filePath("x1.pub"), dir.filePath("x2.pub")};
+        bool removed = false;
+        b.loop.onYield = [&] {
+            if (!removed) {
+                removed = true;
+                b.list.items.removeLast();
+            }
+        };
+        b.run.start();
+        QCOMPARE(b.reporter.lines(), QStringList{"114:9"});
+        QCOMPARE(b.reporter.reports.first().location, QStringLiteral("in Fotoquarry2021/08/31.Form1.PushButton2_Click "));
+        QCOMPARE(b.publisher.calls.count("open " + dir.filePath("x1.pub")), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatchRun)
+#include "test_batch_run.moc"

@@ -1,0 +1,195 @@
+#include "extract/picture_writer.h"
+#include "support/fakes.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <unistd.h>
+
+using namespace glintmark;
+using namespace glintmark::testing;
+
+class TestPictureWriter : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    FakeClock clock;
+    FakeEventLoop loop{&clock, 0.06};
+    FakeClipboard clipboard;
+    FixedOutputOptions options;
+
+    QString path(const QString& name) const { return tmp->filePath(name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        clipboard = FakeClipboard();
+        loop.yields = 0;
+        clock.now = 0;
+        options = FixedOutputOptions();
+    }
+
+    void jpegQualityPassedUnchanged_data()
+    {
+        QTest::addColumn<int>("quality");
+        QTest::newRow("0") << 0;
+        QTest::newRow("100") << 100;
+        QTest::newRow("255") << 255;
+    }
+    void jpegQualityPassedUnchanged()
+    {
+        QFETCH(int, quality);
+        options.quality = quality;
+        QImage noisy(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) * 4 % 256));
+        clipboard.content = ClipboardContent::ofBitmap(noisy);
+        PictureWriter writer(clipboard, options, clock, loop);
+        const QString name = path(QStringLiteral("q%1.jpg").arg(quality));
+        writer.saveClipboardPicture(name, true);
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(3), QByteArray("\xFF\xD8\xFF"));
+        QCOMPARE(clipboard.content.kind, ClipboardContent::Kind::Empty); // cleared after the write
+    }
+
+    void lowQualityIsSmallerThanHigh()
+    {
+        QImage noisy(128, 128, QImage::Format_RGB32);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) * 4 % 256));
+        QVERIFY(PictureWriter::savePictureAsJpg(noisy, path(QStringLiteral("low.jpg")), 0));
+        QVERIFY(PictureWriter::savePictureAsJpg(noisy, path(QStringLiteral("high.jpg")), 100));
+        QVERIFY(QFileInfo(path(QStringLiteral("low.jpg"))).size() < QFileInfo(path(QStringLiteral("high.jpg"))).size());
+    }
+
+    void bmpStartsWithSignature()
+    {
+        clipboard.content = ClipboardContent::ofBitmap(solidImage(Qt::blue, 5, 3));
+        PictureWriter writer(clipboard, options, clock, loop);
+        QStringList written;
+        writer.onWritten([&](const QString& n) { written.append(n); });
+        writer.saveClipboardPicture(path(QStringLiteral("a.bmp")), false);
+        QFile file(path(QStringLiteral("a.bmp")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(2), QByteArray("BM"));
+        QCOMPARE(QImage(path(QStringLiteral("a.bmp"))).pixel(2, 1), QColor(Qt::blue).rgb());
+        QCOMPARE(written, QStringList{path(QStringLiteral("a.bmp"))});
+    }
+
+    void textOnlyClipboardWritesNothingAndDoesNotPause()
+    {
+        clipboard.content = ClipboardContent::ofText(QStringLiteral("hello"));
+        PictureWriter writer(clipboard, options, clock, loop);
+        writer.saveClipboardPicture(path(QStringLiteral("t.bmp")), false);
+        QVERIFY(!QFile::exists(path(QStringLiteral("t.bmp"))));
+        QCOMPARE(loop.yields, 0);
+        QCOMPARE(clipboard.clearCalls, 0); // the clipboard is left as it is
+    }
+
+    void busyClipboardRetriesWithPauses()
+    {
+        // Every one of the first two statements' 1000 attempts finds it busy,
+        // twice over; the third run gets through.
+        clipboard.busyCalls = 2 * PictureWriter::maxClipboardAttempts;
+        clipboard.content = ClipboardContent::ofBitmap(solidImage(Qt::green));
+        PictureWriter writer(clipboard, options, clock, loop);
+        writer.saveClipboardPicture(path(QStringLiteral("busy.bmp")), false);
+        QVERIFY(QFile::exists(path(QStringLiteral("busy.bmp"))));
+        QCOMPARE(clipboard.pictureCalls, 2 * PictureWriter::maxClipboardAttempts + 1);
+        QCOMPARE(loop.yields, 2 * 2); // two pauses of 0.1 s with 0.06 s per turn
+        QVERIFY(clock.now >= 0.2);
+    }
+
+    void busyClipboardGivesUpAfterRetries()
+    {
+        clipboard.busyCalls = 1 << 30;
+        clipboard.content = ClipboardContent::ofBitmap(solidImage(Qt::green));
+        PictureWriter writer(clipboard, options, clock, loop);
+        writer.saveClipboardPicture(path(QStringLiteral("never.bmp")), false);
+        QVERIFY(!QFile::exists(path(QStringLiteral("never.bmp"))));
+        QCOMPARE(clipboard.pictureCalls, (PictureWriter::maxBusyRetries + 1) * PictureWriter::maxClipboardAttempts);
+    }
+
+    void gdiplusFailureIsSilentAndLeavesNoFile()
+    {
+        const QString name = path(QStringLiteral("missing-folder/x.jpg"));
+        const Status status = PictureWriter::savePictureAsJpg(solidImage(Qt::red), name, 85);
+        QVERIFY(!status);
+        QCOMPARE(status.error().number, 5);
+        QVERIFY(status.error().description.startsWith(QStringLiteral("Cannot save the image. GDI+ Error:")));
+        clipboard.content = ClipboardContent::ofBitmap(solidImage(Qt::red));
+        options.jpg = true;
+        PictureWriter writer(clipboard, options, clock, loop);
+        writer.saveClipboardPicture(name, true); // must not throw or ask anything
+        QVERIFY(!QFile::exists(name));
+        QVERIFY(QDir(tmp->path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void qualityOutOfRangeWritesNothing()
+    {
+        options.quality = 256;
+        clipboard.content = ClipboardContent::ofBitmap(solidImage(Qt::red));
+        PictureWriter writer(clipboard, options, clock, loop);
+        writer.saveClipboardPicture(path(QStringLiteral("over.jpg")), true);
+        QVERIFY(!QFile::exists(path(QStringLiteral("over.jpg"))));
+    }
+
+    void metafileIsRasterizedForBothFormats()
+    {
+        QPicture vector;
+        {
+            QPainter painter(&vector);
+            painter.fillRect(QRect(0, 0, 40, 20), Qt::magenta);
+        }
+        for (bool jpeg : {false, true}) {
+            clipboard.content = ClipboardContent::ofMetafile(vector);
+            PictureWriter writer(clipboard, options, clock, loop);
+            const QString name = path(jpeg ? QStringLiteral("v.jpg") : QStringLiteral("v.bmp"));
+            writer.saveClipboardPicture(name, jpeg);
+            QFile file(name);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+            QCOMPARE(file.read(2), jpeg ? QByteArray("\xFF\xD8") : QByteArray("BM"));
+            QCOMPARE(QImage(name).size(), QSize(40, 20));
+        }
+    }
+
+    void failedWriteKeepsTheEarlierFile()
+    {
+        const QString name = path(QStringLiteral("keep.bmp"));
+        QVERIFY(PictureWriter::savePictureAsBmp(solidImage(Qt::red), name));
+        const QByteArray before = [&] { QFile f(name); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        QVERIFY(!PictureWriter::savePictureAsBmp(QImage(), name)); // nothing to write
+        QFile::setPermissions(tmp->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const Status denied = PictureWriter::savePictureAsBmp(solidImage(Qt::blue), name);
+        QFile::setPermissions(tmp->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (::geteuid() != 0)
+            QVERIFY(!denied);
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        if (::geteuid() != 0)
+            QCOMPARE(f.readAll(), before);
+        QCOMPARE(QDir(tmp->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.bmp")});
+    }
+
+    void pauseEndsAfterItsTimeOnAMonotonicClock()
+    {
+        MonotonicClock real;
+        QtEventLoop qtLoop;
+        const double start = real.seconds();
+        glintmark::pause(real, qtLoop, 0.05);
+        QVERIFY(real.seconds() - start >= 0.05);
+        FakeClock fake;
+        fake.now = 86399.9; // a clock that does not wrap at midnight ends on time
+        FakeEventLoop fakeLoop(&fake, 0.06);
+        glintmark::pause(fake, fakeLoop, 0.1);
+        QCOMPARE(fakeLoop.yields, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPictureWriter)
+#include "test_picture_writer.moc"
