@@ -1,0 +1,17 @@
+// glintmark-extract: writes the pictures of Publisher documents from a shell.
+#include "extract_command.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    glintmark::cli::CommandLine command;
+    if (const auto problem = glintmark::cli::parseCommandLine(app.arguments().mid(1), command)) {
+        std::fprintf(stderr, "glintmark-extract: %s\n\n%s", qPrintable(*problem),
+                     qPrintable(glintmark::cli::usageText()));
+        return 2;
+    }
+    return glintmark::cli::runExtractCommand(command);
+}

@@ -1,0 +1,271 @@
+#include "folder_scanner.h"
+
+#include "platform/run_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
+
+namespace glintmark {
+
+namespace {
+#ifdef Q_OS_WIN
+constexpr qsizetype maxPathLength = 260; // what the file calls accept
+#else
+constexpr qsizetype maxPathLength = 1 << 20; // no such limit here
+#endif
+} // namespace
+
+QChar folderSeparator()
+{
+#ifdef Q_OS_WIN
+    return QLatin1Char('\\');
+#else
+    return QLatin1Char('/');
+#endif
+}
+
+bool isDriveRoot(const QString& folder)
+{
+    QString f = folder;
+    while (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\'))))
+        f.chop(1);
+    return f == QLatin1String("/") || (f.size() == 2 && f[1] == QLatin1Char(':'));
+}
+
+bool hasOddCharacters(const QString& name)
+{
+    for (const QChar c : name) {
+        const ushort code = c.unicode();
+        if (code < 32 || (code >= 127 && code <= 159) || code == '?')
+            return true;
+    }
+    return false;
+}
+
+bool matchesWildcard(QStringView name, QStringView pattern)
+{
+    if (pattern == u"*.*" || pattern == u"*")
+        return true;
+    // Iterative glob with backtracking to the last star.
+    qsizetype n = 0, p = 0, starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    // "name.*" also matches "name" without an extension, as Windows does.
+    if (p + 2 == pattern.size() && pattern[p] == u'.' && pattern[p + 1] == u'*')
+        return true;
+    return p == pattern.size();
+}
+
+bool isExistingFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+bool FolderScanner::passesAttributeTest(const QString& folder)
+{
+    if (isDriveRoot(folder))
+        return true;
+    const auto value = attributes_.of(folder);
+    if (!value)
+        return true; // a folder that vanished is dealt with by the listing
+    return value.value() != 22 && value.value() != 1046;
+}
+
+QStringList FolderScanner::listFiles(const QString& folder, const QString& pattern)
+{
+    QString d = folder;
+    if (!d.endsWith(folderSeparator()))
+        d += folderSeparator();
+    QStringList names;
+#ifdef Q_OS_WIN
+    const QStringList found = QDir(d).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& name : found)
+        if (matchesWildcard(name, pattern) && isExistingFile(d + name))
+            names.append(name);
+#else
+    const QByteArray native = QFile::encodeName(d);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!matchesWildcard(name, pattern))
+            continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat info {};
+            regular = ::stat((native + entry->d_name).constData(), &info) == 0 && S_ISREG(info.st_mode);
+        }
+        if (regular)
+            names.append(name);
+    }
+    ::closedir(dir);
+#endif
+    return names;
+}
+
+namespace {
+
+struct SubfolderListing {
+    QStringList names;
+    std::optional<RunError> failure;
+};
+
+// The immediate subfolders of a folder, in the order the file system lists
+// them; links to folders count as folders.
+SubfolderListing listSubfolders(const QString& folder)
+{
+    SubfolderListing listing;
+#ifdef Q_OS_WIN
+    QDir dir(folder);
+    if (!dir.isReadable()) {
+        listing.failure = errors::permissionDenied(folder);
+        return listing;
+    }
+    listing.names = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+#else
+    const QByteArray native = QFile::encodeName(folder);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir) {
+        listing.failure = errno == EACCES ? errors::permissionDenied(folder) : errors::pathNotFound(folder);
+        return listing;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat info {};
+            isFolder = ::stat((native + entry->d_name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (isFolder)
+            listing.names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+#endif
+    return listing;
+}
+
+// Identifies a folder however it was reached, so a link loop is seen.
+QString folderIdentity(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    return QFileInfo(folder).canonicalFilePath();
+#else
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return folder;
+    return QString::number(info.st_dev) + QLatin1Char(':') + QString::number(info.st_ino);
+#endif
+}
+
+} // namespace
+
+void FolderScanner::walk(QStringList& folders, bool recurse, QSet<QString>& visited)
+{
+    ErrorTrap trap(reporter_, folderScanLocation());
+    trap.line(100);
+    QStringList pending;
+    trap.line(106);
+    const QStringList start = folders;
+    for (const QString& f : start) {
+        trap.line(108);
+        if (f.size() >= maxPathLength || !QFileInfo(f).isDir())
+            continue;
+        trap.line(112);
+        loop_.yield();
+        trap.line(114);
+        if (!passesAttributeTest(f))
+            continue;
+        visited.insert(folderIdentity(f));
+        trap.line(118);
+        const SubfolderListing listing = listSubfolders(f);
+        for (const QString& name : listing.names) {
+            trap.line(122);
+            loop_.yield();
+            trap.line(124);
+            if (name.size() >= 260 || hasOddCharacters(name) || name == QLatin1String(".")
+                || name == QLatin1String(".."))
+                continue;
+            trap.line(134);
+            pending.append(f + name + folderSeparator());
+        }
+        trap.line(138);
+        if (listing.failure) {
+            const int number = listing.failure->number;
+            if (number == 70 || number == 76) {
+                trap.line(140);
+                folders.removeOne(f);
+            }
+        }
+    }
+    // A folder reached again through a link is not walked a second time.
+    trap.line(150);
+    QStringList fresh;
+    for (const QString& p : pending) {
+        const QString id = folderIdentity(p);
+        if (!visited.contains(id)) {
+            visited.insert(id);
+            fresh.append(p);
+        }
+    }
+    if (recurse && !fresh.isEmpty())
+        walk(fresh, true, visited);
+    for (const QString& p : fresh) {
+        trap.line(152);
+        if (!QFileInfo(p).isDir())
+            continue;
+        trap.line(156);
+        loop_.yield();
+        trap.line(158);
+        if (passesAttributeTest(p))
+            folders.append(p);
+    }
+}
+
+void FolderScanner::addSubfolders(QStringList& folders, bool recurse)
+{
+    QSet<QString> visited;
+    walk(folders, recurse, visited);
+}
+
+QStringList FolderScanner::filesUnder(const QString& folder, const QString& pattern)
+{
+    QString start = folder;
+    if (!start.endsWith(folderSeparator()))
+        start += folderSeparator();
+    QStringList folders{start};
+    addSubfolders(folders, true);
+    QStringList files;
+    for (const QString& entry : folders)
+        for (const QString& name : listFiles(entry, pattern))
+            if (!name.startsWith(QLatin1Char('~'))) {
+                const auto value = attributes_.of(entry + name);
+                if (!value || value.value() != 34) // hidden archive files are left out
+                    files.append(entry + name);
+            }
+    return files;
+}
+
+} // namespace glintmark

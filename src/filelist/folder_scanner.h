@@ -1,0 +1,51 @@
+#pragma once
+// The folder walk behind "Add All Publisher Files In Folder", folder drops
+// and the command line's folder arguments: breadth-first, skipping folders
+// that are hidden system folders, names a file call could not open, and
+// folders whose contents cannot be listed. Symbolic-link loops are walked
+// once at most.
+
+#include "platform/error_report.h"
+#include "platform/event_loop.h"
+#include "platform/file_attributes.h"
+
+#include <QStringList>
+
+namespace glintmark {
+
+class FolderScanner {
+public:
+    FolderScanner(FileAttributes& attributes, EventLoop& loop, ErrorReporter& reporter)
+        : attributes_(attributes), loop_(loop), reporter_(reporter) {}
+
+    // `GetSubDirectories2016`: appends every qualifying subfolder of the
+    // folders in `folders` (each ending in a separator), level by level.
+    void addSubfolders(QStringList& folders, bool recurse);
+
+    // `ListFiles`: the bare names in folder matching the wildcard pattern
+    // (not case-sensitive), hidden files included, folders never.
+    QStringList listFiles(const QString& folder, const QString& pattern);
+
+    // Every file matching pattern under the folder, in the walk's order.
+    QStringList filesUnder(const QString& folder, const QString& pattern);
+
+private:
+    bool passesAttributeTest(const QString& folder);
+    void walk(QStringList& folders, bool recurse, QSet<QString>& visited);
+
+    FileAttributes& attributes_;
+    EventLoop& loop_;
+    ErrorReporter& reporter_;
+};
+
+// `IsExistingFile`: the path names an existing file (not a folder).
+bool isExistingFile(const QString& path);
+// `HasOddCharacters`: a control character (below 32 or 127 to 159) or "?".
+bool hasOddCharacters(const QString& name);
+// Wildcard match with "*" and "?", not case-sensitive; "*.*" matches every name.
+bool matchesWildcard(QStringView name, QStringView pattern);
+// The separator folder entries end with on this platform.
+QChar folderSeparator();
+bool isDriveRoot(const QString& folder);
+
+} // namespace glintmark

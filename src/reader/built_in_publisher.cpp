@@ -1,0 +1,259 @@
+#include "built_in_publisher.h"
+
+#include "reader_protocol.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtEndian>
+
+namespace glintmark::reader {
+
+using namespace protocol;
+
+namespace {
+
+RunError readerStopped(const QString& document, const QString& why)
+{
+    return {462, QStringLiteral("The built-in reader stopped while reading \"%1\": %2").arg(document, why)};
+}
+
+class ReaderApplication final : public PublisherApplication {
+public:
+    ReaderApplication(std::unique_ptr<QProcess> process, Clipboard& clipboard, EventLoop& loop,
+                      const ReaderLimits& limits)
+        : process_(std::move(process)), clipboard_(clipboard), loop_(loop), limits_(limits),
+          deadline_(qint64(limits.secondsPerDocument) * 1000)
+    {
+    }
+
+    ~ReaderApplication() override { stop(); }
+
+    Result<QString> name() override { return QStringLiteral("Glintmark built-in reader"); }
+
+    Status open(const QString& path) override
+    {
+        document_ = path;
+        auto reply = call(Writer().u8(quint8(Op::Open)).text(path));
+        if (!reply)
+            return fail(reply.error());
+        opened_ = true;
+        return {};
+    }
+
+    // After the document failed to open or the child stopped, the document
+    // counts as empty: the one report already said what went wrong.
+    Result<int> pageCount() override
+    {
+        if (closed())
+            return 0;
+        return integer(Writer().u8(quint8(Op::PageCount)));
+    }
+    Result<int> shapeCount(int page) override
+    {
+        if (closed())
+            return 0;
+        return integer(Writer().u8(quint8(Op::ShapeCount)).i32(page));
+    }
+    Status copyShape(int page, int shape) override
+    {
+        if (closed())
+            return clipboard_.put(ClipboardContent());
+        return copy(Writer().u8(quint8(Op::CopyShape)).i32(page).i32(shape));
+    }
+    Result<int> hasTextFrame(int page, int shape) override
+    {
+        if (closed())
+            return 0;
+        return integer(Writer().u8(quint8(Op::HasTextFrame)).i32(page).i32(shape));
+    }
+    Status takeTextRange(int page, int shape) override
+    {
+        if (closed())
+            return {};
+        auto reply = call(Writer().u8(quint8(Op::TakeTextRange)).i32(page).i32(shape));
+        return reply ? Status() : fail(reply.error());
+    }
+    Result<int> inlineShapeCount(int page, int shape) override
+    {
+        if (closed())
+            return 0;
+        return integer(Writer().u8(quint8(Op::InlineCount)).i32(page).i32(shape));
+    }
+    Status copyInlineShape(int page, int shape, int inlineShape) override
+    {
+        if (closed())
+            return clipboard_.put(ClipboardContent());
+        return copy(Writer().u8(quint8(Op::CopyInline)).i32(page).i32(shape).i32(inlineShape));
+    }
+    Status quit() override
+    {
+        if (!stopped_)
+            call(Writer().u8(quint8(Op::Quit)));
+        stop();
+        return {};
+    }
+
+private:
+    bool closed() const { return stopped_ || !opened_; }
+
+    Status fail(const RunError& error) { return error; }
+
+    Result<int> integer(const Writer& request)
+    {
+        auto reply = call(request);
+        if (!reply)
+            return reply.error();
+        protocol::Reader in(reply.value());
+        qint32 value = 0;
+        if (!in.i32(value))
+            return readerStopped(document_, QStringLiteral("it sent a malformed answer"));
+        return int(value);
+    }
+
+    Status copy(const Writer& request)
+    {
+        auto reply = call(request);
+        if (!reply) {
+            clipboard_.put(ClipboardContent()); // nothing of the previous shape stays behind
+            return reply.error();
+        }
+        protocol::Reader in(reply.value());
+        ClipboardContent content;
+        if (!in.content(content)) {
+            stop();
+            return readerStopped(document_, QStringLiteral("it sent a malformed picture"));
+        }
+        return clipboard_.put(std::move(content));
+    }
+
+    // Sends one request and waits for its answer, keeping the window live.
+    // The body after the status byte, or the error the child or its end gave.
+    Result<QByteArray> call(const Writer& request)
+    {
+        if (stopped_)
+            return stopError_;
+        process_->write(request.framed());
+        for (;;) {
+            if (inbox_.size() >= 4) {
+                const quint32 length = qFromLittleEndian<quint32>(inbox_.constData());
+                if (length == 0 || quint64(length) > maxReplyBytes)
+                    return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));
+                if (quint64(inbox_.size()) >= 4 + quint64(length)) {
+                    QByteArray payload = inbox_.mid(4, length);
+                    inbox_.remove(0, 4 + length);
+                    return unpack(payload);
+                }
+            }
+            if (deadline_.hasExpired())
+                return stopWith(readerStopped(
+                    document_, QStringLiteral("reading took longer than the limit of %1 seconds per document")
+                                   .arg(limits_.secondsPerDocument)));
+            if (process_->state() == QProcess::NotRunning && process_->bytesAvailable() == 0)
+                return stopWith(exitError());
+            process_->waitForReadyRead(10);
+            inbox_.append(process_->readAll());
+            loop_.yield();
+        }
+    }
+
+    Result<QByteArray> unpack(const QByteArray& payload)
+    {
+        protocol::Reader in(payload);
+        quint8 status = 0;
+        if (!in.u8(status))
+            return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));
+        if (status == 0)
+            return payload.mid(1);
+        qint32 number = 0;
+        QString description;
+        if (!in.i32(number) || !in.text(description))
+            return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));
+        if (number == 7) // out of memory: the child ends itself
+            stopWith({number, description});
+        return RunError{number, description};
+    }
+
+    RunError exitError()
+    {
+        if (process_->exitStatus() == QProcess::CrashExit)
+            return readerStopped(document_, QStringLiteral("it crashed on the document's contents"));
+        return readerStopped(document_, QStringLiteral("it ended with exit code %1").arg(process_->exitCode()));
+    }
+
+    Result<QByteArray> stopWith(RunError error)
+    {
+        stopError_ = error;
+        stop();
+        return error;
+    }
+
+    void stop()
+    {
+        if (stopped_)
+            return;
+        stopped_ = true;
+        if (stopError_.number == 0)
+            stopError_ = errors::objectNotSet();
+        if (process_->state() != QProcess::NotRunning) {
+            process_->closeWriteChannel();
+            if (!process_->waitForFinished(200)) {
+                process_->kill();
+                process_->waitForFinished(2000);
+            }
+        }
+    }
+
+    std::unique_ptr<QProcess> process_;
+    Clipboard& clipboard_;
+    EventLoop& loop_;
+    ReaderLimits limits_;
+    QDeadlineTimer deadline_;
+    QString document_;
+    QByteArray inbox_;
+    bool opened_ = false;
+    bool stopped_ = false;
+    RunError stopError_;
+};
+
+} // namespace
+
+QString defaultReaderProgram()
+{
+    const QByteArray fromEnvironment = qgetenv("GLINTMARK_READER");
+    if (!fromEnvironment.isEmpty())
+        return QString::fromLocal8Bit(fromEnvironment);
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/glintmark-reader");
+}
+
+bool BuiltInPublisher::available() const
+{
+    const QFileInfo info(program_);
+    return info.isFile() && info.isExecutable();
+}
+
+Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::create()
+{
+    if (!available())
+        return RunError{429, QStringLiteral("ActiveX component can't create object: the built-in reader (%1) is missing")
+                                 .arg(program_)};
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(program_, {QStringLiteral("--memory-mb"), QString::number(limits_.memoryBytes >> 20),
+                              QStringLiteral("--max-side"), QString::number(limits_.maxSide),
+                              QStringLiteral("--max-pixels"), QString::number(limits_.maxPixels),
+                              QStringLiteral("--max-vector-side"), QString::number(limits_.maxVectorSide)});
+    if (!process->waitForStarted(10000))
+        return RunError{429, QStringLiteral("ActiveX component can't create object: the built-in reader did not start (%1)")
+                                 .arg(process->errorString())};
+    return std::unique_ptr<PublisherApplication>(
+        std::make_unique<ReaderApplication>(std::move(process), clipboard_, loop_, limits_));
+}
+
+Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::attachRunning()
+{
+    return errors::cannotCreateObject();
+}
+
+} // namespace glintmark::reader

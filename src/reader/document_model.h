@@ -1,0 +1,43 @@
+#pragma once
+// What the built-in reader keeps of a document: pages of shapes in document
+// order, each with its picture (if any), whether it has a text frame, and the
+// pictures that sit inside its text.
+
+#include <QByteArray>
+#include <QList>
+#include <QSizeF>
+#include <optional>
+
+namespace glintmark::reader {
+
+enum class PictureKind { Png, Jpeg, Gif, Bmp, Dib, Tiff, Wmf, Emf, Pict, Unknown };
+
+struct PictureData {
+    PictureKind kind = PictureKind::Unknown;
+    QByteArray bytes;
+    QSizeF frameInches; // the size the picture is placed at; empty when unknown
+};
+
+struct ShapeModel {
+    std::optional<PictureData> picture;
+    bool hasTextFrame = false;
+    QString text;
+    QList<PictureData> inlinePictures;
+};
+
+struct PageModel {
+    QList<ShapeModel> shapes;
+};
+
+struct DocumentModel {
+    QList<PageModel> pages;
+    int pictureCount() const;
+};
+
+// The kind a picture's own bytes announce; the declared kind is a fallback
+// only, since documents are known to mislabel pictures.
+PictureKind sniffPictureKind(const QByteArray& bytes, PictureKind declared = PictureKind::Unknown);
+PictureKind kindFromMimeType(const QString& mimeType);
+const char* kindName(PictureKind kind);
+
+} // namespace glintmark::reader

@@ -1,0 +1,22 @@
+#pragma once
+// Opens a document from its path with libmspub and collects its pages and
+// shapes, or says in plain words why it cannot.
+
+#include "document_model.h"
+#include "platform/run_error.h"
+
+#include <QString>
+
+namespace glintmark::reader {
+
+Result<DocumentModel> readDocument(const QString& path);
+
+namespace document_errors {
+RunError isFolder(const QString& path);
+RunError empty(const QString& path);
+RunError notPublisher(const QString& path);
+RunError unsupportedVersion(const QString& path, const QString& version);
+RunError damaged(const QString& path);
+} // namespace document_errors
+
+} // namespace glintmark::reader

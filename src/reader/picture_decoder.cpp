@@ -1,0 +1,170 @@
+#include "picture_decoder.h"
+
+#include "wmf_player.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QtEndian>
+#include <cmath>
+#include <emf2svg.h>
+
+namespace glintmark::reader {
+
+namespace {
+
+RunError invalidPicture(const QString& why) { return {481, QStringLiteral("Invalid picture: ") + why}; }
+
+RunError tooLarge(QSize size, const ReaderLimits& limits)
+{
+    return {7, QStringLiteral("Out of memory: a picture of %1 × %2 pixels is past the limit of %3 × %3 and %4 megapixels")
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(limits.maxSide)
+                   .arg(limits.maxPixels / 1'000'000)};
+}
+
+bool withinLimits(QSize size, const ReaderLimits& limits)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= limits.maxSide && size.height() <= limits.maxSide
+        && qint64(size.width()) * size.height() <= limits.maxPixels;
+}
+
+Result<QImage> decodeRaster(const QByteArray& bytes, const ReaderLimits& limits)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(int(limits.maxPixels * 4 / (1 << 20)) + 1);
+    const QSize size = reader.size();
+    if (size.isValid() && !withinLimits(size, limits))
+        return tooLarge(size, limits);
+    QImage image = reader.read();
+    if (image.isNull())
+        return invalidPicture(reader.errorString());
+    if (!withinLimits(image.size(), limits))
+        return tooLarge(image.size(), limits);
+    return image;
+}
+
+Result<QImage> decodeDibChecked(const QByteArray& bytes, const ReaderLimits& limits)
+{
+    if (bytes.size() < 16)
+        return invalidPicture(QStringLiteral("truncated bitmap"));
+    const quint32 header = qFromLittleEndian<quint32>(bytes.constData());
+    QSize size;
+    if (header == 12)
+        size = QSize(qFromLittleEndian<quint16>(bytes.constData() + 4), qFromLittleEndian<quint16>(bytes.constData() + 6));
+    else
+        size = QSize(std::abs(qFromLittleEndian<qint32>(bytes.constData() + 4)),
+                     std::abs(qFromLittleEndian<qint32>(bytes.constData() + 8)));
+    if (!withinLimits(size, limits))
+        return size.isEmpty() ? invalidPicture(QStringLiteral("bitmap without pixels")) : tooLarge(size, limits);
+    QImage image = decodeDib(bytes);
+    if (image.isNull())
+        return invalidPicture(QStringLiteral("malformed bitmap"));
+    return image;
+}
+
+Result<QImage> decodeWmf(const PictureData& picture, const ReaderLimits& limits)
+{
+    const WmfInfo info = inspectWmf(picture.bytes);
+    if (!info.valid)
+        return invalidPicture(QStringLiteral("malformed Windows metafile"));
+    const QSize size = vectorTargetSize(picture.frameInches, info.sizeInches, info.window.size(), limits.maxVectorSide);
+    QImage image = renderWmf(picture.bytes, size);
+    if (image.isNull())
+        return invalidPicture(QStringLiteral("malformed Windows metafile"));
+    return image;
+}
+
+Result<QImage> decodeEmf(const PictureData& picture, const ReaderLimits& limits)
+{
+    const QByteArray& bytes = picture.bytes;
+    if (bytes.size() < 88)
+        return invalidPicture(QStringLiteral("truncated enhanced metafile"));
+    const quint32 declared = qFromLittleEndian<quint32>(bytes.constData() + 48);
+    if (declared > quint32(bytes.size()) || declared < 88)
+        return invalidPicture(QStringLiteral("enhanced metafile shorter than it declares"));
+    // rclFrame, in hundredths of a millimetre.
+    const qint32 left = qFromLittleEndian<qint32>(bytes.constData() + 24);
+    const qint32 top = qFromLittleEndian<qint32>(bytes.constData() + 28);
+    const qint32 right = qFromLittleEndian<qint32>(bytes.constData() + 32);
+    const qint32 bottom = qFromLittleEndian<qint32>(bytes.constData() + 36);
+    const QSizeF ownInches(std::abs(double(right) - left) / 2540.0, std::abs(double(bottom) - top) / 2540.0);
+    const QSize size = vectorTargetSize(picture.frameInches, ownInches, QSizeF(), limits.maxVectorSide);
+
+    QByteArray copy(bytes.constData(), declared);
+    char* svg = nullptr;
+    size_t svgLength = 0;
+    generatorOptions options{};
+    options.nameSpace = const_cast<char*>("");
+    options.emfplus = true;
+    options.imgWidth = size.width();
+    options.imgHeight = size.height();
+    const int ok = emf2svg(copy.data(), size_t(copy.size()), &svg, &svgLength, &options);
+    const QByteArray document = svg ? QByteArray(svg, qsizetype(svgLength)) : QByteArray();
+    free(svg);
+    if (!ok || document.isEmpty())
+        return invalidPicture(QStringLiteral("malformed enhanced metafile"));
+    QSvgRenderer renderer(document);
+    if (!renderer.isValid())
+        return invalidPicture(QStringLiteral("malformed enhanced metafile"));
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+} // namespace
+
+QSize vectorTargetSize(QSizeF placedInches, QSizeF ownInches, QSizeF ownUnits, int maxSide)
+{
+    QSizeF pixels = placedInches * 96.0;
+    const QSizeF own = ownInches * 96.0;
+    if (own.width() * own.height() > pixels.width() * pixels.height())
+        pixels = own;
+    if (pixels.width() < 1 || pixels.height() < 1) {
+        // Nothing says how large it is: take its logical size, within reason.
+        pixels = QSizeF(std::abs(ownUnits.width()), std::abs(ownUnits.height()));
+        if (pixels.width() < 1 || pixels.height() < 1)
+            pixels = QSizeF(256, 256);
+        const double longer = std::max(pixels.width(), pixels.height());
+        if (longer > 1024)
+            pixels *= 1024.0 / longer;
+    }
+    const double longer = std::max(pixels.width(), pixels.height());
+    if (longer > maxSide)
+        pixels *= double(maxSide) / longer;
+    return QSize(std::max(1, int(std::lround(pixels.width()))), std::max(1, int(std::lround(pixels.height()))));
+}
+
+Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& limits)
+{
+    switch (picture.kind) {
+    case PictureKind::Png:
+    case PictureKind::Jpeg:
+    case PictureKind::Gif:
+    case PictureKind::Bmp:
+    case PictureKind::Tiff:
+        return decodeRaster(picture.bytes, limits);
+    case PictureKind::Dib:
+        return decodeDibChecked(picture.bytes, limits);
+    case PictureKind::Wmf:
+        return decodeWmf(picture, limits);
+    case PictureKind::Emf:
+        return decodeEmf(picture, limits);
+    case PictureKind::Pict:
+        return invalidPicture(QStringLiteral("PICT pictures are not supported"));
+    case PictureKind::Unknown:
+        break;
+    }
+    // Unlabelled data: let the raster readers try.
+    return decodeRaster(picture.bytes, limits);
+}
+
+} // namespace glintmark::reader

@@ -1,0 +1,19 @@
+#pragma once
+// Turns a picture's bytes into pixels: raster kinds through Qt's readers,
+// metafiles drawn at their placed size at 96 dpi. Sizes are checked against
+// the limits before anything large is allocated.
+
+#include "document_model.h"
+#include "picture_limits.h"
+#include "platform/run_error.h"
+
+#include <QImage>
+
+namespace glintmark::reader {
+
+Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& limits);
+
+// The pixel size a vector picture is drawn at.
+QSize vectorTargetSize(QSizeF placedInches, QSizeF ownInches, QSizeF ownUnits, int maxSide);
+
+} // namespace glintmark::reader

@@ -1,0 +1,223 @@
+#include "reader_child.h"
+
+#include "document_reader.h"
+#include "picture_decoder.h"
+#include "reader_protocol.h"
+
+#include <QGuiApplication>
+#include <QtEndian>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace glintmark::reader {
+
+using namespace protocol;
+
+namespace {
+
+RunError noDocument() { return errors::objectNotSet(); }
+
+// Qt's font and SVG machinery wants a GUI application; start it only when a
+// picture is first decoded, so opening a document stays quick.
+void ensureGuiApplication()
+{
+    static std::unique_ptr<QGuiApplication> app;
+    if (app || QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "glintmark-reader";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's notes about the session (no runtime folder, no fonts configured)
+    // mean nothing to someone extracting pictures.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "glintmark-reader: %s\n", qPrintable(message));
+    });
+    app = std::make_unique<QGuiApplication>(argc, argv);
+}
+
+} // namespace
+
+const ShapeModel* ReaderSession::shapeAt(qint32 page, qint32 shape) const
+{
+    if (!document_ || page < 1 || page > document_->pages.size())
+        return nullptr;
+    const auto& shapes = document_->pages.at(page - 1).shapes;
+    if (shape < 1 || shape > shapes.size())
+        return nullptr;
+    return &shapes.at(shape - 1);
+}
+
+QByteArray ReaderSession::answer(const QByteArray& request, bool& quit)
+{
+    protocol::Reader in(request);
+    quint8 op = 0;
+    if (!in.u8(op))
+        return errorReply(errors::invalidArgument());
+    qint32 page = 0, shape = 0, inlineIndex = 0;
+    switch (Op(op)) {
+    case Op::Open: {
+        QString path;
+        if (!in.text(path))
+            return errorReply(errors::invalidArgument());
+        path_ = path;
+        auto read = readDocument(path);
+        if (!read)
+            return errorReply(read.error());
+        document_ = std::move(read).value();
+        return okReply(Writer());
+    }
+    case Op::PageCount:
+        if (!document_)
+            return errorReply(noDocument());
+        return okReply(Writer().i32(qint32(document_->pages.size())));
+    case Op::ShapeCount:
+        if (!in.i32(page) || !document_)
+            return errorReply(noDocument());
+        if (page < 1 || page > document_->pages.size())
+            return errorReply(errors::subscriptOutOfRange());
+        return okReply(Writer().i32(qint32(document_->pages.at(page - 1).shapes.size())));
+    case Op::HasTextFrame:
+    case Op::TakeTextRange:
+    case Op::InlineCount:
+    case Op::CopyShape: {
+        if (!in.i32(page) || !in.i32(shape))
+            return errorReply(errors::invalidArgument());
+        const ShapeModel* s = shapeAt(page, shape);
+        if (!s)
+            return errorReply(errors::subscriptOutOfRange());
+        if (Op(op) == Op::HasTextFrame)
+            return okReply(Writer().i32(s->hasTextFrame ? 1 : 0));
+        if (Op(op) == Op::TakeTextRange)
+            return s->hasTextFrame ? okReply(Writer()) : errorReply(errors::invalidPropertyValue());
+        if (Op(op) == Op::InlineCount)
+            return okReply(Writer().i32(qint32(s->inlinePictures.size())));
+        if (!s->picture)
+            return okReply(Writer().content(s->hasTextFrame ? ClipboardContent::ofText(s->text) : ClipboardContent()));
+        ensureGuiApplication();
+        auto image = decodePicture(*s->picture, limits_);
+        if (!image) {
+            RunError e = image.error();
+            e.description = QStringLiteral("In \"%1\": %2").arg(path_, e.description);
+            return errorReply(e);
+        }
+        return okReply(Writer().content(ClipboardContent::ofBitmap(std::move(image).value())));
+    }
+    case Op::CopyInline: {
+        if (!in.i32(page) || !in.i32(shape) || !in.i32(inlineIndex))
+            return errorReply(errors::invalidArgument());
+        const ShapeModel* s = shapeAt(page, shape);
+        if (!s || inlineIndex < 1 || inlineIndex > s->inlinePictures.size())
+            return errorReply(errors::subscriptOutOfRange());
+        ensureGuiApplication();
+        auto image = decodePicture(s->inlinePictures.at(inlineIndex - 1), limits_);
+        if (!image) {
+            RunError e = image.error();
+            e.description = QStringLiteral("In \"%1\": %2").arg(path_, e.description);
+            return errorReply(e);
+        }
+        return okReply(Writer().content(ClipboardContent::ofBitmap(std::move(image).value())));
+    }
+    case Op::Quit:
+        quit = true;
+        return okReply(Writer());
+    }
+    return errorReply(errors::invalidArgument());
+}
+
+namespace {
+
+bool readExactly(int fd, char* out, size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = ::read(fd, out, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        n -= size_t(got);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    const char* p = data.constData();
+    size_t n = size_t(data.size());
+    while (n > 0) {
+        const ssize_t put = ::write(fd, p, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        p += put;
+        n -= size_t(put);
+    }
+    return true;
+}
+
+qint64 argumentValue(int argc, char** argv, const char* name, qint64 fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return QByteArray(argv[i + 1]).toLongLong();
+    return fallback;
+}
+
+void limitMemory(qint64 bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    Q_UNUSED(bytes); // the sanitizer's shadow memory does not fit an address-space limit
+#else
+    if (bytes <= 0)
+        return;
+    rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+}
+
+} // namespace
+
+int runReaderChild(int argc, char** argv)
+{
+    ReaderLimits limits;
+    limits.memoryBytes = argumentValue(argc, argv, "--memory-mb", limits.memoryBytes >> 20) << 20;
+    limits.maxSide = int(argumentValue(argc, argv, "--max-side", limits.maxSide));
+    limits.maxPixels = argumentValue(argc, argv, "--max-pixels", limits.maxPixels);
+    limits.maxVectorSide = int(argumentValue(argc, argv, "--max-vector-side", limits.maxVectorSide));
+    limitMemory(limits.memoryBytes);
+
+    ReaderSession session(limits);
+    for (bool quit = false; !quit;) {
+        char lengthBytes[4];
+        if (!readExactly(STDIN_FILENO, lengthBytes, 4))
+            return 0; // the program went away
+        const quint32 length = qFromLittleEndian<quint32>(lengthBytes);
+        if (length == 0 || length > maxRequestBytes)
+            return 3;
+        QByteArray request(qsizetype(length), Qt::Uninitialized);
+        if (!readExactly(STDIN_FILENO, request.data(), length))
+            return 0;
+        QByteArray reply;
+        try {
+            reply = session.answer(request, quit);
+        } catch (const std::bad_alloc&) {
+            writeAll(STDOUT_FILENO,
+                     errorReply({7, QStringLiteral("Out of memory: the document needs more than the %1 MB memory limit")
+                                        .arg(limits.memoryBytes >> 20)}));
+            return 4;
+        }
+        if (!writeAll(STDOUT_FILENO, reply))
+            return 0;
+    }
+    return 0;
+}
+
+} // namespace glintmark::reader

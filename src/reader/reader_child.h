@@ -1,0 +1,29 @@
+#pragma once
+// The reader child's side: answers the program's requests about one document.
+
+#include "document_model.h"
+#include "picture_limits.h"
+
+#include <QByteArray>
+#include <optional>
+
+namespace glintmark::reader {
+
+class ReaderSession {
+public:
+    explicit ReaderSession(ReaderLimits limits) : limits_(limits) {}
+    // Answers one request payload with a framed reply; sets quit on Quit.
+    QByteArray answer(const QByteArray& request, bool& quit);
+
+private:
+    const ShapeModel* shapeAt(qint32 page, qint32 shape) const;
+
+    ReaderLimits limits_;
+    QString path_;
+    std::optional<DocumentModel> document_;
+};
+
+// The child's main loop over standard input and output.
+int runReaderChild(int argc, char** argv);
+
+} // namespace glintmark::reader

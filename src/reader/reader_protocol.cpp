@@ -1,0 +1,147 @@
+#include "reader_protocol.h"
+
+#include <QtEndian>
+
+namespace glintmark::reader::protocol {
+
+Writer& Writer::u8(quint8 v)
+{
+    data_.append(char(v));
+    return *this;
+}
+
+Writer& Writer::i32(qint32 v)
+{
+    const qint32 le = qToLittleEndian(v);
+    data_.append(reinterpret_cast<const char*>(&le), 4);
+    return *this;
+}
+
+Writer& Writer::bytes(const QByteArray& v)
+{
+    i32(qint32(v.size()));
+    data_.append(v);
+    return *this;
+}
+
+Writer& Writer::text(const QString& v)
+{
+    return bytes(v.toUtf8());
+}
+
+Writer& Writer::content(const ClipboardContent& v)
+{
+    switch (v.kind) {
+    case ClipboardContent::Kind::Bitmap: {
+        const QImage image = v.bitmap.convertToFormat(QImage::Format_ARGB32);
+        u8(1).i32(image.width()).i32(image.height());
+        for (int y = 0; y < image.height(); ++y)
+            data_.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(image.width()) * 4);
+        return *this;
+    }
+    case ClipboardContent::Kind::Text:
+        return u8(2).text(v.text);
+    case ClipboardContent::Kind::Metafile: // pictures are pixels by the time they travel
+    case ClipboardContent::Kind::Empty:
+        break;
+    }
+    return u8(0);
+}
+
+QByteArray Writer::framed() const
+{
+    QByteArray out;
+    const quint32 le = qToLittleEndian(quint32(data_.size()));
+    out.append(reinterpret_cast<const char*>(&le), 4);
+    out.append(data_);
+    return out;
+}
+
+bool Reader::take(qsizetype n, const char*& out)
+{
+    if (n < 0 || data_.size() - pos_ < n)
+        return false;
+    out = data_.constData() + pos_;
+    pos_ += n;
+    return true;
+}
+
+bool Reader::u8(quint8& v)
+{
+    const char* p = nullptr;
+    if (!take(1, p))
+        return false;
+    v = quint8(*p);
+    return true;
+}
+
+bool Reader::i32(qint32& v)
+{
+    const char* p = nullptr;
+    if (!take(4, p))
+        return false;
+    v = qFromLittleEndian<qint32>(p);
+    return true;
+}
+
+bool Reader::text(QString& v)
+{
+    qint32 n = 0;
+    const char* p = nullptr;
+    if (!i32(n) || !take(n, p))
+        return false;
+    v = QString::fromUtf8(p, n);
+    return true;
+}
+
+bool Reader::content(ClipboardContent& v)
+{
+    quint8 kind = 0;
+    if (!u8(kind))
+        return false;
+    if (kind == 0) {
+        v = ClipboardContent();
+        return true;
+    }
+    if (kind == 2) {
+        QString text;
+        if (!this->text(text))
+            return false;
+        v = ClipboardContent::ofText(text);
+        return true;
+    }
+    qint32 width = 0, height = 0;
+    if (kind != 1 || !i32(width) || !i32(height) || width <= 0 || height <= 0)
+        return false;
+    const qint64 rowBytes = qint64(width) * 4;
+    if (rowBytes * height != data_.size() - pos_)
+        return false;
+    QImage image(width, height, QImage::Format_ARGB32);
+    if (image.isNull())
+        return false;
+    for (int y = 0; y < height; ++y) {
+        const char* p = nullptr;
+        take(rowBytes, p);
+        memcpy(image.scanLine(y), p, size_t(rowBytes));
+    }
+    v = ClipboardContent::ofBitmap(std::move(image));
+    return true;
+}
+
+QByteArray okReply(const Writer& body)
+{
+    QByteArray out;
+    out.reserve(5 + body.payload().size());
+    const quint32 le = qToLittleEndian(quint32(1 + body.payload().size()));
+    out.append(reinterpret_cast<const char*>(&le), 4);
+    out.append(char(0));
+    out.append(body.payload());
+    return out;
+}
+
+QByteArray errorReply(const RunError& error)
+{
+    return Writer().u8(1).i32(error.number).text(error.description).framed();
+}
+
+} // namespace glintmark::reader::protocol

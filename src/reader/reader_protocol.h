@@ -1,0 +1,63 @@
+#pragma once
+// The messages between the program and its reader child: length-prefixed
+// frames on pipes, little-endian integers, UTF-8 texts, raw ARGB32 pixels.
+
+#include "platform/clipboard.h"
+#include "platform/run_error.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace glintmark::reader::protocol {
+
+enum class Op : quint8 {
+    Open = 1,
+    PageCount,
+    ShapeCount,
+    HasTextFrame,
+    TakeTextRange,
+    InlineCount,
+    CopyShape,
+    CopyInline,
+    Quit,
+};
+
+constexpr quint32 maxRequestBytes = 1 << 16;
+// A reply holds at most one picture within the limits, plus a little.
+constexpr quint64 maxReplyBytes = quint64(2) << 30;
+
+class Writer {
+public:
+    Writer& u8(quint8 v);
+    Writer& i32(qint32 v);
+    Writer& text(const QString& v);
+    Writer& bytes(const QByteArray& v);
+    Writer& content(const ClipboardContent& v);
+    // The message with its length in front.
+    QByteArray framed() const;
+    const QByteArray& payload() const { return data_; }
+
+private:
+    QByteArray data_;
+};
+
+class Reader {
+public:
+    explicit Reader(const QByteArray& payload) : data_(payload) {}
+    bool u8(quint8& v);
+    bool i32(qint32& v);
+    bool text(QString& v);
+    bool content(ClipboardContent& v);
+    bool atEnd() const { return pos_ == data_.size(); }
+
+private:
+    bool take(qsizetype n, const char*& out);
+    const QByteArray& data_;
+    qsizetype pos_ = 0;
+};
+
+// A reply: ok with a payload, or an error.
+QByteArray okReply(const Writer& body);
+QByteArray errorReply(const RunError& error);
+
+} // namespace glintmark::reader::protocol

@@ -1,0 +1,30 @@
+#pragma once
+// Plays a Windows metafile onto a QPainter: the record types Publisher
+// documents use (polygons, lines, rectangles, ellipses, embedded bitmaps,
+// text, clipping), with bounded work for hostile input.
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+
+namespace glintmark::reader {
+
+struct WmfInfo {
+    bool valid = false;
+    QRectF window;        // logical coordinates the drawing uses
+    QSizeF sizeInches;    // from a placeable header; empty when there is none
+};
+
+// Reads the headers and the window the records set up, without drawing.
+WmfInfo inspectWmf(const QByteArray& bytes);
+
+// Draws the metafile scaled into an image of the given size over white;
+// a null image when the data is not a metafile.
+QImage renderWmf(const QByteArray& bytes, QSize size);
+
+// Turns a device-independent bitmap (info header, palette, pixels) into an
+// image; a null image when it is malformed.
+QImage decodeDib(const QByteArray& dib);
+
+} // namespace glintmark::reader
