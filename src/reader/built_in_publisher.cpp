@@ -138,7 +138,7 @@ private:
         for (;;) {
             if (inbox_.size() >= 4) {
                 const quint32 length = qFromLittleEndian<quint32>(inbox_.constData());
-                if (length == 0 || quint64(length) > maxReplyBytes)
+                if (length == 0 || quint64(length) > maxReplyBytes(limits_.maxPixels))
                     return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));
                 if (quint64(inbox_.size()) >= 4 + quint64(length)) {
                     QByteArray payload = inbox_.mid(4, length);

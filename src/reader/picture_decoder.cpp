@@ -103,6 +103,7 @@ Result<QImage> decodeEmf(const PictureData& picture, const ReaderLimits& limits)
     generatorOptions options{};
     options.nameSpace = const_cast<char*>("");
     options.emfplus = true;
+    options.svgDelimiter = true; // a whole SVG document, not a fragment
     options.imgWidth = size.width();
     options.imgHeight = size.height();
     const int ok = emf2svg(copy.data(), size_t(copy.size()), &svg, &svgLength, &options);

@@ -23,8 +23,11 @@ enum class Op : quint8 {
 };
 
 constexpr quint32 maxRequestBytes = 1 << 16;
-// A reply holds at most one picture within the limits, plus a little.
-constexpr quint64 maxReplyBytes = quint64(2) << 30;
+// A reply holds at most one picture within the limits, or a text box's text.
+constexpr quint64 maxReplyBytes(qint64 maxPixels)
+{
+    return quint64(maxPixels) * 4 + (quint64(8) << 20);
+}
 
 class Writer {
 public:

@@ -1,0 +1,160 @@
+// Every picture kind a document may hold turns into the right pixels.
+#include "reader/picture_decoder.h"
+#include "reader/wmf_player.h"
+#include "support/engine_run.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageWriter>
+#include <QtTest>
+
+using namespace glintmark;
+using namespace glintmark::reader;
+
+namespace {
+
+QImage pattern(int w = 40, int h = 30)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, x < w / 2 ? (y < h / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255)) : qRgb(0, 200, 0));
+    return image;
+}
+
+QByteArray encode(const QImage& image, const char* format, bool progressive = false)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.setQuality(100);
+    writer.write(image);
+    return buffer.data();
+}
+
+bool closeTo(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 && std::abs(qBlue(a) - qBlue(b)) < 40;
+}
+
+} // namespace
+
+class TestPictureDecoder : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void rasterKinds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kind");
+        const QImage p = pattern();
+        QTest::newRow("png") << encode(p, "png") << int(PictureKind::Png);
+        QTest::newRow("jpeg") << encode(p, "jpeg") << int(PictureKind::Jpeg);
+        QTest::newRow("progressive jpeg") << encode(p, "jpeg", true) << int(PictureKind::Jpeg);
+        QTest::newRow("bmp 24") << encode(p, "bmp") << int(PictureKind::Bmp);
+        QTest::newRow("bmp 32") << encode(p.convertToFormat(QImage::Format_ARGB32), "bmp") << int(PictureKind::Bmp);
+        QTest::newRow("bmp 8") << encode(p.convertToFormat(QImage::Format_Indexed8), "bmp") << int(PictureKind::Bmp);
+        QTest::newRow("bmp 1") << encode(p.convertToFormat(QImage::Format_Mono), "bmp") << int(PictureKind::Bmp);
+        QTest::newRow("dib") << encode(p, "bmp").mid(14) << int(PictureKind::Dib);
+        QTest::newRow("tiff") << encode(p, "tiff") << int(PictureKind::Tiff);
+    }
+    void rasterKinds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kind);
+        if (bytes.isEmpty())
+            QSKIP("No writer for this kind here");
+        QCOMPARE(int(sniffPictureKind(bytes, PictureKind::Png)), kind);
+        const auto image = decodePicture({PictureKind(kind), bytes, {}}, {});
+        QVERIFY2(image, qPrintable(image.isOk() ? QString() : image.error().description));
+        QCOMPARE(image.value().size(), QSize(40, 30));
+        if (QByteArray(QTest::currentDataTag()) != "bmp 1") {
+            QVERIFY(closeTo(image.value().pixel(2, 2), qRgb(255, 0, 0)));
+            QVERIFY(closeTo(image.value().pixel(2, 28), qRgb(0, 0, 255)));
+            QVERIFY(closeTo(image.value().pixel(38, 2), qRgb(0, 200, 0)));
+        }
+    }
+
+    void mislabelledGifDecodes()
+    {
+        // A one-pixel red GIF, labelled as PNG the way some documents do.
+        const QByteArray gif = QByteArray::fromHex("47494638396101000100800000ff00000000002c00000000010001000002024401003b");
+        QCOMPARE(sniffPictureKind(gif, PictureKind::Png), PictureKind::Gif);
+        const auto image = decodePicture({PictureKind::Gif, gif, {}}, {});
+        QVERIFY(image);
+        QCOMPARE(image.value().pixel(0, 0), qRgb(255, 0, 0));
+    }
+
+    void sizeLimitsAreCheckedBeforeDecoding()
+    {
+        ReaderLimits limits;
+        limits.maxSide = 100;
+        const auto wide = decodePicture({PictureKind::Png, encode(pattern(101, 10), "png"), {}}, limits);
+        QVERIFY(!wide);
+        QCOMPARE(wide.error().number, 7);
+        // A bitmap header that claims absurd dimensions is refused, not allocated.
+        QByteArray dib = encode(pattern(), "bmp").mid(14);
+        const qint32 huge = 1'000'000;
+        memcpy(dib.data() + 4, &huge, 4);
+        memcpy(dib.data() + 8, &huge, 4);
+        const auto bomb = decodePicture({PictureKind::Dib, dib, {}}, {});
+        QVERIFY(!bomb);
+        QVERIFY(bomb.error().description.contains(QStringLiteral("limit")));
+    }
+
+    void garbageIsAnErrorNotACrash_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (int k = 0; k <= int(PictureKind::Unknown); ++k)
+            QTest::newRow(kindName(PictureKind(k))) << k;
+    }
+    void garbageIsAnErrorNotACrash()
+    {
+        QFETCH(int, kind);
+        for (const QByteArray& bytes : {QByteArray(), QByteArray(3, 'x'), QByteArray(200, '\xFF')})
+            QVERIFY(!decodePicture({PictureKind(kind), bytes, {}}, {}));
+    }
+
+    void vectorSizeFollowsPlacement()
+    {
+        QCOMPARE(vectorTargetSize(QSizeF(2, 1), QSizeF(), QSizeF(), 4096), QSize(192, 96));
+        QCOMPARE(vectorTargetSize(QSizeF(1, 1), QSizeF(3, 3), QSizeF(), 4096), QSize(288, 288));
+        QCOMPARE(vectorTargetSize(QSizeF(1000, 500), QSizeF(), QSizeF(), 4096), QSize(4096, 2048));
+        QCOMPARE(vectorTargetSize(QSizeF(), QSizeF(), QSizeF(50000, 25000), 4096), QSize(1024, 512));
+    }
+
+    void corpusMetafilesDraw()
+    {
+        const QString corpus = testing::corpusFolder();
+        if (corpus.isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        int drawn = 0, files = 0;
+        for (const QString& sub : {QStringLiteral("wmf"), QStringLiteral("emf")}) {
+            QDir dir(corpus + QStringLiteral("/metafiles/") + sub);
+            for (const QString& name : dir.entryList(QDir::Files)) {
+                QFile f(dir.filePath(name));
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                const QByteArray bytes = f.readAll();
+                ++files;
+                const auto image = decodePicture({sniffPictureKind(bytes), bytes, QSizeF(2, 2)}, {});
+                if (!image) {
+                    qInfo() << name << image.error().description;
+                    continue;
+                }
+                ++drawn;
+                // Something other than the white background was drawn.
+                const QImage& i = image.value();
+                bool inked = false;
+                for (int y = 0; y < i.height() && !inked; ++y)
+                    for (int x = 0; x < i.width() && !inked; ++x)
+                        inked = i.pixel(x, y) != qRgb(255, 255, 255);
+                QVERIFY2(inked, qPrintable(name));
+            }
+        }
+        QVERIFY(files > 90);
+        QVERIFY2(drawn >= files - 2, qPrintable(QStringLiteral("%1 of %2 drawn").arg(drawn).arg(files)));
+    }
+};
+
+QTEST_MAIN(TestPictureDecoder)
+#include "test_picture_decoder.moc"

@@ -1,0 +1,166 @@
+// Documents that cannot be read: a clear report, no crash, nothing written.
+#include "support/engine_run.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <unistd.h>
+
+using namespace glintmark;
+using namespace glintmark::testing;
+
+namespace {
+
+QByteArray corpusBytes(const QString& relative)
+{
+    QFile f(corpusFolder() + QLatin1Char('/') + relative);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestReaderRobustness : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private Q_SLOTS:
+    void badInput_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("errorNumber");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("missing") << "missing" << 53 << "File not found";
+        QTest::newRow("folder") << "folder" << 75 << "is a folder";
+        QTest::newRow("empty") << "empty" << 321 << "is empty";
+        QTest::newRow("random bytes") << "random" << 321 << "not a Publisher document";
+        QTest::newRow("text file") << "text" << 321 << "not a Publisher document";
+        QTest::newRow("Publisher 1.0") << "flat" << 321 << "Publisher 1.0";
+        QTest::newRow("OLE2 header only") << "olehead" << 321 << "";
+        QTest::newRow("truncated at 1 KB") << "trunc1k" << 321 << "";
+        QTest::newRow("truncated at half") << "trunchalf" << 321 << "";
+        QTest::newRow("zero-filled streams") << "zeroed" << 321 << "";
+    }
+    void badInput()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, errorNumber);
+        QFETCH(QString, mentions);
+        const QString path = dir.filePath(kind + QStringLiteral(".pub"));
+        const QByteArray good = corpusBytes(QStringLiteral("libmspub-test/14.0/REG-TST2-pub2010.pub"));
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("empty")) {
+            writeFile(path, {});
+        } else if (kind == QLatin1String("random")) {
+            QByteArray noise(4096, '\0');
+            QRandomGenerator rng(42);
+            for (auto& c : noise)
+                c = char(rng.bounded(256));
+            writeFile(path, noise);
+        } else if (kind == QLatin1String("text")) {
+            writeFile(path, "Dear reader,\nthis is not a document.\n");
+        } else if (kind == QLatin1String("flat")) {
+            writeFile(path, QByteArray("\xE7\xAC\x9C\x00", 4) + QByteArray(2000, '\x01'));
+        } else if (kind != QLatin1String("missing")) {
+            if (good.isEmpty())
+                QSKIP("The shared Publisher corpus is not here");
+            if (kind == QLatin1String("olehead"))
+                writeFile(path, good.left(512));
+            else if (kind == QLatin1String("trunc1k"))
+                writeFile(path, good.left(1024));
+            else if (kind == QLatin1String("trunchalf"))
+                writeFile(path, good.left(good.size() / 2));
+            else if (kind == QLatin1String("zeroed"))
+                writeFile(path, good.left(512) + QByteArray(good.size() - 512, '\0'));
+        }
+        QTemporaryDir out;
+        const EngineRunResult result = runDocument(path, out.path());
+        QCOMPARE(result.reports.size(), 1);
+        const ErrorReport& report = result.reports.first();
+        QCOMPARE(report.line, 102); // the document's Open
+        QCOMPARE(report.error.number, errorNumber);
+        QVERIFY2(report.error.description.contains(mentions), qPrintable(report.error.description));
+        QVERIFY2(report.error.description.contains(path), qPrintable(report.error.description));
+        QVERIFY(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    void unreadableFile()
+    {
+        if (::geteuid() == 0)
+            QSKIP("Permissions do not hold for root");
+        const QString path = dir.filePath(QStringLiteral("locked.pub"));
+        writeFile(path, "x");
+        QFile::setPermissions(path, QFileDevice::WriteOwner);
+        QTemporaryDir out;
+        const EngineRunResult result = runDocument(path, out.path());
+        QCOMPARE(result.reports.size(), 1);
+        QCOMPARE(result.reports.first().error.number, 70);
+    }
+
+    // Stand-in reader programs that crash, hang or babble: the program
+    // reports and goes on.
+    void childFailures_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("crash") << "kill -SEGV $$" << "crashed";
+        QTest::newRow("exit") << "exit 9" << "exit code 9";
+        QTest::newRow("hang") << "exec sleep 30" << "limit of 1 seconds";
+        QTest::newRow("nonsense") << "printf 'garbage-garbage'; exec sleep 30" << "malformed";
+    }
+    void childFailures()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, mentions);
+        const QString program = dir.filePath(QStringLiteral("fake-reader-%1").arg(QTest::currentDataTag()));
+        writeFile(program, ("#!/bin/sh\n" + script + "\n").toUtf8());
+        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString document = corpusFolder() + QStringLiteral("/apache-poi/51318.pub");
+        reader::ReaderLimits limits;
+        limits.secondsPerDocument = 1;
+        QElapsedTimer timer;
+        timer.start();
+        QTemporaryDir out;
+        const EngineRunResult result = runDocument(document, out.path(), true, limits, program);
+        QVERIFY(timer.elapsed() < 10000);
+        QCOMPARE(result.reports.size(), 1);
+        QCOMPARE(result.reports.first().error.number, 462);
+        QVERIFY2(result.reports.first().error.description.contains(mentions),
+                 qPrintable(result.reports.first().error.description));
+        QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
+
+        // The next document goes on with a working reader.
+        if (corpusFolder().isEmpty())
+            return;
+        const EngineRunResult next = runDocument(document, out.path());
+        QVERIFY(next.reports.isEmpty());
+        QCOMPARE(next.written.size(), 1);
+    }
+
+    void pictureLimitsFailOnlyThatPicture()
+    {
+        if (corpusFolder().isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        reader::ReaderLimits limits;
+        limits.maxPixels = 1000; // every raster picture of this document is larger
+        QTemporaryDir out;
+        const EngineRunResult result =
+            runDocument(corpusFolder() + QStringLiteral("/apache-poi/51318.pub"), out.path(), true, limits);
+        QCOMPARE(result.reports.size(), 1);
+        QCOMPARE(result.reports.first().line, 120); // the shape's Copy
+        QVERIFY(result.reports.first().error.description.contains(QStringLiteral("51318.pub")));
+        QVERIFY(result.reports.first().error.description.contains(QStringLiteral("limit")));
+        QVERIFY(result.written.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReaderRobustness)
+#include "test_reader_robustness.moc"

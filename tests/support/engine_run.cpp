@@ -1,0 +1,42 @@
+#include "engine_run.h"
+
+#include "extract/document_walk.h"
+
+#include <QDir>
+
+namespace glintmark::testing {
+
+QString readerProgram()
+{
+    return QStringLiteral(GLINTMARK_READER_PROGRAM);
+}
+
+QString corpusFolder()
+{
+    const QString folder = QStringLiteral(GLINTMARK_CORPUS);
+    return QDir(folder).exists(QStringLiteral("MANIFEST.tsv")) ? folder : QString();
+}
+
+EngineRunResult runDocument(const QString& document, const QString& outputFolder, bool jpeg,
+                            const reader::ReaderLimits& limits, const QString& program)
+{
+    PrivateClipboard clipboard;
+    QtEventLoop loop;
+    MonotonicClock clock;
+    RecordingReporter reporter;
+    FixedOutputOptions options;
+    options.jpg = jpeg;
+    options.bmp = !jpeg;
+    options.folder = outputFolder;
+    options.chosenFolder = true;
+    reader::BuiltInPublisher publisher(program, clipboard, loop, limits);
+    PictureWriter writer(clipboard, options, clock, loop);
+    EngineRunResult result;
+    writer.onWritten([&](const QString& name) { result.written.append(name); });
+    DocumentWalk walk(publisher, options, writer, reporter, loop);
+    walk.extractImagesByFile(document);
+    result.reports = reporter.reports;
+    return result;
+}
+
+} // namespace glintmark::testing
