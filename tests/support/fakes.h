@@ -4,6 +4,7 @@
 #include "extract/batch_run.h"
 #include "extract/publisher_application.h"
 #include "platform/clipboard.h"
+#include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/error_report.h"
 #include "platform/event_loop.h"
@@ -224,6 +225,21 @@ public:
     void setPointer(Pointer p) override { pointers.append(p); }
     void setProgressValue(double v) override { values.append(v); }
     void setProgressText(const QString& t) override { texts.append(t); }
+};
+
+class FakeDesktopShell final : public DesktopShell {
+public:
+    QString install;
+    QString desktop;
+    QStringList opened;
+    void openFolder(const QString& folder) override { opened.append(folder); }
+    Result<QString> desktopFolder() override
+    {
+        if (desktop.isEmpty())
+            return errors::pathNotFound(QStringLiteral("desktop folder"));
+        return desktop;
+    }
+    QString installFolder() override { return install; }
 };
 
 QImage solidImage(QColor colour, int width = 8, int height = 6);

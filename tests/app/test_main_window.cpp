@@ -1,0 +1,441 @@
+// The real window, driven by object name with scripted dialogs and a
+// temporary settings store.
+#include "app/main_window.h"
+#include "support/engine_run.h"
+#include "support/fakes.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace glintmark;
+using namespace glintmark::testing;
+
+namespace {
+
+ScriptedShape picture(QColor c = Qt::red) { return {ScriptedShape::Kind::Picture, c, {}}; }
+
+struct Harness {
+    QTemporaryDir install, desktop;
+    FakeDialogs dialogs;
+    FakeSettings settings;
+    FakeDesktopShell shell;
+    FakeClipboard clipboard;
+    FakeClock clock;
+    FakeEventLoop loop{&clock};
+    NativeFileAttributes attributes;
+    ScriptedPublisher publisher{clipboard, ScriptedDocument{{{picture(), picture(Qt::blue)}}}};
+    std::unique_ptr<MainWindow> window;
+
+    Harness()
+    {
+        shell.install = install.path();
+        shell.desktop = desktop.path();
+    }
+    MainWindow& open(PublisherConnector* connector = nullptr)
+    {
+        window = std::make_unique<MainWindow>(WindowServices{dialogs, settings, shell, connector ? *connector : publisher,
+                                                             clipboard, clock, loop, attributes});
+        window->load();
+        return *window;
+    }
+    template <typename T>
+    T* find(const char* name) const
+    {
+        T* control = window->findChild<T*>(QLatin1String(name));
+        Q_ASSERT(control);
+        return control;
+    }
+    QTreeWidget* list() const { return find<QTreeWidget>("ListView1"); }
+    QStringList texts() const { return window->itemTexts(); }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void controlsCarryTheirNamesAndCaptions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("1") << "PushButton1" << "Add Publisher File(s)";
+        QTest::newRow("2") << "PushButton2" << "Start Extracting";
+        QTest::newRow("3") << "PushButton3" << "Clear List";
+        QTest::newRow("4") << "PushButton4" << "Add All Publisher Files In Folder";
+        QTest::newRow("5") << "PushButton5" << "Load Sample/Example Files";
+        QTest::newRow("6") << "PushButton6" << "...";
+    }
+    void controlsCarryTheirNamesAndCaptions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        Harness h;
+        h.open();
+        auto* button = h.find<QPushButton>(qPrintable(name));
+        QCOMPARE(button->text(), caption);
+        QVERIFY(!button->accessibleName().isEmpty());
+        QVERIFY(button->focusPolicy() & Qt::TabFocus);
+    }
+
+    void firstStartDefaults()
+    {
+        Harness h;
+        MainWindow& w = h.open();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Glintmark"));
+        QCOMPARE(w.applicationTitle(), QStringLiteral("Glintmark"));
+        QCOMPARE(w.size(), QSize(536, 563));
+        QCOMPARE(h.find<QLineEdit>("Text1")->text(), h.desktop.path() + QDir::separator());
+        QVERIFY(h.find<QRadioButton>("Option3")->isChecked());
+        QVERIFY(!h.find<QRadioButton>("Option4")->isChecked());
+        QVERIFY(h.find<QRadioButton>("Option1")->isChecked());
+        QCOMPARE(h.find<QSlider>("Slider1")->value(), 85);
+        QVERIFY(h.find<QWidget>("Frame2")->isEnabled());
+        QCOMPARE(h.list()->headerItem()->text(0), QStringLiteral("Publisher File(s)"));
+        QCOMPARE(h.list()->columnWidth(0), 467);
+        QCOMPARE(h.find<QProgressBar>("ProgressBar1")->format(), QStringLiteral("Progress Bar"));
+        QCOMPARE(h.find<QLineEdit>("Text1")->accessibleName(), QStringLiteral("Output folder"));
+        QCOMPARE(h.find<QSlider>("Slider1")->accessibleName(), QStringLiteral("JPG Image Quality"));
+        QCOMPARE(h.settings.values.value("Text1"), h.desktop.path() + QDir::separator());
+        QVERIFY(h.dialogs.messages.isEmpty());
+    }
+
+    void optionsPersistAcrossRestart()
+    {
+        Harness h;
+        h.open();
+        QTest::mouseClick(h.find<QRadioButton>("Option4"), Qt::LeftButton);
+        QCOMPARE(h.settings.values.value("Option3"), QStringLiteral("False"));
+        QCOMPARE(h.settings.values.value("Option4"), QStringLiteral("True"));
+        QVERIFY(!h.find<QWidget>("Frame2")->isEnabled());
+        h.find<QRadioButton>("Option2")->click();
+        h.find<QSlider>("Slider1")->setValue(40);
+        h.find<QLineEdit>("Text1")->clear();
+        QCOMPARE(h.settings.values.value("Text1"), QString());
+
+        h.open(); // the next start
+        QVERIFY(h.find<QRadioButton>("Option4")->isChecked());
+        QVERIFY(!h.find<QRadioButton>("Option3")->isChecked());
+        QVERIFY(!h.find<QWidget>("Frame2")->isEnabled());
+        QCOMPARE(h.find<QLineEdit>("Text1")->text(), QString()); // an empty value stays empty
+        QVERIFY(h.find<QRadioButton>("Option1")->isChecked());   // format and quality are not kept
+        QCOMPARE(h.find<QSlider>("Slider1")->value(), 85);
+    }
+
+    void unicodeFolderSurvivesRestart()
+    {
+        Harness h;
+        h.open();
+        const QString folder = QStringLiteral("/tmp/Фото 写真/");
+        h.find<QLineEdit>("Text1")->setText(folder);
+        h.open();
+        QCOMPARE(h.find<QLineEdit>("Text1")->text(), folder);
+    }
+
+    void storedNonsenseIsReportedAtItsLine()
+    {
+        Harness h;
+        h.settings.values.insert("Option3", "abc");
+        h.open();
+        QCOMPARE(h.dialogs.messages.size(), 1);
+        const ShownMessage& m = h.dialogs.messages.first();
+        QCOMPARE(m.caption, QStringLiteral("Application Error"));
+        QCOMPARE(m.icon, MessageIcon::Exclamation);
+        QVERIFY(m.text.contains(QStringLiteral("in Fotoquarry2021/08/31.Form1.Form_Load at line 134\r\r")));
+        QVERIFY(h.find<QRadioButton>("Option3")->isChecked()); // the design state
+    }
+
+    void missingDesktopLeavesFolderEmpty()
+    {
+        Harness h;
+        h.shell.desktop.clear();
+        h.open();
+        QCOMPARE(h.find<QLineEdit>("Text1")->text(), QString());
+        QCOMPARE(h.dialogs.messages.size(), 1);
+        QVERIFY(h.dialogs.messages.first().text.contains(QStringLiteral("at line 132")));
+    }
+
+    void publisherNotCreatableIsSaid()
+    {
+        Harness h;
+        h.publisher.failures.failing.insert("create", errors::cannotCreateObject());
+        h.open();
+        QCOMPARE(h.dialogs.texts(), QStringList{"Publisher is not installed on this computer. You need to have it "
+                                                "installed to use this software without error."});
+        QCOMPARE(h.dialogs.messages.first().caption, QStringLiteral("Glintmark"));
+    }
+
+    void chooseOutputFolder_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("folder") << "/tmp/out" << "/tmp/out/";
+        QTest::newRow("root") << "/" << "/";
+        QTest::newRow("drive root") << "C:\\" << "C:\\";
+    }
+    void chooseOutputFolder()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, expected);
+        Harness h;
+        h.settings.values.insert("LastFolderDot", "/srv");
+        h.open();
+        h.dialogs.folderAnswers = {chosen};
+        h.find<QPushButton>("PushButton6")->click();
+        QCOMPARE(h.dialogs.folderPrompts.last(), QStringLiteral("Please select folder:"));
+        QCOMPARE(h.dialogs.folderInitials.last(), QStringLiteral("/srv"));
+        QCOMPARE(h.find<QLineEdit>("Text1")->text(), expected);
+        QCOMPARE(h.settings.values.value("LastFolderDot"), chosen);
+        QCOMPARE(h.settings.values.value("Text1"), expected);
+    }
+
+    void cancelledFolderChangesNothing()
+    {
+        Harness h;
+        h.open();
+        const QString before = h.find<QLineEdit>("Text1")->text();
+        h.find<QPushButton>("PushButton6")->click();
+        QCOMPARE(h.find<QLineEdit>("Text1")->text(), before);
+        QVERIFY(!h.settings.values.contains("LastFolderDot"));
+    }
+
+    void removingAndClearing()
+    {
+        Harness h;
+        MainWindow& w = h.open();
+        for (const char* p : {"a.pub", "b.pub", "c.pub"})
+            w.appendItem(QString::fromLatin1(p));
+        h.list()->setFocus();
+        QTest::keyClick(h.list(), Qt::Key_Delete); // nothing selected: nothing removed
+        QCOMPARE(w.itemCount(), 3);
+        h.list()->topLevelItem(1)->setSelected(true);
+        QTest::keyClick(h.list(), Qt::Key_F5);
+        QCOMPARE(w.itemCount(), 3);
+        QTest::keyClick(h.list(), Qt::Key_Delete);
+        QCOMPARE(h.texts(), (QStringList{"a.pub", "c.pub"}));
+
+        w.setPointer(Pointer::Hourglass); // a run in progress
+        h.list()->topLevelItem(0)->setSelected(true);
+        QTest::keyClick(h.list(), Qt::Key_Delete);
+        w.removeSelectedItem();
+        h.find<QPushButton>("PushButton3")->click();
+        QCOMPARE(w.itemCount(), 2);
+
+        w.setPointer(Pointer::Default);
+        w.removeSelectedItem(); // as a double-click does
+        QCOMPARE(h.texts(), QStringList{"c.pub"});
+        h.find<QPushButton>("PushButton3")->click();
+        QCOMPARE(w.itemCount(), 0);
+        w.removeSelectedItem(); // empty list: nothing happens
+    }
+
+    void dragReorders_data()
+    {
+        QTest::addColumn<QList<int>>("path");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("slow walk") << QList<int>{1, 2, 3} << QStringList{"B", "C", "D", "A"};
+        QTest::newRow("jump") << QList<int>{3} << QStringList{"D", "B", "C", "A"};
+    }
+    void dragReorders()
+    {
+        QFETCH(QList<int>, path);
+        QFETCH(QStringList, expected);
+        Harness h;
+        MainWindow& w = h.open();
+        for (const char* p : {"A", "B", "C", "D"})
+            w.appendItem(QString::fromLatin1(p));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWidget* viewport = h.list()->viewport();
+        auto centre = [&](int row) { return h.list()->visualItemRect(h.list()->topLevelItem(row)).center(); };
+        QTest::mousePress(viewport, Qt::LeftButton, {}, centre(0));
+        for (int row : path) {
+            QMouseEvent move(QEvent::MouseMove, centre(row), viewport->mapToGlobal(centre(row)), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &move);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(path.last()));
+        QCOMPARE(h.texts(), expected);
+        QCOMPARE(h.list()->selectedItems().first()->text(0), QStringLiteral("A"));
+    }
+
+    void equalTextsDoNotSwap()
+    {
+        Harness h;
+        MainWindow& w = h.open();
+        for (const char* p : {"same", "same", "other"})
+            w.appendItem(QString::fromLatin1(p));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWidget* viewport = h.list()->viewport();
+        auto centre = [&](int row) { return h.list()->visualItemRect(h.list()->topLevelItem(row)).center(); };
+        QTest::mousePress(viewport, Qt::LeftButton, {}, centre(0));
+        QMouseEvent move(QEvent::MouseMove, centre(1), viewport->mapToGlobal(centre(1)), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(1));
+        QCOMPARE(h.texts(), (QStringList{"same", "same", "other"}));
+    }
+
+    void runOverScriptedDocuments()
+    {
+        Harness h;
+        QTemporaryDir out;
+        MainWindow& w = h.open();
+        h.find<QLineEdit>("Text1")->setText(out.path() + QLatin1Char('/'));
+        h.find<QRadioButton>("Option2")->click();
+        w.appendItem(QStringLiteral("/docs/one.pub"));
+        w.appendItem(QStringLiteral("/docs/two.pub"));
+        QList<int> progress;
+        QStringList texts;
+        int nestedClicks = 0;
+        h.loop.onYield = [&] {
+            progress.append(h.find<QProgressBar>("ProgressBar1")->value());
+            texts.append(h.find<QProgressBar>("ProgressBar1")->format());
+            QCOMPARE(w.pointer(), Pointer::Hourglass);
+            if (nestedClicks++ == 0)
+                h.find<QPushButton>("PushButton2")->click(); // ignored: a run is in progress
+        };
+        h.find<QPushButton>("PushButton2")->click();
+        QCOMPARE(progress.first(), 66);
+        QVERIFY(texts.contains(QStringLiteral("Processing: one.pub")));
+        QVERIFY(texts.contains(QStringLiteral("Processing: two.pub")));
+        QCOMPARE(h.dialogs.texts(), QStringList{"Done."});
+        QCOMPARE(h.find<QProgressBar>("ProgressBar1")->format(), QStringLiteral("Progress Bar"));
+        QCOMPARE(h.find<QProgressBar>("ProgressBar1")->value(), 0);
+        QCOMPARE(w.pointer(), Pointer::Default);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files),
+                 (QStringList{"one-1.jpg", "one-2.jpg", "two-1.jpg", "two-2.jpg"}));
+    }
+
+    void emptyListAndMissingFolder()
+    {
+        Harness h;
+        MainWindow& w = h.open();
+        h.find<QPushButton>("PushButton2")->click();
+        w.appendItem(QStringLiteral("/docs/x.pub"));
+        h.find<QLineEdit>("Text1")->setText(QStringLiteral("/no/such/folder/"));
+        h.find<QPushButton>("PushButton2")->click();
+        QCOMPARE(h.dialogs.texts(),
+                 (QStringList{"No files added.", "Folder does not exist. Please select another folder."}));
+        QVERIFY(!w.isRunning());
+    }
+
+    void realRunOverACorpusDocument()
+    {
+        if (corpusFolder().isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        Harness h;
+        QtEventLoop realLoop;
+        PrivateClipboard clipboard;
+        reader::BuiltInPublisher builtIn(readerProgram(), clipboard, realLoop);
+        h.window = std::make_unique<MainWindow>(
+            WindowServices{h.dialogs, h.settings, h.shell, builtIn, clipboard, h.clock, realLoop, h.attributes});
+        h.window->load();
+        QTemporaryDir out;
+        h.find<QLineEdit>("Text1")->setText(out.path());
+        h.window->appendItem(corpusFolder() + QStringLiteral("/libmspub-test/2.0/origami.pub"));
+        h.find<QPushButton>("PushButton2")->click();
+        QCOMPARE(h.dialogs.texts(), QStringList{"Done."});
+        const QStringList files = QDir(out.path()).entryList(QDir::Files);
+        QCOMPARE(files, (QStringList{"origami-1.bmp", "origami-2.bmp", "origami-3.bmp"}));
+        QVERIFY(!QImage(out.filePath("origami-1.bmp")).isNull());
+    }
+
+    void addFilesFromTheOpenDialog()
+    {
+        Harness h;
+        MainWindow& w = h.open();
+        h.dialogs.openFilesAnswers = {QStringLiteral("C:\\Docs\\a.pub"),
+                                      QStringLiteral("C:\\Docs") + QChar(u'\0') + "a.pub" + QChar(u'\0') + "b.pub",
+                                      QStringLiteral("C:\\") + QChar(u'\0') + "a.pub" + QChar(u'\0') + "b.pub",
+                                      QString(), RunError{20476, "too small"}};
+        for (int i = 0; i < 5; ++i)
+            h.find<QPushButton>("PushButton1")->click();
+        QCOMPARE(h.texts(), (QStringList{"C:\\Docs\\a.pub", "C:\\Docs\\a.pub", "C:\\Docs\\b.pub", "C:\\a.pub",
+                                         "C:\\b.pub"}));
+        const OpenFilesRequest& r = h.dialogs.openFilesRequests.first();
+        QCOMPARE(r.title, QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files"));
+        QCOMPARE(r.filter, QStringLiteral("Publisher Documents (*.pub)|*.pub"));
+        QCOMPARE(r.flags, 2621953);
+        QCOMPARE(h.dialogs.texts(), QStringList{"You've selected too many files to add.\r\rPlease try adding via "
+                                                "the \"Add All\" button."});
+        QCOMPARE(w.itemCount(), 5);
+    }
+
+    void addAllFilesInFolderAndDrops()
+    {
+        Harness h;
+        MainWindow& w = h.open();
+        QTemporaryDir tree;
+        QDir root(tree.path());
+        QVERIFY(root.mkpath("B/D") && root.mkpath("C"));
+        for (const char* f : {"top.pub", "~$lock.pub", "notes.txt", "B/b.PUB", "C/c.pub", "B/D/d.pub", ".hidden.pub"}) {
+            QFile file(root.filePath(QString::fromLatin1(f)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        h.dialogs.promptAnswers = {QStringLiteral("pub")};
+        h.dialogs.folderAnswers = {tree.path()};
+        h.find<QPushButton>("PushButton4")->click();
+        QStringList got = h.texts();
+        QCOMPARE(got.size(), 4);
+        QCOMPARE(got.first(), root.filePath("top.pub"));                 // the chosen folder first
+        QCOMPARE(got.last(), root.filePath("B/D/d.pub"));                // the deepest level last
+        QCOMPARE(h.settings.values.value("Extension"), QStringLiteral("pub"));
+        QCOMPARE(h.settings.values.value("LastFolder"), tree.path());
+        QCOMPARE(w.pointer(), Pointer::Default);
+
+        w.clearList();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(root.filePath("C")), QUrl::fromLocalFile(root.filePath("notes.txt"))});
+        QDragEnterEvent offer(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&w, &offer);
+        QVERIFY(offer.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&w, &drop);
+        QCOMPARE(h.texts(), (QStringList{root.filePath("C/c.pub"), root.filePath("notes.txt")}));
+
+        QMimeData text;
+        text.setText(QStringLiteral("just text"));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(&w, &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+
+    void samplesAreRecordedOnceAndLoaded()
+    {
+        Harness h;
+        QDir samples(h.install.path());
+        QVERIFY(samples.mkpath("Samples"));
+        for (const char* f : {"Samples/flyer.pub", "Samples/news.pub"}) {
+            QFile file(samples.filePath(QString::fromLatin1(f)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        h.open();
+        const QString recorded = h.settings.values.value("Snapshot");
+        QVERIFY(!recorded.isEmpty());
+        QCOMPARE(h.settings.writes.count(QStringLiteral("Snapshot=") + recorded), 1);
+        h.open(); // a second start does not record again
+        QCOMPARE(h.settings.writes.filter(QStringLiteral("Snapshot=")).size(), 1);
+
+        h.window->appendItem(samples.filePath("Samples/news.pub")); // already listed by hand
+        h.dialogs.answers = {MessageAnswer::Yes, MessageAnswer::No};
+        h.find<QPushButton>("PushButton5")->click();
+        h.find<QPushButton>("PushButton5")->click();
+        QCOMPARE(h.texts(), (QStringList{samples.filePath("Samples/news.pub"), samples.filePath("Samples/flyer.pub")}));
+        QCOMPARE(h.dialogs.messages.size(), 2);
+        QCOMPARE(h.dialogs.messages.first().buttons, MessageButtons::YesNo);
+        QCOMPARE(h.shell.opened, QStringList{samples.filePath("Samples") + QDir::separator()});
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
