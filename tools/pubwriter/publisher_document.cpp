@@ -1,0 +1,431 @@
+#include "publisher_document.h"
+
+#include "compound_file.h"
+
+#include <QCryptographicHash>
+#include <QtEndian>
+#include <functional>
+
+namespace glintmark::pubwriter {
+
+ShapeSpec ShapeSpec::pictureAt(PictureSpec picture, QRectF inches)
+{
+    ShapeSpec s;
+    s.kind = Kind::Picture;
+    s.picture = std::move(picture);
+    s.inches = inches;
+    return s;
+}
+
+ShapeSpec ShapeSpec::textBoxAt(QString text, QRectF inches)
+{
+    ShapeSpec s;
+    s.kind = Kind::TextBox;
+    s.text = std::move(text);
+    s.inches = inches;
+    return s;
+}
+
+ShapeSpec ShapeSpec::groupOf(QList<ShapeSpec> children)
+{
+    ShapeSpec s;
+    s.kind = Kind::Group;
+    s.children = std::move(children);
+    QRectF bounds;
+    for (const ShapeSpec& c : s.children)
+        bounds = bounds.isNull() ? c.inches : bounds.united(c.inches);
+    s.inches = bounds;
+    return s;
+}
+
+ShapeSpec ShapeSpec::plainAt(QRectF inches)
+{
+    ShapeSpec s;
+    s.kind = Kind::Plain;
+    s.inches = inches;
+    return s;
+}
+
+namespace {
+
+constexpr quint32 emuPerInch = 914400;
+
+// --- Little-endian byte building. ---
+struct Bytes {
+    QByteArray data;
+    Bytes& u8(quint8 v) { data.append(char(v)); return *this; }
+    Bytes& u16(quint16 v) { const quint16 le = qToLittleEndian(v); data.append(reinterpret_cast<const char*>(&le), 2); return *this; }
+    Bytes& u32(quint32 v) { const quint32 le = qToLittleEndian(v); data.append(reinterpret_cast<const char*>(&le), 4); return *this; }
+    Bytes& raw(const QByteArray& b) { data.append(b); return *this; }
+    void patch32(qsizetype at, quint32 v) { qToLittleEndian(v, data.data() + at); }
+};
+
+quint32 emu(double inches) { return quint32(qMax(0.0, inches) * emuPerInch + 0.5); }
+
+// --- Contents stream blocks: an id byte, a type byte, then data. ---
+namespace block {
+constexpr quint8 integer = 0x68;     // four bytes
+constexpr quint8 shapeSeqNum = 0x70; // four bytes
+constexpr quint8 container = 0x88;   // a length, then blocks
+constexpr quint8 directory = 0x90;   // the trailer's chunk directory
+constexpr quint8 empty = 0x78;       // no data
+} // namespace block
+
+namespace chunk {
+constexpr quint32 shape = 0x01;
+constexpr quint32 group = 0x30;
+constexpr quint32 page = 0x43;
+constexpr quint32 document = 0x44;
+} // namespace chunk
+
+void integerBlock(Bytes& out, quint8 id, quint32 value) { out.u8(id).u8(block::integer).u32(value); }
+
+// Writes a container block whose body fill() appends.
+void containerBlock(Bytes& out, quint8 id, quint8 type, const std::function<void(Bytes&)>& fill)
+{
+    out.u8(id).u8(type);
+    const qsizetype lengthAt = out.data.size();
+    out.u32(0);
+    fill(out);
+    out.patch32(lengthAt, quint32(out.data.size() - lengthAt));
+}
+
+// A chunk: its length (itself included), then blocks.
+QByteArray chunkOf(const std::function<void(Bytes&)>& fill)
+{
+    Bytes b;
+    b.u32(0);
+    fill(b);
+    b.patch32(0, quint32(b.data.size()));
+    return b.data;
+}
+
+// --- Office drawing records: version/instance, type, length, contents. ---
+void record(Bytes& out, quint16 version, quint16 instance, quint16 type, const QByteArray& contents)
+{
+    out.u16(quint16((instance << 4) | (version & 0xF))).u16(type).u32(quint32(contents.size())).raw(contents);
+}
+
+QByteArray recordBytes(quint16 version, quint16 instance, quint16 type, const QByteArray& contents)
+{
+    Bytes b;
+    record(b, version, instance, type, contents);
+    return b.data;
+}
+
+struct BlipKind {
+    quint16 recordType;
+    quint16 instance;
+    quint8 storeType; // the picture index's type byte
+    bool metafile;
+};
+
+BlipKind blipKind(PictureFormat f)
+{
+    switch (f) {
+    case PictureFormat::Png: return {0xF01E, 0x6E0, 6, false};
+    case PictureFormat::Jpeg: return {0xF01D, 0x46A, 5, false};
+    case PictureFormat::Dib: return {0xF01F, 0x7A8, 7, false};
+    case PictureFormat::Tiff: return {0xF029, 0x6E4, 17, false};
+    case PictureFormat::Wmf: return {0xF01B, 0x216, 3, true};
+    case PictureFormat::Emf: return {0xF01A, 0x3D4, 2, true};
+    }
+    return {0xF01E, 0x6E0, 6, false};
+}
+
+// One picture as it sits in the delay stream.
+QByteArray blipRecord(const PictureSpec& picture, const QByteArray& uid)
+{
+    const BlipKind kind = blipKind(picture.format);
+    Bytes contents;
+    contents.raw(uid);
+    if (kind.metafile) {
+        const QByteArray compressed = qCompress(picture.bytes, 9).mid(4); // a zlib stream
+        contents.u32(quint32(picture.bytes.size()));
+        contents.u32(0).u32(0).u32(quint32(picture.bytes.size() ? 1000 : 0)).u32(1000); // bounds
+        contents.u32(emu(1)).u32(emu(1));                                                // size
+        contents.u32(quint32(compressed.size()));
+        contents.u8(0).u8(0xFE); // deflate, no filter
+        contents.raw(compressed);
+    } else {
+        contents.u8(0xFF);
+        contents.raw(picture.bytes);
+    }
+    return recordBytes(0, kind.instance, kind.recordType, contents.data);
+}
+
+// The picture index entry: 44 bytes, the picture itself in the delay stream.
+QByteArray storeEntry(const PictureSpec& picture, const QByteArray& uid, quint32 size, quint32 delayOffset)
+{
+    const BlipKind kind = blipKind(picture.format);
+    Bytes e;
+    e.u8(kind.storeType).u8(kind.storeType).raw(uid).u16(0xFF).u32(size).u32(1).u32(delayOffset);
+    e.u8(0).u8(0).u8(0).u8(0);
+    return recordBytes(2, kind.storeType, 0xF007, e.data);
+}
+
+struct Writer {
+    const DocumentSpec& doc;
+    QList<QByteArray> chunks;     // Contents chunks, by sequence number
+    QList<quint32> chunkTypes;
+    QList<PictureSpec> pictures;  // in picture-index order
+    quint32 nextSpid = 0x401;
+
+    quint32 addChunk(quint32 type, QByteArray bytes)
+    {
+        chunks.append(std::move(bytes));
+        chunkTypes.append(type);
+        return quint32(chunks.size() - 1);
+    }
+
+    QStringList texts; // text boxes' texts; their ids count from 1
+
+    quint32 addShapeChunk(const ShapeSpec& s, quint32 type)
+    {
+        return addChunk(type, chunkOf([&](Bytes& b) {
+                            integerBlock(b, 0xaa, emu(s.inches.width()));
+                            integerBlock(b, 0xab, emu(s.inches.height()));
+                            if (s.kind == ShapeSpec::Kind::TextBox) {
+                                texts.append(s.text);
+                                integerBlock(b, 0x27, quint32(texts.size()));
+                            }
+                        }));
+    }
+
+    void anchorAndData(Bytes& sp, const ShapeSpec& s, quint32 seqNum)
+    {
+        Bytes anchor;
+        anchor.u32(24);
+        anchor.u16(0x2001).u32(emu(s.inches.left()));
+        anchor.u16(0x2002).u32(emu(s.inches.top()));
+        anchor.u16(0x2003).u32(emu(s.inches.right()));
+        anchor.u16(0x2004).u32(emu(s.inches.bottom()));
+        record(sp, 0, 0, 0xF010, anchor.data);
+        Bytes data;
+        data.u32(6);
+        data.u16(0x6801).u32(seqNum);
+        record(sp, 0, 0, 0xF011, data.data);
+    }
+
+    // One shape of the drawing, with its Contents chunk; returns the chunk's
+    // sequence number for the page's list.
+    quint32 drawShape(Bytes& group, const ShapeSpec& s)
+    {
+        if (s.kind == ShapeSpec::Kind::Group) {
+            const quint32 seqNum = addShapeChunk(s, chunk::group);
+            Bytes spgr;
+            Bytes leader;
+            Bytes coords;
+            coords.u32(emu(s.inches.left())).u32(emu(s.inches.top())).u32(emu(s.inches.right())).u32(emu(s.inches.bottom()));
+            record(leader, 1, 0, 0xF009, coords.data);
+            Bytes fsp;
+            fsp.u32(nextSpid++).u32(0x001 | 0x200); // group, has anchor
+            record(leader, 2, 0, 0xF00A, fsp.data);
+            anchorAndData(leader, s, seqNum);
+            record(spgr, 0xF, 0, 0xF004, leader.data);
+            for (const ShapeSpec& child : s.children)
+                drawShape(spgr, child);
+            record(group, 0xF, 0, 0xF003, spgr.data);
+            return seqNum;
+        }
+        const quint32 seqNum = addShapeChunk(s, chunk::shape);
+        Bytes sp;
+        const quint16 shapeType = s.kind == ShapeSpec::Kind::TextBox ? 202 : 1; // text box, rectangle
+        Bytes fsp;
+        fsp.u32(nextSpid++).u32(0x800 | 0x200); // has shape type, has anchor
+        record(sp, 2, shapeType, 0xF00A, fsp.data);
+        Bytes options;
+        int count = 0;
+        if (s.kind == ShapeSpec::Kind::Picture) {
+            pictures.append(s.picture);
+            options.u16(0x4104).u32(quint32(pictures.size())); // the picture, by index
+            ++count;
+        } else if (s.kind == ShapeSpec::Kind::Plain) {
+            options.u16(0x0181).u32(0x00CC8844); // fill colour
+            ++count;
+        }
+        record(sp, 3, quint16(count), 0xF00B, options.data);
+        anchorAndData(sp, s, seqNum);
+        record(group, 0xF, 0, 0xF004, sp.data);
+        return seqNum;
+    }
+
+    QByteArray contentsStream(const QList<quint32>& pageSeqNums, const QList<QList<quint32>>& shapeSeqNums)
+    {
+        // Page chunks take the sequence numbers right after the document's,
+        // so they are filled in place.
+        for (qsizetype p = 0; p < pageSeqNums.size(); ++p)
+            chunks[pageSeqNums.at(p)] = chunkOf([&](Bytes& b) {
+                containerBlock(b, 0x02, block::container, [&](Bytes& list) {
+                    for (quint32 seq : shapeSeqNums.at(p))
+                        list.u8(0).u8(block::shapeSeqNum).u32(seq);
+                });
+            });
+        chunks[0] = chunkOf([&](Bytes& b) {
+            containerBlock(b, 0x12, block::container, [&](Bytes& size) {
+                integerBlock(size, 0x01, emu(doc.pageWidthInches));
+                integerBlock(size, 0x02, emu(doc.pageHeightInches));
+            });
+            containerBlock(b, 0x02, block::container, [&](Bytes& list) {
+                for (quint32 seq : pageSeqNums)
+                    integerBlock(list, 0x00, seq);
+            });
+        });
+
+        Bytes out;
+        out.u8(0xE8).u8(0xAC).u8(0x2C).u8(0x00);
+        out.raw(QByteArray(0x40 - 4, '\0'));
+        QList<quint32> offsets;
+        for (const QByteArray& c : chunks) {
+            offsets.append(quint32(out.data.size()));
+            out.raw(c);
+        }
+        const quint32 trailerOffset = quint32(out.data.size());
+        out.patch32(0x1A, trailerOffset);
+        out.u32(0);
+        containerBlock(out, 0, block::directory, [&](Bytes& dir) {
+            for (qsizetype i = 0; i < chunks.size(); ++i)
+                containerBlock(dir, 0, block::container, [&](Bytes& entry) {
+                    integerBlock(entry, 0x02, chunkTypes.at(i));
+                    integerBlock(entry, 0x04, offsets.at(i));
+                });
+        });
+        out.u8(0).u8(block::empty);
+        out.u8(0).u8(block::empty);
+        out.patch32(trailerOffset, quint32(out.data.size()) - trailerOffset);
+        return out.data;
+    }
+};
+
+// The text store: every text box's text (UTF-16, a paragraph mark at the
+// end), its lengths and ids, one character and one paragraph run per text,
+// and empty style sheets and font table.
+QByteArray quillStore(const QStringList& texts)
+{
+    struct Chunk {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray text;
+    QList<quint32> lengths, ends;
+    for (const QString& t : texts) {
+        const QString withMark = t + QLatin1Char('\r');
+        for (const QChar c : withMark) {
+            const quint16 le = qToLittleEndian(c.unicode());
+            text.append(reinterpret_cast<const char*>(&le), 2);
+        }
+        lengths.append(quint32(withMark.size()));
+        ends.append(quint32(text.size()));
+    }
+    const int count = int(texts.size());
+    constexpr int headerSize = 0x18 + 8;
+    const int directorySize = 24 * 8;
+    const quint32 textOffset = quint32(headerSize + directorySize);
+
+    Bytes strs;
+    strs.u32(quint32(count)).u32(4);
+    for (quint32 l : lengths)
+        strs.u32(l);
+    Bytes syid;
+    syid.u32(0).u32(quint32(count));
+    for (int i = 0; i < count; ++i)
+        syid.u32(quint32(i + 1));
+    // A run table: entry count, six bytes, the runs' end offsets, then where
+    // each run's (empty) style sits in the chunk.
+    auto runs = [&]() {
+        Bytes r;
+        r.u16(quint16(count)).raw(QByteArray(6, '\0'));
+        for (quint32 e : ends)
+            r.u32(textOffset + e);
+        const quint16 styleAt = quint16(8 + count * 4 + count * 2);
+        for (int i = 0; i < count; ++i)
+            r.u16(styleAt);
+        r.u32(4); // an empty style: just its length
+        return r.data;
+    };
+    Bytes sheet;
+    sheet.u32(0).u32(0).raw(QByteArray(12, '\0'));
+    Bytes fonts;
+    fonts.u32(0).u32(0).raw(QByteArray(12, '\0'));
+
+    const QList<Chunk> chunks{{"TEXT", text},      {"STRS", strs.data},  {"SYID", syid.data},
+                              {"FDPC", runs()},    {"FDPP", runs()},     {"STSH", sheet.data},
+                              {"STSH", sheet.data}, {"FONT", fonts.data}};
+    Bytes q;
+    q.raw(QByteArray(0x18, '\0'));
+    q.u16(0x18).u16(quint16(chunks.size())).u32(0xFFFFFFFF);
+    quint32 offset = textOffset;
+    for (const Chunk& c : chunks) {
+        q.u16(0x18).raw(QByteArray(c.name, 4)).u16(0).u32(1).raw(QByteArray(c.name, 4));
+        q.u32(offset).u32(quint32(c.bytes.size()));
+        offset += quint32(c.bytes.size());
+    }
+    for (const Chunk& c : chunks)
+        q.raw(c.bytes);
+    return q.data;
+}
+
+} // namespace
+
+QByteArray writePublisherDocument(const DocumentSpec& document)
+{
+    Writer w{document, {}, {}, {}, 0x401, {}};
+    w.addChunk(chunk::document, {}); // filled in at the end
+    QList<quint32> pageSeqNums;
+    for (qsizetype p = 0; p < document.pages.size(); ++p)
+        pageSeqNums.append(w.addChunk(chunk::page, {}));
+
+    // The drawings, one per page, and the shape chunks they name.
+    Bytes drawings;
+    QList<QList<quint32>> shapeSeqNums;
+    for (qsizetype p = 0; p < document.pages.size(); ++p) {
+        Bytes spgr;
+        Bytes patriarch;
+        record(patriarch, 1, 0, 0xF009, QByteArray(16, '\0'));
+        Bytes fsp;
+        fsp.u32(w.nextSpid++).u32(0x001 | 0x004); // group, patriarch
+        record(patriarch, 2, 0, 0xF00A, fsp.data);
+        record(spgr, 0xF, 0, 0xF004, patriarch.data);
+        QList<quint32> onPage;
+        for (const ShapeSpec& s : document.pages.at(p).shapes)
+            onPage.append(w.drawShape(spgr, s));
+        shapeSeqNums.append(onPage);
+        Bytes dg;
+        Bytes dgRecord;
+        dgRecord.u32(quint32(onPage.size() + 1)).u32(w.nextSpid - 1);
+        record(dg, 0, quint16(p + 1), 0xF008, dgRecord.data);
+        record(dg, 0xF, 0, 0xF003, spgr.data);
+        record(drawings, 0xF, 0, 0xF002, dg.data);
+        drawings.u32(0); // Publisher's four bytes after each drawing
+    }
+
+    // The pictures: an index in EscherStm, the data in EscherDelayStm.
+    Bytes delay;
+    Bytes store;
+    for (qsizetype i = 0; i < w.pictures.size(); ++i) {
+        const PictureSpec& picture = w.pictures.at(i);
+        const QByteArray uid = QCryptographicHash::hash(picture.bytes + QByteArray::number(i), QCryptographicHash::Md5);
+        const quint32 offset = quint32(delay.data.size());
+        const QByteArray blip = blipRecord(picture, uid);
+        delay.raw(blip);
+        store.raw(storeEntry(picture, uid, quint32(blip.size()), offset));
+    }
+    Bytes dgg;
+    Bytes dggRecord;
+    dggRecord.u32(w.nextSpid).u32(1).u32(0).u32(quint32(document.pages.size()));
+    record(dgg, 0, 0, 0xF006, dggRecord.data);
+    record(dgg, 0xF, quint16(w.pictures.size()), 0xF001, store.data);
+    Bytes escher;
+    record(escher, 0xF, 0, 0xF000, dgg.data);
+    escher.u32(0); // Publisher's four bytes after the drawing group
+    escher.raw(drawings.data);
+
+    CompoundFile file;
+    file.addStream(QStringLiteral("Contents"), w.contentsStream(pageSeqNums, shapeSeqNums));
+    file.addStream(QStringLiteral("Quill/QuillSub/CONTENTS"), quillStore(w.texts));
+    file.addStream(QStringLiteral("Escher/EscherStm"), escher.data);
+    file.addStream(QStringLiteral("Escher/EscherDelayStm"), delay.data);
+    return file.serialize();
+}
+
+} // namespace glintmark::pubwriter
