@@ -125,8 +125,10 @@ Result<QImage> decodeEmf(const PictureData& picture, const ReaderLimits& limits)
 
 QSize vectorTargetSize(QSizeF placedInches, QSizeF ownInches, QSizeF ownUnits, int maxSide)
 {
-    QSizeF pixels = placedInches * 96.0;
-    const QSizeF own = ownInches * 96.0;
+    // An unknown size counts as none at all.
+    auto known = [](QSizeF s) { return s.width() > 0 && s.height() > 0 ? s : QSizeF(0, 0); };
+    QSizeF pixels = known(placedInches) * 96.0;
+    const QSizeF own = known(ownInches) * 96.0;
     if (own.width() * own.height() > pixels.width() * pixels.height())
         pixels = own;
     if (pixels.width() < 1 || pixels.height() < 1) {

@@ -121,6 +121,7 @@ private Q_SLOTS:
         QCOMPARE(vectorTargetSize(QSizeF(1, 1), QSizeF(3, 3), QSizeF(), 4096), QSize(288, 288));
         QCOMPARE(vectorTargetSize(QSizeF(1000, 500), QSizeF(), QSizeF(), 4096), QSize(4096, 2048));
         QCOMPARE(vectorTargetSize(QSizeF(), QSizeF(), QSizeF(50000, 25000), 4096), QSize(1024, 512));
+        QCOMPARE(vectorTargetSize(QSizeF(0.5, 0.25), QSizeF(), QSizeF(1000, 1000), 4096), QSize(48, 24));
     }
 
     void corpusMetafilesDraw()

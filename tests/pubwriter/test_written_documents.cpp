@@ -1,0 +1,201 @@
+// Documents the writer makes open in libmspub's own converter and in the
+// built-in reader with exactly the pictures put in, and run end to end
+// through the document walk.
+#include "publisher_document.h"
+#include "sample_documents.h"
+#include "support/engine_run.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace glintmark;
+using namespace glintmark::pubwriter;
+using namespace glintmark::testing;
+
+namespace {
+
+QImage quadrants(int w = 48, int h = 32)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, x < w / 2 ? (y < h / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255)) : qRgb(0, 160, 0));
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(image);
+    return bytes;
+}
+
+PictureSpec pictureOf(PictureFormat format)
+{
+    switch (format) {
+    case PictureFormat::Png: return {format, encoded(quadrants(), "png")};
+    case PictureFormat::Jpeg: return {format, encoded(quadrants(), "jpeg")};
+    case PictureFormat::Dib: return {format, encoded(quadrants(), "bmp").mid(14)};
+    case PictureFormat::Tiff: return {format, encoded(quadrants(), "tiff")};
+    case PictureFormat::Wmf: return {format, starWmf()};
+    case PictureFormat::Emf: {
+        QFile f(corpusFolder() + QStringLiteral("/metafiles/emf/handmade_shapes.emf"));
+        return {format, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray()};
+    }
+    }
+    return {};
+}
+
+QString writeDocument(const QTemporaryDir& dir, const QString& name, const DocumentSpec& spec)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(writePublisherDocument(spec));
+    return path;
+}
+
+ShapeSpec pic(PictureFormat f = PictureFormat::Png, QRectF at = QRectF(1, 1, 2, 1.5))
+{
+    return ShapeSpec::pictureAt(pictureOf(f), at);
+}
+
+// Pictures libmspub's own converter draws for a document, or -1 without it.
+int pub2xhtmlPictures(const QString& path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pub2xhtml"));
+    if (tool.isEmpty())
+        return -1;
+    QProcess p;
+    p.start(tool, {path});
+    p.waitForFinished(60000);
+    if (p.exitCode() != 0)
+        return -2;
+    return int(p.readAllStandardOutput().count("<svg:image"));
+}
+
+} // namespace
+
+class TestWrittenDocuments : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private Q_SLOTS:
+    void eachPictureKindRoundTrips_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("lossless");
+        QTest::newRow("png") << int(PictureFormat::Png) << true;
+        QTest::newRow("jpeg") << int(PictureFormat::Jpeg) << false;
+        QTest::newRow("dib") << int(PictureFormat::Dib) << true;
+        QTest::newRow("tiff") << int(PictureFormat::Tiff) << true;
+        QTest::newRow("wmf") << int(PictureFormat::Wmf) << false;
+        QTest::newRow("emf") << int(PictureFormat::Emf) << false;
+    }
+    void eachPictureKindRoundTrips()
+    {
+        QFETCH(int, format);
+        QFETCH(bool, lossless);
+        const PictureSpec picture = pictureOf(PictureFormat(format));
+        if (picture.bytes.isEmpty())
+            QSKIP("No source for this picture kind here");
+        DocumentSpec spec;
+        spec.pages.append(PageSpec{{ShapeSpec::pictureAt(picture, QRectF(1, 1, 0.5, 1.0 / 3))}});
+        const QString path = writeDocument(dir, QStringLiteral("kind-%1.pub").arg(format), spec);
+        const int drawnByLibmspub = pub2xhtmlPictures(path);
+        if (drawnByLibmspub != -1)
+            QCOMPARE(drawnByLibmspub, 1);
+
+        QTemporaryDir out;
+        const EngineRunResult result = runDocument(path, out.path(), false);
+        QVERIFY(result.reports.isEmpty());
+        QCOMPARE(result.written.size(), 1);
+        const QImage written(result.written.first());
+        QVERIFY(!written.isNull());
+        if (lossless) {
+            QCOMPARE(written.size(), QSize(48, 32));
+            QCOMPARE(written.convertToFormat(QImage::Format_RGB32), quadrants());
+        } else if (PictureFormat(format) == PictureFormat::Jpeg) {
+            QCOMPARE(written.size(), QSize(48, 32));
+        } else if (PictureFormat(format) == PictureFormat::Wmf) {
+            QCOMPARE(written.size(), QSize(48, 32)); // its placed size at 96 dpi: it names no size of its own
+        } else {
+            // Its own frame (in hundredths of a millimetre) is larger than the placed one: drawn at its own.
+            const auto frame = [&](int at) { return qFromLittleEndian<qint32>(picture.bytes.constData() + at); };
+            const QSize own(qRound((frame(32) - frame(24)) / 2540.0 * 96), qRound((frame(36) - frame(28)) / 2540.0 * 96));
+            QVERIFY(own.width() > 48);
+            QCOMPARE(written.size(), own);
+        }
+    }
+
+    // Two pages [picture, text box, picture] + [picture]: the text box uses up number 2.
+    void walkNumbersAcrossPages()
+    {
+        DocumentSpec spec;
+        spec.pages.append(PageSpec{{pic(), ShapeSpec::textBoxAt(QStringLiteral("Hello"), QRectF(1, 3, 3, 1)),
+                                    pic(PictureFormat::Jpeg, QRectF(1, 5, 2, 2))}});
+        spec.pages.append(PageSpec{{pic(PictureFormat::Dib)}});
+        const QString path = writeDocument(dir, QStringLiteral("news.pub"), spec);
+        QCOMPARE(pub2xhtmlPictures(path) == -1 ? 3 : pub2xhtmlPictures(path), 3);
+        QTemporaryDir out;
+        const EngineRunResult result = runDocument(path, out.path(), true);
+        QVERIFY(result.reports.isEmpty());
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{"news-1.jpg", "news-3.jpg", "news-4.jpg"}));
+    }
+
+    void groupsAreFlattened()
+    {
+        DocumentSpec spec;
+        spec.pages.append(PageSpec{{ShapeSpec::groupOf({pic(PictureFormat::Png, QRectF(1, 1, 1, 1)),
+                                                       ShapeSpec::plainAt(QRectF(2.5, 1, 1, 1)),
+                                                       pic(PictureFormat::Jpeg, QRectF(4, 1, 1, 1))}),
+                                    pic(PictureFormat::Dib, QRectF(1, 4, 2, 2))}});
+        const QString path = writeDocument(dir, QStringLiteral("group.pub"), spec);
+        QTemporaryDir out;
+        const EngineRunResult result = runDocument(path, out.path(), false);
+        QVERIFY(result.reports.isEmpty());
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{"group-1.bmp", "group-3.bmp", "group-4.bmp"}));
+    }
+
+    void manyPicturesAndLargeFiles()
+    {
+        // Enough pictures that the compound file needs more than one FAT sector chain.
+        DocumentSpec spec;
+        PageSpec page;
+        for (int i = 0; i < 300; ++i)
+            page.shapes.append(ShapeSpec::pictureAt({PictureFormat::Png, encoded(quadrants(64 + i % 7, 64), "png")},
+                                                    QRectF(0.1 * (i % 50), 0.1 * (i / 50), 0.5, 0.5)));
+        spec.pages.append(page);
+        const QString path = writeDocument(dir, QStringLiteral("many.pub"), spec);
+        QTemporaryDir out;
+        const EngineRunResult result = runDocument(path, out.path(), false);
+        QVERIFY(result.reports.isEmpty());
+        QCOMPARE(result.written.size(), 300);
+    }
+
+    void samplesOpen()
+    {
+        QTemporaryDir out;
+        int total = 0;
+        for (const auto& [name, spec] : sampleDocuments()) {
+            const QString path = writeDocument(dir, name, spec);
+            const EngineRunResult result = runDocument(path, out.path(), true);
+            QVERIFY(result.reports.isEmpty());
+            QVERIFY(!result.written.isEmpty());
+            total += int(result.written.size());
+        }
+        QCOMPARE(total, 7);
+    }
+};
+
+QTEST_MAIN(TestWrittenDocuments)
+#include "test_written_documents.moc"
