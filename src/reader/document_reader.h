@@ -10,6 +10,8 @@
 namespace glintmark::reader {
 
 Result<DocumentModel> readDocument(const QString& path);
+// The same, over a document's bytes; path only names it in errors.
+Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& path);
 
 namespace document_errors {
 RunError isFolder(const QString& path);

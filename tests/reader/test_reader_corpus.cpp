@@ -1,5 +1,5 @@
-// Every document of the shared corpus through the built-in reader: the
-// pictures written per document match what libmspub itself draws.
+// Every document of the shared corpus through the built-in reader: at least
+// every picture libmspub itself draws, never more than the document places.
 #include "support/engine_run.h"
 
 #include <QDir>
@@ -18,6 +18,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("readable");
         QTest::addColumn<int>("pictures");
+        QTest::addColumn<int>("goal");
         const QString corpus = corpusFolder();
         if (corpus.isEmpty())
             QSKIP("The shared Publisher corpus is not here (GLINTMARK_CORPUS)");
@@ -27,14 +28,15 @@ private Q_SLOTS:
         const qsizetype pathColumn = header.indexOf(QStringLiteral("path"));
         const qsizetype exitColumn = header.indexOf(QStringLiteral("pub2xhtml_exit"));
         const qsizetype imagesColumn = header.indexOf(QStringLiteral("pub2xhtml_imgs"));
-        QVERIFY(pathColumn >= 0 && exitColumn >= 0 && imagesColumn >= 0);
+        const qsizetype goalColumn = header.indexOf(QStringLiteral("placements_goal"));
+        QVERIFY(pathColumn >= 0 && exitColumn >= 0 && imagesColumn >= 0 && goalColumn >= 0);
         while (!manifest.atEnd()) {
             const QStringList row = QString::fromUtf8(manifest.readLine()).trimmed().split(QLatin1Char('\t'));
-            if (row.size() <= imagesColumn)
+            if (row.size() <= std::max(imagesColumn, goalColumn))
                 continue;
             QTest::newRow(qPrintable(row.at(pathColumn)))
                 << corpus + QLatin1Char('/') + row.at(pathColumn) << (row.at(exitColumn) == QLatin1String("0"))
-                << row.at(imagesColumn).toInt();
+                << row.at(imagesColumn).toInt() << row.at(goalColumn).toInt();
         }
     }
 
@@ -43,17 +45,19 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(bool, readable);
         QFETCH(int, pictures);
+        QFETCH(int, goal);
         QTemporaryDir out;
         const EngineRunResult result = runDocument(path, out.path());
         if (readable) {
             for (const ErrorReport& r : result.reports)
                 qWarning() << r.line << r.error.description;
             QVERIFY(result.reports.isEmpty());
-            QCOMPARE(result.written.size(), pictures);
+            QVERIFY2(result.written.size() >= pictures, qPrintable(QString::number(result.written.size())));
         } else {
             // A document libmspub cannot draw gives at most one report, never a cascade.
             QVERIFY(result.reports.size() <= 1);
         }
+        QVERIFY2(result.written.size() <= std::max(goal, pictures), qPrintable(QString::number(result.written.size())));
         const QStringList files = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(files.size(), result.written.size());
         for (const QString& file : files) {

@@ -1,0 +1,19 @@
+#pragma once
+// Reads pictures straight from a document's drawing store (Publisher 2002
+// and later): one drawing per page, its shapes in order, each shape's
+// picture taken from the picture index and the delay stream. Used when
+// libmspub cannot draw a document that still holds its pictures.
+
+#include "document_model.h"
+
+#include <QByteArray>
+
+namespace glintmark::reader {
+
+DocumentModel readDrawingStore(const QByteArray& escherStream, const QByteArray& delayStream);
+
+// One picture record (a BLIP) turned into its picture data: the uid and
+// header skipped, metafiles inflated. Empty when malformed.
+PictureData pictureFromBlip(const QByteArray& record);
+
+} // namespace glintmark::reader

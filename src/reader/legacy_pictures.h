@@ -1,0 +1,21 @@
+#pragma once
+// Pictures older documents (Publisher 2.0 to 2000) hold outside what
+// libmspub draws: metafiles framed inside the Contents stream, and the
+// metafile pictures of embedded objects.
+
+#include "document_model.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace glintmark::reader {
+
+// Metafiles framed as 21 00 00 08 <length> in a Contents stream.
+QList<PictureData> framedMetafiles(const QByteArray& contents);
+// Pictures found by their own headers in a flat Publisher 1.0 file:
+// Windows metafiles and bitmaps.
+QList<PictureData> scannedPictures(const QByteArray& file);
+// The metafile an object's presentation stream shows; empty when it holds none.
+PictureData presentationMetafile(const QByteArray& presentation);
+
+} // namespace glintmark::reader
