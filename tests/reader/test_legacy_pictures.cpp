@@ -1,0 +1,90 @@
+// Finding pictures libmspub does not draw: framed metafiles, object
+// presentations, flat-file scans, drawing-store records.
+#include "reader/drawing_store.h"
+#include "reader/legacy_pictures.h"
+#include "sample_documents.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace glintmark::reader;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+} // namespace
+
+class TestLegacyPictures : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void framedMetafilesAreFoundAndBounded()
+    {
+        const QByteArray wmf = glintmark::pubwriter::starWmf();
+        QByteArray contents = QByteArray(100, 'x') + "\x21\x00\x00\x08"_ba + le32(quint32(wmf.size())) + wmf;
+        contents += "\x21\x00\x00\x08"_ba + le32(quint32(wmf.size())) + wmf;             // the same picture placed again
+        contents += "\x21\x00\x00\x08"_ba + le32(0x7FFFFFFF) + wmf.left(30);             // a length past the end
+        contents += "\x21\x00\x00\x08"_ba + le32(40) + QByteArray(40, '\x07');            // not a metafile
+        const QList<PictureData> found = framedMetafiles(contents);
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found.first().bytes, wmf);
+        QCOMPARE(found.first().kind, PictureKind::Wmf);
+    }
+
+    void presentationStreams()
+    {
+        const QByteArray wmf = glintmark::pubwriter::starWmf();
+        QByteArray stream = le32(0xFFFFFFFF) + le32(3) + le32(4);      // metafile picture, no target device
+        stream += le32(1) + le32(0xFFFFFFFF) + le32(2) + le32(0);      // aspect, index, advise, reserved
+        stream += le32(1000) + le32(800) + le32(quint32(wmf.size()));  // width, height, size
+        stream += wmf;
+        QCOMPARE(presentationMetafile(stream).bytes, wmf);
+        QByteArray bitmap = stream;
+        qToLittleEndian<quint32>(2, bitmap.data() + 4); // a bitmap presentation: not a metafile
+        QVERIFY(presentationMetafile(bitmap).bytes.isEmpty());
+        QVERIFY(presentationMetafile(stream.left(20)).bytes.isEmpty());
+    }
+
+    void flatFileScan()
+    {
+        const QByteArray wmf = glintmark::pubwriter::starWmf();
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        const QByteArray file = QByteArray("\xE7\xAC", 2) + QByteArray(300, '\0') + wmf + QByteArray(10, '\0') + bmp;
+        const QList<PictureData> found = scannedPictures(file);
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found.at(0).bytes, wmf);
+        QCOMPARE(found.at(1).kind, PictureKind::Bmp);
+        QCOMPARE(found.at(1).bytes, bmp);
+        QVERIFY(scannedPictures(file.left(320)).isEmpty()); // a cut-off metafile is not taken
+    }
+
+    void blipRecords()
+    {
+        const QByteArray png = "\x89PNG\r\n\x1a\n"_ba + QByteArray(20, 'p');
+        QByteArray record;
+        record += le32(0xF01E0000 | (0x6E0 << 4)).left(2) + QByteArray("\x1e\xf0", 2) + le32(quint32(17 + png.size()));
+        record += QByteArray(16, 'u') + QByteArray(1, '\xFF') + png;
+        const PictureData picture = pictureFromBlip(record);
+        QCOMPARE(picture.kind, PictureKind::Png);
+        QCOMPARE(picture.bytes, png);
+        QVERIFY(pictureFromBlip(record.left(10)).bytes.isEmpty());
+        QVERIFY(pictureFromBlip(QByteArray(8, '\xFF')).bytes.isEmpty());
+        QVERIFY(readDrawingStore(QByteArray(64, '\xFF'), {}).pages.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLegacyPictures)
+#include "test_legacy_pictures.moc"
