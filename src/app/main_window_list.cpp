@@ -128,24 +128,8 @@ void MainWindow::addFiles()
 
 void MainWindow::appendFilesUnder(const QString& folder, const QString& pattern)
 {
-    QStringList folders{folder + folderSeparator()};
-    scanner_->addSubfolders(folders, true);
-    for (const QString& entry : folders) {
-        QString f = entry;
-        f.chop(1);
-        for (const QString& name : scanner_->listFiles(f, pattern)) {
-            if (name.startsWith(QLatin1Char('~')))
-                continue;
-            const QString path = f + folderSeparator() + name;
-            if (!isExistingFile(path))
-                continue;
-            const auto value = services_.attributes.of(path);
-            if (value && value.value() == 34) // archive + hidden and nothing else
-                continue;
-            appendItem(collapseSeparators(path));
-        }
-        services_.loop.yield();
-    }
+    for (const QString& path : scanner_->filesUnder(folder, pattern))
+        appendItem(collapseSeparators(path));
 }
 
 void MainWindow::addAllFilesInFolder()

@@ -184,63 +184,71 @@ QString folderIdentity(const QString& folder)
 
 void FolderScanner::walk(QStringList& folders, bool recurse, QSet<QString>& visited)
 {
+    // Level by level: the folders given, then all their subfolders, then the
+    // next level down. Each folder is tested and listed once, so a deep tree
+    // costs no more than a wide one.
     ErrorTrap trap(reporter_, folderScanLocation());
     trap.line(100);
-    QStringList pending;
-    trap.line(106);
-    const QStringList start = folders;
-    for (const QString& f : start) {
-        trap.line(108);
-        if (f.size() >= maxPathLength || !QFileInfo(f).isDir())
-            continue;
-        trap.line(112);
-        loop_.yield();
-        trap.line(114);
-        if (!passesAttributeTest(f))
-            continue;
-        visited.insert(folderIdentity(f));
-        trap.line(118);
-        const SubfolderListing listing = listSubfolders(f);
-        for (const QString& name : listing.names) {
-            trap.line(122);
-            loop_.yield();
-            trap.line(124);
-            if (name.size() >= 260 || hasOddCharacters(name) || name == QLatin1String(".")
-                || name == QLatin1String(".."))
+    QStringList level = folders;
+    bool given = true; // the first level is the caller's own entries
+    while (!level.isEmpty()) {
+        QStringList children;
+        QStringList unlisted;
+        trap.line(106);
+        for (const QString& f : level) {
+            trap.line(108);
+            if (f.size() >= maxPathLength || !QFileInfo(f).isDir())
                 continue;
-            trap.line(134);
-            pending.append(f + name + folderSeparator());
-        }
-        trap.line(138);
-        if (listing.failure) {
-            const int number = listing.failure->number;
-            if (number == 70 || number == 76) {
+            trap.line(112);
+            loop_.yield();
+            trap.line(114);
+            if (given && !passesAttributeTest(f))
+                continue; // given entries that fail stay where they are, unwalked
+            visited.insert(folderIdentity(f));
+            trap.line(118);
+            const SubfolderListing listing = listSubfolders(f);
+            for (const QString& name : listing.names) {
+                trap.line(122);
+                loop_.yield();
+                trap.line(124);
+                if (name.size() >= 260 || hasOddCharacters(name) || name == QLatin1String(".")
+                    || name == QLatin1String(".."))
+                    continue;
+                trap.line(134);
+                children.append(f + name + folderSeparator());
+            }
+            trap.line(138);
+            if (listing.failure && (listing.failure->number == 70 || listing.failure->number == 76)) {
                 trap.line(140);
-                folders.removeOne(f);
+                unlisted.append(f);
             }
         }
-    }
-    // A folder reached again through a link is not walked a second time.
-    trap.line(150);
-    QStringList fresh;
-    for (const QString& p : pending) {
-        const QString id = folderIdentity(p);
-        if (!visited.contains(id)) {
+        for (const QString& f : unlisted)
+            folders.removeOne(f); // a folder whose contents cannot be listed is left out
+        // The next level: folders not reached before (a link loop ends here),
+        // that exist and pass the attribute test.
+        trap.line(150);
+        QStringList next;
+        for (const QString& p : children) {
+            const QString id = folderIdentity(p);
+            if (visited.contains(id))
+                continue;
+            trap.line(152);
+            if (!QFileInfo(p).isDir())
+                continue;
+            trap.line(156);
+            loop_.yield();
+            trap.line(158);
+            if (!passesAttributeTest(p))
+                continue;
             visited.insert(id);
-            fresh.append(p);
+            next.append(p);
         }
-    }
-    if (recurse && !fresh.isEmpty())
-        walk(fresh, true, visited);
-    for (const QString& p : fresh) {
-        trap.line(152);
-        if (!QFileInfo(p).isDir())
-            continue;
-        trap.line(156);
-        loop_.yield();
-        trap.line(158);
-        if (passesAttributeTest(p))
-            folders.append(p);
+        folders.append(next);
+        level = next;
+        given = false;
+        if (!recurse)
+            break;
     }
 }
 
@@ -252,6 +260,7 @@ void FolderScanner::addSubfolders(QStringList& folders, bool recurse)
 
 QStringList FolderScanner::filesUnder(const QString& folder, const QString& pattern)
 {
+#ifdef Q_OS_WIN
     QString start = folder;
     if (!start.endsWith(folderSeparator()))
         start += folderSeparator();
@@ -266,6 +275,71 @@ QStringList FolderScanner::filesUnder(const QString& folder, const QString& patt
                     files.append(entry + name);
             }
     return files;
+#else
+    // The same walk and the same decisions as the folder walk followed by a
+    // listing of each folder, in one pass: each folder is read once, and
+    // what the directory entries say is not asked again.
+    ErrorTrap trap(reporter_, folderScanLocation());
+    QString start = folder;
+    if (!start.endsWith(folderSeparator()))
+        start += folderSeparator();
+    struct stat rootInfo {};
+    if (::stat(QFile::encodeName(start).constData(), &rootInfo) != 0 || !S_ISDIR(rootInfo.st_mode))
+        return {};
+    QSet<QPair<quint64, quint64>> visited{{quint64(rootInfo.st_dev), quint64(rootInfo.st_ino)}};
+    QStringList files;
+    QList<QPair<QString, dev_t>> level{{start, rootInfo.st_dev}};
+    while (!level.isEmpty()) {
+        QList<QPair<QString, dev_t>> next;
+        for (const auto& [dir, device] : level) {
+            trap.line(112);
+            loop_.yield();
+            const QByteArray native = QFile::encodeName(dir);
+            DIR* handle = ::opendir(native.constData());
+            if (!handle)
+                continue; // unreadable: left out
+            QStringList here;
+            while (const dirent* entry = ::readdir(handle)) {
+                const char* n = entry->d_name;
+                if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+                    continue;
+                unsigned char type = entry->d_type;
+                quint64 dev = quint64(device), ino = quint64(entry->d_ino);
+                bool readOnly = false;
+                if (type == DT_LNK || type == DT_UNKNOWN) {
+                    struct stat info {};
+                    if (::stat((native + n).constData(), &info) != 0)
+                        continue;
+                    type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+                    dev = quint64(info.st_dev);
+                    ino = quint64(info.st_ino);
+                }
+                const QString name = QFile::decodeName(n);
+                if (type == DT_DIR) {
+                    if (name.size() >= 260 || hasOddCharacters(name))
+                        continue;
+                    if (visited.contains({dev, ino}))
+                        continue; // reached before: a link loop ends here
+                    visited.insert({dev, ino});
+                    next.append({dir + name + folderSeparator(), dev_t(dev)});
+                } else if (type == DT_REG && !name.startsWith(QLatin1Char('~')) && matchesWildcard(name, pattern)) {
+                    if (name.startsWith(QLatin1Char('.'))) {
+                        // Hidden (a dot name) and archive: left out unless read-only too.
+                        struct stat info {};
+                        readOnly = ::stat((native + n).constData(), &info) == 0 && !(info.st_mode & S_IWUSR);
+                        if (!readOnly)
+                            continue;
+                    }
+                    here.append(dir + name);
+                }
+            }
+            ::closedir(handle);
+            files.append(here);
+        }
+        level = next;
+    }
+    return files;
+#endif
 }
 
 } // namespace glintmark

@@ -3,6 +3,7 @@
 //
 //   glintmark-mkpub DESCRIPTION.json OUTPUT.pub
 //   glintmark-mkpub --samples FOLDER
+//   glintmark-mkpub --workloads FOLDER   (benchmark documents and damaged variants)
 //
 // A description: {"pages": [[ {"picture": "photo.png", "at": [x, y, w, h]},
 //   {"text": "Hello", "at": [...]}, {"group": [ ...shapes... ]},
@@ -98,6 +99,17 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "glintmark-mkpub: cannot write %s\n", qPrintable(name));
                 return 1;
             }
+        return 0;
+    }
+    if (args.size() == 2 && args.at(0) == QLatin1String("--workloads")) {
+        const QDir out(args.at(1));
+        QDir().mkpath(out.filePath(QStringLiteral("damaged")));
+        for (const auto& [name, document] : workloadDocuments())
+            if (!save(out.filePath(name), writePublisherDocument(document)))
+                return 1;
+        for (const auto& [name, bytes] : damagedVariants(writePublisherDocument(sampleDocuments().front().second)))
+            if (!save(out.filePath(QStringLiteral("damaged/") + name), bytes))
+                return 1;
         return 0;
     }
     if (args.size() != 2) {

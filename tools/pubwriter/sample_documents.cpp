@@ -110,6 +110,54 @@ QByteArray starWmf()
     return header + records;
 }
 
+std::vector<std::pair<QString, DocumentSpec>> workloadDocuments()
+{
+    std::vector<std::pair<QString, DocumentSpec>> out;
+    DocumentSpec many;
+    for (int p = 0; p < 20; ++p) {
+        PageSpec page;
+        for (int i = 0; i < 100; ++i) {
+            const int seed = p * 100 + i;
+            PictureSpec picture = seed % 3 == 0 ? PictureSpec{PictureFormat::Jpeg, landscapePhotoJpeg(160, 120, seed)}
+                                                : PictureSpec{PictureFormat::Png, patternPng(96, 96, seed)};
+            page.shapes.append(ShapeSpec::pictureAt(picture, QRectF(0.5 + (i % 10) * 0.75, 0.5 + (i / 10) * 1.0, 0.7, 0.7)));
+        }
+        many.pages.append(page);
+    }
+    out.emplace_back(QStringLiteral("pictures-2000.pub"), many);
+    DocumentSpec huge;
+    huge.pages.append(PageSpec{{ShapeSpec::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(7746, 5164, 9)},
+                                                     QRectF(0.5, 0.5, 7.5, 5))}});
+    out.emplace_back(QStringLiteral("photo-40mp.pub"), huge);
+    return out;
+}
+
+std::vector<std::pair<QString, QByteArray>> damagedVariants(const QByteArray& document)
+{
+    std::vector<std::pair<QString, QByteArray>> out;
+    for (int percent : {1, 5, 10, 25, 50, 75, 90, 99})
+        out.emplace_back(QStringLiteral("truncated-%1.pub").arg(percent), document.left(document.size() * percent / 100));
+    // Every 4-byte value that looks like a length or count, made huge, zero,
+    // or pointing back at itself (a loop), one at a time.
+    int made = 0;
+    for (qsizetype at = 512; at + 4 <= document.size() && made < 48; at += 4) {
+        const quint32 value = qFromLittleEndian<quint32>(document.constData() + at);
+        if (value == 0 || value > 0x100000)
+            continue;
+        for (quint32 replacement : {0xFFFFFFF0u, 0u, quint32(at - 512)}) {
+            QByteArray copy = document;
+            qToLittleEndian(replacement, copy.data() + at);
+            out.emplace_back(QStringLiteral("value-%1-%2.pub").arg(at).arg(replacement, 0, 16), copy);
+        }
+        ++made;
+        at += 60;
+    }
+    QByteArray zeroed = document;
+    zeroed.replace(512, zeroed.size() - 512, QByteArray(zeroed.size() - 512, '\0'));
+    out.emplace_back(QStringLiteral("zeroed-streams.pub"), zeroed);
+    return out;
+}
+
 std::vector<std::pair<QString, DocumentSpec>> sampleDocuments()
 {
     std::vector<std::pair<QString, DocumentSpec>> out;

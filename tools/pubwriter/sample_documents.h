@@ -12,6 +12,12 @@ namespace glintmark::pubwriter {
 
 std::vector<std::pair<QString, DocumentSpec>> sampleDocuments();
 
+// Benchmark documents: one with 2,000 pictures, one with a 40-megapixel photograph.
+std::vector<std::pair<QString, DocumentSpec>> workloadDocuments();
+// Damaged copies of a document: truncations, bad lengths, wrong counts,
+// a reference loop.
+std::vector<std::pair<QString, QByteArray>> damagedVariants(const QByteArray& document);
+
 // Pictures made for tests and samples.
 QByteArray landscapePhotoJpeg(int width, int height, int seed);
 QByteArray patternPng(int width, int height, int seed);

@@ -1,0 +1,265 @@
+// glintmark-bench: the figures `make bench` prints.
+//
+//   glintmark-bench corpus DIR...      per-document time, ratio to the decode+encode floor,
+//                                      reader start + open, peak memory
+//   glintmark-bench many N             parent memory across N small documents
+//   glintmark-bench gaps DOC...        longest gap between event-loop turns during a run
+//   glintmark-bench scan DIR           the window's folder scan: time and longest gap
+#include "extract/document_walk.h"
+#include "filelist/folder_scanner.h"
+#include "publisher_document.h"
+#include "reader/built_in_publisher.h"
+#include "reader/document_reader.h"
+#include "reader/picture_decoder.h"
+#include "sample_documents.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace glintmark;
+
+namespace {
+
+class SilentReporter final : public ErrorReporter {
+public:
+    int reports = 0;
+    void report(const ErrorReport&) override { ++reports; }
+};
+
+// Counts turns of the event loop and the longest time between two.
+class GapMeter final : public EventLoop {
+public:
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0, turns = 0;
+    GapMeter() { clock.start(); }
+    void yield() override
+    {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        ++turns;
+        QCoreApplication::processEvents();
+    }
+};
+
+double milliseconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+long peakKilobytes(int who) // RUSAGE_SELF or RUSAGE_CHILDREN
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_maxrss;
+}
+
+long currentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+struct RunResult {
+    int written = 0;
+    int reports = 0;
+};
+
+RunResult extractOne(const QString& document, const QString& out, EventLoop& loop)
+{
+    PrivateClipboard clipboard;
+    MonotonicClock clock;
+    SilentReporter reporter;
+    FixedOutputOptions options;
+    options.jpg = true;
+    options.bmp = false;
+    options.folder = out;
+    reader::BuiltInPublisher publisher(reader::defaultReaderProgram(), clipboard, loop);
+    PictureWriter writer(clipboard, options, clock, loop);
+    RunResult r;
+    writer.onWritten([&](const QString&) { ++r.written; });
+    DocumentWalk walk(publisher, options, writer, reporter, loop);
+    walk.extractImagesByFile(document);
+    r.reports = reporter.reports;
+    return r;
+}
+
+// Decoding the same pictures and encoding them as JPEG quality 85 in one
+// process, with no document reading: the least any route can take.
+double floorMilliseconds(const QString& document)
+{
+    auto model = reader::readDocument(document);
+    if (!model)
+        return 0;
+    QElapsedTimer t;
+    t.start();
+    for (const auto& page : model.value().pages)
+        for (const auto& shape : page.shapes)
+            if (shape.picture)
+                if (auto image = reader::decodePicture(*shape.picture, {})) {
+                    QByteArray bytes;
+                    QBuffer buffer(&bytes);
+                    buffer.open(QIODevice::WriteOnly);
+                    QImageWriter writer(&buffer, "jpeg");
+                    writer.setQuality(85);
+                    writer.write(image.value());
+                }
+    return milliseconds(t);
+}
+
+QStringList documentsUnder(const QStringList& paths)
+{
+    QStringList docs;
+    for (const QString& p : paths) {
+        if (QFileInfo(p).isFile()) {
+            docs.append(p);
+            continue;
+        }
+        QDirIterator it(p, {QStringLiteral("*.pub"), QStringLiteral("*.PUB")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            docs.append(it.next());
+    }
+    docs.sort();
+    return docs;
+}
+
+int corpus(const QStringList& paths)
+{
+    const QStringList docs = documentsUnder(paths);
+    QtEventLoop loop;
+    QTemporaryDir out;
+    double total = 0, floorTotal = 0, heavyTotal = 0, heavyFloor = 0;
+    std::printf("%-60s %6s %9s %9s %7s\n", "document", "pics", "ms", "floor ms", "ratio");
+    for (const QString& doc : docs) {
+        QElapsedTimer t;
+        t.start();
+        const RunResult r = extractOne(doc, out.path(), loop);
+        const double ms = milliseconds(t);
+        const double floor = floorMilliseconds(doc);
+        total += ms;
+        floorTotal += floor;
+        if (r.written >= 5) { // picture-heavy
+            heavyTotal += ms;
+            heavyFloor += floor;
+        }
+        std::printf("%-60s %6d %9.1f %9.1f %7.2f\n", qPrintable(QFileInfo(doc).fileName().left(60)), r.written, ms, floor,
+                    floor > 0 ? ms / floor : 0.0);
+    }
+    std::printf("total: %d documents, %.0f ms; floor %.0f ms\n", int(docs.size()), total, floorTotal);
+    if (heavyFloor > 0)
+        std::printf("picture-heavy documents (5+ pictures): %.0f ms vs floor %.0f ms: ratio %.2f (target <= 1.5)\n",
+                    heavyTotal, heavyFloor, heavyTotal / heavyFloor);
+
+    // Reader start + open of the smallest document.
+    QString smallest;
+    for (const QString& d : docs)
+        if (smallest.isEmpty() || QFileInfo(d).size() < QFileInfo(smallest).size())
+            if (reader::readDocument(d))
+                smallest = d;
+    if (!smallest.isEmpty()) {
+        PrivateClipboard clipboard;
+        reader::BuiltInPublisher publisher(reader::defaultReaderProgram(), clipboard, loop);
+        double best = 1e9;
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer t;
+            t.start();
+            auto app = publisher.create();
+            if (app)
+                (void)app.value()->open(smallest);
+            best = std::min(best, milliseconds(t));
+            if (app)
+                (void)app.value()->quit();
+        }
+        std::printf("reader start + open (%s, best of 20): %.1f ms (target <= 30)\n",
+                    qPrintable(QFileInfo(smallest).fileName()), best);
+    }
+    std::printf("peak memory: program %ld KB, reader children %ld KB\n", peakKilobytes(RUSAGE_SELF),
+                peakKilobytes(RUSAGE_CHILDREN));
+    return 0;
+}
+
+int many(int count)
+{
+    QTemporaryDir dir;
+    const QString doc = dir.filePath(QStringLiteral("small.pub"));
+    {
+        pubwriter::DocumentSpec spec;
+        spec.pages.append(pubwriter::PageSpec{{pubwriter::ShapeSpec::pictureAt(
+            {pubwriter::PictureFormat::Png, pubwriter::patternPng(120, 90, 1)}, QRectF(1, 1, 2, 1.5))}});
+        QFile f(doc);
+        f.open(QIODevice::WriteOnly);
+        f.write(pubwriter::writePublisherDocument(spec));
+    }
+    QtEventLoop loop;
+    QTemporaryDir out;
+    long at100 = 0;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 1; i <= count; ++i) {
+        extractOne(doc, out.path(), loop);
+        if (i == std::min(100, count))
+            at100 = currentKilobytes();
+    }
+    std::printf("%d small documents in %.0f ms (%.1f ms each); program memory after 100: %ld KB, after %d: %ld KB\n",
+                count, milliseconds(t), milliseconds(t) / count, at100, count, currentKilobytes());
+    return 0;
+}
+
+int gaps(const QStringList& paths)
+{
+    GapMeter meter;
+    QTemporaryDir out;
+    for (const QString& doc : documentsUnder(paths))
+        extractOne(doc, out.path(), meter);
+    std::printf("run over documents: %lld event-loop turns, longest gap %.1f ms (target < 50)\n", meter.turns,
+                double(meter.longest) / 1e6);
+    return 0;
+}
+
+int scan(const QString& folder)
+{
+    GapMeter meter;
+    NativeFileAttributes attributes;
+    SilentReporter reporter;
+    FolderScanner scanner(attributes, meter, reporter);
+    QElapsedTimer t;
+    t.start();
+    meter.last = meter.clock.nsecsElapsed();
+    const QStringList files = scanner.filesUnder(folder, QStringLiteral("*.pub"));
+    std::printf("window's scan: %lld documents in %.0f ms, longest gap between event-loop turns %.1f ms (target < 50)\n",
+                qlonglong(files.size()), milliseconds(t), double(meter.longest) / 1e6);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: glintmark-bench corpus DIR... | many N | gaps DOC... | scan DIR\n");
+        return 2;
+    }
+    const QString what = args.first();
+    if (what == QLatin1String("corpus"))
+        return corpus(args.mid(1));
+    if (what == QLatin1String("many"))
+        return many(args.value(1, QStringLiteral("1000")).toInt());
+    if (what == QLatin1String("gaps"))
+        return gaps(args.mid(1));
+    if (what == QLatin1String("scan"))
+        return scan(args.value(1));
+    return 2;
+}
