@@ -146,17 +146,16 @@ void PictureWriter::saveClipboardPicture(const QString& name, bool jpeg)
                 status = errors::invalidPropertyValue();
                 break;
             }
-            const QImage bitmap = toBitmap(*picture);
-            if (jpeg) {
-                const int quality = options_.jpegQuality();
-                if (quality < 0 || quality > 255) {
-                    status = errors::overflow();
-                    break;
-                }
-                status = savePictureAsJpg(bitmap, name, quality);
-            } else {
-                status = savePictureAsBmp(bitmap, name);
+            const int quality = options_.jpegQuality();
+            if (jpeg && (quality < 0 || quality > 255)) {
+                status = errors::overflow();
+                break;
             }
+            // Encoding a large picture takes a while: the window keeps turning.
+            loop_.runToEnd([&] {
+                const QImage bitmap = toBitmap(*picture);
+                status = jpeg ? savePictureAsJpg(bitmap, name, quality) : savePictureAsBmp(bitmap, name);
+            });
             if (status && written_)
                 written_(name);
             next = Step::Clear;

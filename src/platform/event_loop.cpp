@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace glintmark {
 
@@ -10,6 +12,20 @@ void QtEventLoop::yield()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
+}
+
+void QtEventLoop::runToEnd(const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done.store(true, std::memory_order_release);
+    });
+    while (!done.load(std::memory_order_acquire)) {
+        yield();
+        QThread::usleep(500);
+    }
+    worker.join();
 }
 
 void QtEventLoop::idle()

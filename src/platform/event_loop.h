@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // Yielding to the event loop and telling time: long work on the window's
 // thread calls yield() so the window stays live.
 
@@ -10,6 +12,9 @@ public:
     virtual void yield() = 0;
     // Called while waiting for time to pass: may sleep briefly.
     virtual void idle() {}
+    // Runs a long piece of work to its end. The window's loop runs it on a
+    // worker thread and keeps turning meanwhile; elsewhere it simply runs.
+    virtual void runToEnd(const std::function<void()>& work) { work(); }
 };
 
 class Clock {
@@ -23,6 +28,7 @@ class QtEventLoop final : public EventLoop {
 public:
     void yield() override;
     void idle() override;
+    void runToEnd(const std::function<void()>& work) override;
 };
 
 class MonotonicClock final : public Clock {

@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
+#include <optional>
 
 namespace glintmark::reader {
 
@@ -100,12 +102,18 @@ private:
 
     Status fail(const RunError& error) { return error; }
 
+    // An answer: a payload after the status byte, or a picture's pixels.
+    struct Reply {
+        QByteArray body;
+        QImage pixels;
+    };
+
     Result<int> integer(const Writer& request)
     {
         auto reply = call(request);
         if (!reply)
             return reply.error();
-        protocol::Reader in(reply.value());
+        protocol::Reader in(reply.value().body);
         qint32 value = 0;
         if (!in.i32(value))
             return readerStopped(document_, QStringLiteral("it sent a malformed answer"));
@@ -119,7 +127,9 @@ private:
             clipboard_.put(ClipboardContent()); // nothing of the previous shape stays behind
             return reply.error();
         }
-        protocol::Reader in(reply.value());
+        if (!reply.value().pixels.isNull())
+            return clipboard_.put(ClipboardContent::ofBitmap(std::move(reply.value().pixels)));
+        protocol::Reader in(reply.value().body);
         ClipboardContent content;
         if (!in.content(content)) {
             stop();
@@ -128,34 +138,83 @@ private:
         return clipboard_.put(std::move(content));
     }
 
-    // Sends one request and waits for its answer, keeping the window live.
-    // The body after the status byte, or the error the child or its end gave.
-    Result<QByteArray> call(const Writer& request)
+    // Waits for more of the answer, keeping the window live; an error when
+    // the child ended, ran past its time or the answer cannot be one.
+    std::optional<RunError> waitForMore(QElapsedTimer& sinceYield)
+    {
+        if (deadline_.hasExpired())
+            return readerStopped(document_, QStringLiteral("reading took longer than the limit of %1 seconds per document")
+                                                .arg(limits_.secondsPerDocument));
+        if (process_->state() == QProcess::NotRunning && process_->bytesAvailable() == 0)
+            return exitError();
+        if (process_->bytesAvailable() == 0)
+            process_->waitForReadyRead(10);
+        // The window gets a turn every few milliseconds, not after every
+        // piece of a large picture.
+        if (sinceYield.elapsed() >= 8) {
+            loop_.yield();
+            sinceYield.restart();
+        }
+        return std::nullopt;
+    }
+
+    // Sends one request and waits for its answer. A picture's pixels are read
+    // straight into the image that will hold them.
+    Result<Reply> call(const Writer& request)
     {
         if (stopped_)
             return stopError_;
         process_->write(request.framed());
+        QElapsedTimer sinceYield;
+        sinceYield.start();
+        auto malformed = [this] { return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer"))); };
         for (;;) {
+            inbox_.append(process_->readAll());
             if (inbox_.size() >= 4) {
                 const quint32 length = qFromLittleEndian<quint32>(inbox_.constData());
                 if (length == 0 || quint64(length) > maxReplyBytes(limits_.maxPixels))
-                    return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));
+                    return malformed();
+                if (inbox_.size() >= 14 && inbox_.at(4) == 0 && quint8(inbox_.at(5)) == protocol::opaquePixelsKind)
+                    return receivePixels(length, sinceYield);
                 if (quint64(inbox_.size()) >= 4 + quint64(length)) {
                     QByteArray payload = inbox_.mid(4, length);
                     inbox_.remove(0, 4 + length);
-                    return unpack(payload);
+                    auto body = unpack(payload);
+                    if (!body)
+                        return body.error();
+                    return Reply{std::move(body).value(), {}};
                 }
             }
-            if (deadline_.hasExpired())
-                return stopWith(readerStopped(
-                    document_, QStringLiteral("reading took longer than the limit of %1 seconds per document")
-                                   .arg(limits_.secondsPerDocument)));
-            if (process_->state() == QProcess::NotRunning && process_->bytesAvailable() == 0)
-                return stopWith(exitError());
-            process_->waitForReadyRead(10);
-            inbox_.append(process_->readAll());
-            loop_.yield();
+            if (auto failure = waitForMore(sinceYield))
+                return stopWith(*failure);
         }
+    }
+
+    Result<Reply> receivePixels(quint32 length, QElapsedTimer& sinceYield)
+    {
+        const qint32 width = qFromLittleEndian<qint32>(inbox_.constData() + 6);
+        const qint32 height = qFromLittleEndian<qint32>(inbox_.constData() + 10);
+        const qint64 bytes = qint64(width) * height * 4;
+        if (width <= 0 || height <= 0 || qint64(width) * height > limits_.maxPixels || bytes + 10 != qint64(length))
+            return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
+        QImage image(width, height, QImage::Format_RGB32);
+        if (image.isNull() || image.sizeInBytes() != bytes)
+            return stopWith({7, QStringLiteral("Out of memory: no room for a %1 × %2 picture of \"%3\"")
+                                    .arg(width).arg(height).arg(document_)});
+        char* target = reinterpret_cast<char*>(image.bits());
+        qint64 got = std::min<qint64>(bytes, inbox_.size() - 14);
+        memcpy(target, inbox_.constData() + 14, size_t(got));
+        inbox_.remove(0, qsizetype(14 + got));
+        while (got < bytes) {
+            const qint64 read = process_->read(target + got, bytes - got);
+            if (read < 0)
+                return stopWith(exitError());
+            got += read;
+            if (got < bytes)
+                if (auto failure = waitForMore(sinceYield))
+                    return stopWith(*failure);
+        }
+        return Reply{{}, std::move(image)};
     }
 
     Result<QByteArray> unpack(const QByteArray& payload)
@@ -182,7 +241,7 @@ private:
         return readerStopped(document_, QStringLiteral("it ended with exit code %1").arg(process_->exitCode()));
     }
 
-    Result<QByteArray> stopWith(RunError error)
+    RunError stopWith(RunError error)
     {
         stopError_ = error;
         stop();

@@ -5,13 +5,19 @@
 #include "reader_protocol.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QtEndian>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 namespace glintmark::reader {
@@ -54,81 +60,94 @@ const ShapeModel* ReaderSession::shapeAt(qint32 page, qint32 shape) const
     return &shapes.at(shape - 1);
 }
 
-QByteArray ReaderSession::answer(const QByteArray& request, bool& quit)
+// Decoded, over white (a copied picture has no transparency), as opaque
+// 32-bit pixels.
+ChildReply ReaderSession::pictureReply(const PictureData& picture)
+{
+    ensureGuiApplication();
+    auto image = decodePicture(picture, limits_);
+    if (!image) {
+        RunError e = image.error();
+        e.description = QStringLiteral("In \"%1\": %2").arg(path_, e.description);
+        return {errorReply(e), {}};
+    }
+    QImage pixels = std::move(image).value();
+    if (pixels.hasAlphaChannel()) {
+        QImage flat(pixels.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, pixels);
+        painter.end();
+        pixels = flat;
+    } else if (pixels.format() != QImage::Format_RGB32) {
+        pixels = pixels.convertToFormat(QImage::Format_RGB32);
+    }
+    if (pixels.isNull())
+        return {errorReply({7, QStringLiteral("Out of memory: a picture in \"%1\" is too large").arg(path_)}), {}};
+    return {pictureReplyHeader(pixels.width(), pixels.height()), pixels};
+}
+
+ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
 {
     protocol::Reader in(request);
     quint8 op = 0;
     if (!in.u8(op))
-        return errorReply(errors::invalidArgument());
+        return {errorReply(errors::invalidArgument()), {}};
     qint32 page = 0, shape = 0, inlineIndex = 0;
     switch (Op(op)) {
     case Op::Open: {
         QString path;
         if (!in.text(path))
-            return errorReply(errors::invalidArgument());
+            return {errorReply(errors::invalidArgument()), {}};
         path_ = path;
         auto read = readDocument(path);
         if (!read)
-            return errorReply(read.error());
+            return {errorReply(read.error()), {}};
         document_ = std::move(read).value();
-        return okReply(Writer());
+        return {okReply(Writer()), {}};
     }
     case Op::PageCount:
         if (!document_)
-            return errorReply(noDocument());
-        return okReply(Writer().i32(qint32(document_->pages.size())));
+            return {errorReply(noDocument()), {}};
+        return {okReply(Writer().i32(qint32(document_->pages.size()))), {}};
     case Op::ShapeCount:
         if (!in.i32(page) || !document_)
-            return errorReply(noDocument());
+            return {errorReply(noDocument()), {}};
         if (page < 1 || page > document_->pages.size())
-            return errorReply(errors::subscriptOutOfRange());
-        return okReply(Writer().i32(qint32(document_->pages.at(page - 1).shapes.size())));
+            return {errorReply(errors::subscriptOutOfRange()), {}};
+        return {okReply(Writer().i32(qint32(document_->pages.at(page - 1).shapes.size()))), {}};
     case Op::HasTextFrame:
     case Op::TakeTextRange:
     case Op::InlineCount:
     case Op::CopyShape: {
         if (!in.i32(page) || !in.i32(shape))
-            return errorReply(errors::invalidArgument());
+            return {errorReply(errors::invalidArgument()), {}};
         const ShapeModel* s = shapeAt(page, shape);
         if (!s)
-            return errorReply(errors::subscriptOutOfRange());
+            return {errorReply(errors::subscriptOutOfRange()), {}};
         if (Op(op) == Op::HasTextFrame)
-            return okReply(Writer().i32(s->hasTextFrame ? 1 : 0));
+            return {okReply(Writer().i32(s->hasTextFrame ? 1 : 0)), {}};
         if (Op(op) == Op::TakeTextRange)
-            return s->hasTextFrame ? okReply(Writer()) : errorReply(errors::invalidPropertyValue());
+            return {s->hasTextFrame ? okReply(Writer()) : errorReply(errors::invalidPropertyValue()), {}};
         if (Op(op) == Op::InlineCount)
-            return okReply(Writer().i32(qint32(s->inlinePictures.size())));
+            return {okReply(Writer().i32(qint32(s->inlinePictures.size()))), {}};
         if (!s->picture)
-            return okReply(Writer().content(s->hasTextFrame ? ClipboardContent::ofText(s->text) : ClipboardContent()));
-        ensureGuiApplication();
-        auto image = decodePicture(*s->picture, limits_);
-        if (!image) {
-            RunError e = image.error();
-            e.description = QStringLiteral("In \"%1\": %2").arg(path_, e.description);
-            return errorReply(e);
-        }
-        return okReply(Writer().content(ClipboardContent::ofBitmap(std::move(image).value())));
+            return {okReply(Writer().content(s->hasTextFrame ? ClipboardContent::ofText(s->text) : ClipboardContent())), {}};
+        return pictureReply(*s->picture);
     }
     case Op::CopyInline: {
         if (!in.i32(page) || !in.i32(shape) || !in.i32(inlineIndex))
-            return errorReply(errors::invalidArgument());
+            return {errorReply(errors::invalidArgument()), {}};
         const ShapeModel* s = shapeAt(page, shape);
         if (!s || inlineIndex < 1 || inlineIndex > s->inlinePictures.size())
-            return errorReply(errors::subscriptOutOfRange());
-        ensureGuiApplication();
-        auto image = decodePicture(s->inlinePictures.at(inlineIndex - 1), limits_);
-        if (!image) {
-            RunError e = image.error();
-            e.description = QStringLiteral("In \"%1\": %2").arg(path_, e.description);
-            return errorReply(e);
-        }
-        return okReply(Writer().content(ClipboardContent::ofBitmap(std::move(image).value())));
+            return {errorReply(errors::subscriptOutOfRange()), {}};
+        return pictureReply(s->inlinePictures.at(inlineIndex - 1));
     }
     case Op::Quit:
         quit = true;
-        return okReply(Writer());
+        return {okReply(Writer()), {}};
     }
-    return errorReply(errors::invalidArgument());
+    return {errorReply(errors::invalidArgument()), {}};
 }
 
 namespace {
@@ -193,6 +212,15 @@ int runReaderChild(int argc, char** argv)
     limits.maxPixels = argumentValue(argc, argv, "--max-pixels", limits.maxPixels);
     limits.maxVectorSide = int(argumentValue(argc, argv, "--max-vector-side", limits.maxVectorSide));
     limitMemory(limits.memoryBytes);
+#ifdef F_SETPIPE_SZ
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20); // large pictures cross in fewer pieces
+#endif
+#ifdef Q_OS_LINUX
+    // The reader ends with the program, however the program ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1)
+        return 0;
+#endif
 
     ReaderSession session(limits);
     for (bool quit = false; !quit;) {
@@ -205,7 +233,7 @@ int runReaderChild(int argc, char** argv)
         QByteArray request(qsizetype(length), Qt::Uninitialized);
         if (!readExactly(STDIN_FILENO, request.data(), length))
             return 0;
-        QByteArray reply;
+        ChildReply reply;
         try {
             reply = session.answer(request, quit);
         } catch (const std::bad_alloc&) {
@@ -214,7 +242,11 @@ int runReaderChild(int argc, char** argv)
                                         .arg(limits.memoryBytes >> 20)}));
             return 4;
         }
-        if (!writeAll(STDOUT_FILENO, reply))
+        if (!writeAll(STDOUT_FILENO, reply.bytes))
+            return 0;
+        if (!reply.pixels.isNull()
+            && !writeAll(STDOUT_FILENO, QByteArray::fromRawData(reinterpret_cast<const char*>(reply.pixels.constBits()),
+                                                                qsizetype(reply.pixels.sizeInBytes()))))
             return 0;
     }
     return 0;

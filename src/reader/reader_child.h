@@ -5,17 +5,25 @@
 #include "picture_limits.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <optional>
 
 namespace glintmark::reader {
+
+// A framed reply; a picture's pixels follow its header unframed.
+struct ChildReply {
+    QByteArray bytes;
+    QImage pixels;
+};
 
 class ReaderSession {
 public:
     explicit ReaderSession(ReaderLimits limits) : limits_(limits) {}
     // Answers one request payload with a framed reply; sets quit on Quit.
-    QByteArray answer(const QByteArray& request, bool& quit);
+    ChildReply answer(const QByteArray& request, bool& quit);
 
 private:
+    ChildReply pictureReply(const PictureData& picture);
     const ShapeModel* shapeAt(qint32 page, qint32 shape) const;
 
     ReaderLimits limits_;

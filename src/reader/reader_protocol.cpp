@@ -139,6 +139,18 @@ QByteArray okReply(const Writer& body)
     return out;
 }
 
+QByteArray pictureReplyHeader(int width, int height)
+{
+    const quint64 pixels = quint64(width) * quint64(height) * 4;
+    Writer header;
+    header.u8(0).u8(opaquePixelsKind).i32(width).i32(height);
+    QByteArray out;
+    const quint32 le = qToLittleEndian(quint32(quint64(header.payload().size()) + pixels));
+    out.append(reinterpret_cast<const char*>(&le), 4);
+    out.append(header.payload());
+    return out;
+}
+
 QByteArray errorReply(const RunError& error)
 {
     return Writer().u8(1).i32(error.number).text(error.description).framed();

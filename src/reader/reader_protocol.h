@@ -59,6 +59,12 @@ private:
     qsizetype pos_ = 0;
 };
 
+// Pictures travel as opaque 32-bit pixels after a small header: the frame
+// length, status 0, this kind, width and height. The pixels follow as they
+// are in memory, row after row.
+constexpr quint8 opaquePixelsKind = 3;
+QByteArray pictureReplyHeader(int width, int height);
+
 // A reply: ok with a payload, or an error.
 QByteArray okReply(const Writer& body);
 QByteArray errorReply(const RunError& error);
