@@ -151,11 +151,17 @@ void PictureWriter::saveClipboardPicture(const QString& name, bool jpeg)
                 status = errors::overflow();
                 break;
             }
-            // Encoding a large picture takes a while: the window keeps turning.
-            loop_.runToEnd([&] {
+            auto encode = [&] {
                 const QImage bitmap = toBitmap(*picture);
                 status = jpeg ? savePictureAsJpg(bitmap, name, quality) : savePictureAsBmp(bitmap, name);
-            });
+            };
+            // Encoding a large picture takes a while: the window keeps turning.
+            const QSize size = picture->kind == ClipboardContent::Kind::Bitmap ? picture->bitmap.size()
+                                                                               : picture->metafile.boundingRect().size();
+            if (qint64(size.width()) * size.height() >= largePicturePixels)
+                loop_.runToEnd(encode);
+            else
+                encode();
             if (status && written_)
                 written_(name);
             next = Step::Clear;

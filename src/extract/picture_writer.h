@@ -17,6 +17,8 @@ public:
     static constexpr int maxClipboardAttempts = 1000;
     static constexpr int maxBusyRetries = 1000;
     static constexpr double busyPauseSeconds = 0.1;
+    // Pictures this large are encoded beside the window's loop.
+    static constexpr qint64 largePicturePixels = 1'000'000;
 
     PictureWriter(Clipboard& clipboard, const OutputOptions& options, Clock& clock, EventLoop& loop)
         : clipboard_(clipboard), options_(options), clock_(clock), loop_(loop) {}

@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -16,14 +17,22 @@ void QtEventLoop::yield()
 
 void QtEventLoop::runToEnd(const std::function<void()>& work)
 {
-    std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
     std::thread worker([&] {
         work();
-        done.store(true, std::memory_order_release);
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        finished.notify_one();
     });
-    while (!done.load(std::memory_order_acquire)) {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (finished.wait_for(lock, std::chrono::milliseconds(5), [&] { return done; }))
+                break;
+        }
         yield();
-        QThread::usleep(500);
     }
     worker.join();
 }

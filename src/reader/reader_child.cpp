@@ -64,7 +64,9 @@ const ShapeModel* ReaderSession::shapeAt(qint32 page, qint32 shape) const
 // 32-bit pixels.
 ChildReply ReaderSession::pictureReply(const PictureData& picture)
 {
-    ensureGuiApplication();
+    // Drawing metafiles needs fonts, which need the GUI application; bitmaps do not.
+    if (picture.kind == PictureKind::Wmf || picture.kind == PictureKind::Emf || picture.kind == PictureKind::Pict)
+        ensureGuiApplication();
     auto image = decodePicture(picture, limits_);
     if (!image) {
         RunError e = image.error();
