@@ -21,4 +21,3 @@ QProgressBar { border: 1px solid #8ea3b8; border-radius: 4px; background: white;
 QProgressBar::chunk { background: #7fb3e0; border-radius: 3px; }
 QLineEdit { border: 1px solid #8ea3b8; border-radius: 3px; padding: 2px 4px; background: white; }
 QLineEdit:disabled { background: #eceff2; color: #8a96a3; }
-QRadioButton { background: transparent; }

@@ -44,7 +44,8 @@ void MainWindow::applySkin()
         QPalette p = w->palette();
         p.setColor(QPalette::Window, buttonFace);
         w->setPalette(p);
-        w->setAutoFillBackground(true);
+        // Option buttons take the colour without painting a patch of their own.
+        w->setAutoFillBackground(!qobject_cast<QRadioButton*>(w) && w != frame2_);
     }
     QFile file(skin);
     if (!file.open(QIODevice::ReadOnly))
