@@ -1,9 +1,11 @@
 #include "wmf_player.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtEndian>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -14,6 +16,7 @@ namespace {
 constexpr quint32 placeableKey = 0x9AC6CDD7;
 constexpr int maxRecords = 2'000'000;
 constexpr int maxObjects = 65535;
+constexpr qint64 maxPlayMilliseconds = 10'000;
 
 class Reader {
 public:
@@ -153,7 +156,11 @@ public:
         state_.windowExtent = window.size();
         applyTransform();
         objects_.assign(1, GdiObject());
+        QElapsedTimer spent;
+        spent.start();
         for (int count = 0; count < maxRecords && r_.has(offset, 6); ++count) {
+            if ((count & 63) == 0 && spent.elapsed() > maxPlayMilliseconds)
+                break; // what is drawn so far is the picture
             const quint32 words = r_.u32(offset);
             const quint16 function = r_.u16(offset + 4);
             if (words < 3 || function == 0)
@@ -198,11 +205,36 @@ private:
             objects_[size_t(slot)] = std::move(object);
     }
 
-    void fillAndStroke(const QPainterPath& path)
+    // Coordinates far outside the picture only slow the rasterizer down (a
+    // hostile metafile can make it take minutes); they are pulled in to a
+    // margin around the window, which changes nothing that shows.
+    QPainterPath bounded(QPainterPath path) const
     {
+        const QRectF window = QRectF(state_.windowOrigin, state_.windowExtent).normalized();
+        const double margin = std::max({window.width(), window.height(), 1.0}) * 2;
+        const QRectF allowed = window.adjusted(-margin, -margin, margin, margin);
+        if (allowed.contains(path.controlPointRect()))
+            return path;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            path.setElementPositionAt(i, std::clamp(e.x, allowed.left(), allowed.right()),
+                                      std::clamp(e.y, allowed.top(), allowed.bottom()));
+        }
+        return path;
+    }
+
+    void fillAndStroke(const QPainterPath& shape)
+    {
+        const QPainterPath path = bounded(shape);
+        // Smoothing edges costs far more per edge: very large shapes go without.
+        const bool smooth = path.elementCount() <= 2000;
+        painter_.setRenderHint(QPainter::Antialiasing, smooth);
         painter_.fillPath(path, state_.brush);
         painter_.strokePath(path, state_.pen);
+        painter_.setRenderHint(QPainter::Antialiasing, true);
     }
+
+    void stroke(const QPainterPath& shape) { painter_.strokePath(bounded(shape), state_.pen); }
 
     void drawDib(qsizetype dibOffset, qsizetype dibBytes, QRectF source, QRectF dest)
     {
@@ -338,7 +370,7 @@ private:
                 fillAndStroke(path);
             } else {
                 path.addPolygon(polygon);
-                painter_.strokePath(path, state_.pen);
+                stroke(path);
             }
             break;
         }
@@ -382,7 +414,7 @@ private:
             const QPointF to(r_.i16(p + 2), r_.i16(p));
             QPainterPath path(state_.position);
             path.lineTo(to);
-            painter_.strokePath(path, state_.pen);
+            stroke(path);
             state_.position = to;
             break;
         }

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImageWriter>
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace glintmark;
@@ -122,6 +123,37 @@ private Q_SLOTS:
         QCOMPARE(vectorTargetSize(QSizeF(1000, 500), QSizeF(), QSizeF(), 4096), QSize(4096, 2048));
         QCOMPARE(vectorTargetSize(QSizeF(), QSizeF(), QSizeF(50000, 25000), 4096), QSize(1024, 512));
         QCOMPARE(vectorTargetSize(QSizeF(0.5, 0.25), QSizeF(), QSizeF(1000, 1000), 4096), QSize(48, 24));
+    }
+
+    // Found by fuzzing: a polygon reaching far outside a tiny window kept the
+    // rasterizer busy for minutes. It must come back (a hang, not a speed goal).
+    void farFlungPolygonFinishes()
+    {
+        QByteArray records;
+        auto rec = [&](quint16 function, const QList<qint16>& params) {
+            const quint32 words = 3 + quint32(params.size());
+            records.append(reinterpret_cast<const char*>(&words), 4);
+            records.append(reinterpret_cast<const char*>(&function), 2);
+            for (qint16 v : params)
+                records.append(reinterpret_cast<const char*>(&v), 2);
+        };
+        rec(0x020C, {47, 75});
+        rec(0x02FC, {2, 0x00FF, 0, 3}); // a hatched brush
+        rec(0x012D, {0});
+        QList<qint16> polygon{8000};
+        for (int i = 0; i < 8000; ++i)
+            polygon << qint16(i % 2 ? 32767 : -32768) << qint16((i * 7919) % 65536 - 32768);
+        rec(0x0324, polygon);
+        rec(0, {});
+        QByteArray wmf = QByteArray::fromHex("010009000003") + QByteArray(12, '\0');
+        const quint32 total = quint32((wmf.size() + records.size()) / 2);
+        memcpy(wmf.data() + 6, &total, 4);
+        wmf += records;
+        QElapsedTimer timer;
+        timer.start();
+        const auto image = decodePicture({PictureKind::Wmf, wmf, QSizeF(4, 3)}, {});
+        QVERIFY(image);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void corpusMetafilesDraw()
