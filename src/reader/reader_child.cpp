@@ -39,12 +39,6 @@ void ensureGuiApplication()
     static char name[] = "glintmark-reader";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt's notes about the session (no runtime folder, no fonts configured)
-    // mean nothing to someone extracting pictures.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "glintmark-reader: %s\n", qPrintable(message));
-    });
     app = std::make_unique<QGuiApplication>(argc, argv);
 }
 
@@ -214,6 +208,12 @@ int runReaderChild(int argc, char** argv)
     limits.maxPixels = argumentValue(argc, argv, "--max-pixels", limits.maxPixels);
     limits.maxVectorSide = int(argumentValue(argc, argv, "--max-vector-side", limits.maxVectorSide));
     limitMemory(limits.memoryBytes);
+    // Qt's notes (no runtime folder, a damaged picture's details) mean nothing
+    // to someone extracting pictures; what went wrong reaches them as an error.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtFatalMsg)
+            std::fprintf(stderr, "glintmark-reader: %s\n", qPrintable(message));
+    });
 #ifdef F_SETPIPE_SZ
     ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20); // large pictures cross in fewer pieces
 #endif
