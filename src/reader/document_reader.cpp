@@ -154,10 +154,11 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
         // Where libmspub draws fewer pictures than the drawing store places
         // (or nothing at all), the drawing store's own account is used.
         const QByteArray escher = readSubStream(stream, "Escher/EscherStm");
-        const QByteArray delay = readSubStream(stream, "Escher/EscherDelayStm");
-        DocumentModel stored = readDrawingStore(escher, delay);
-        if (stored.pictureCount() > model.pictureCount())
-            model = std::move(stored);
+        if (countPicturePlacements(escher) > model.pictureCount()) {
+            DocumentModel stored = readDrawingStore(escher, readSubStream(stream, "Escher/EscherDelayStm"));
+            if (stored.pictureCount() > model.pictureCount())
+                model = std::move(stored);
+        }
         if (!parsed && model.pictureCount() == 0)
             return document_errors::damaged(path);
         return model;

@@ -144,6 +144,26 @@ PictureData pictureFromBlip(const QByteArray& record)
     return picture;
 }
 
+int countPicturePlacements(const QByteArray& escher)
+{
+    int count = 0;
+    std::function<void(const Record&, int)> visit = [&](const Record& container, int depth) {
+        if (depth > maxDepth)
+            return;
+        forEachRecord(escher, container.contents, container.contents + container.length, [&](const Record& r) {
+            if (r.type == 0xF003 || r.type == 0xF004)
+                visit(r, depth + 1);
+            else if (r.type == 0xF00B && propertyOf(escher, r, 0x0104))
+                ++count;
+        });
+    };
+    forEachRecord(escher, 0, escher.size(), [&](const Record& top) {
+        if (top.type == 0xF002)
+            visit(top, 0);
+    });
+    return count;
+}
+
 DocumentModel readDrawingStore(const QByteArray& escher, const QByteArray& delay)
 {
     DocumentModel model;

@@ -11,6 +11,9 @@
 namespace glintmark::reader {
 
 DocumentModel readDrawingStore(const QByteArray& escherStream, const QByteArray& delayStream);
+// How many shapes of the drawings name a picture: cheap, from the drawing
+// stream alone.
+int countPicturePlacements(const QByteArray& escherStream);
 
 // One picture record (a BLIP) turned into its picture data: the uid and
 // header skipped, metafiles inflated. Empty when malformed.
