@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto kind = PictureKind(data[0] % (int(PictureKind::Unknown) + 1));
     ReaderLimits limits;
     limits.maxPixels = 4'000'000;
-    limits.maxVectorSide = 1024;
+    limits.maxVectorSide = 256; // small pictures: more inputs per second, the same checks
     (void)decodePicture({kind, bytes, QSizeF(1, 1)}, limits);
     return 0;
 }

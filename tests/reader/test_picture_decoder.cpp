@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QImageWriter>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace glintmark;
@@ -74,6 +77,22 @@ private Q_SLOTS:
             QVERIFY(closeTo(image.value().pixel(2, 28), qRgb(0, 0, 255)));
             QVERIFY(closeTo(image.value().pixel(38, 2), qRgb(0, 200, 0)));
         }
+    }
+
+    void cmykJpegDecodes()
+    {
+        const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+        if (convert.isEmpty())
+            QSKIP("ImageMagick's convert makes the CMYK JPEG here; it is not installed");
+        QTemporaryDir dir;
+        pattern().save(dir.filePath("rgb.png"));
+        QProcess::execute(convert, {dir.filePath("rgb.png"), "-colorspace", "CMYK", dir.filePath("cmyk.jpg")});
+        QFile f(dir.filePath("cmyk.jpg"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto image = decodePicture({PictureKind::Jpeg, f.readAll(), {}}, {});
+        QVERIFY(image);
+        QVERIFY(closeTo(image.value().pixel(2, 2), qRgb(255, 0, 0)));
+        QVERIFY(closeTo(image.value().pixel(38, 2), qRgb(0, 200, 0)));
     }
 
     void mislabelledGifDecodes()
