@@ -182,6 +182,7 @@ void MainWindow::buildControls()
     pushButton2_->setMinimumHeight(36);
     layout->addWidget(pushButton2_);
 
+    installEventFilter(this); // the window's own background: the default pointer
     for (QWidget* hoverable : std::initializer_list<QWidget*>{pushButton1_, pushButton2_, pushButton3_, pushButton4_,
                                                               pushButton5_, pushButton6_, frame1_, frame2_, frame3_,
                                                               frame5_})

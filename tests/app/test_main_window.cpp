@@ -285,6 +285,24 @@ private Q_SLOTS:
         QCOMPARE(h.texts(), (QStringList{"same", "same", "other"}));
     }
 
+    void pointerFollowsTheMouse()
+    {
+        Harness h;
+        MainWindow& w = h.open();
+        QMouseEvent overButton(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(h.find<QPushButton>("PushButton2"), &overButton);
+        QCOMPARE(w.pointer(), Pointer::Custom);
+        QMouseEvent overFrame(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(h.find<QGroupBox>("Frame3"), &overFrame);
+        QCOMPARE(w.pointer(), Pointer::Default);
+        w.setPointer(Pointer::Hourglass); // busy: hovering changes nothing
+        QMouseEvent again(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(h.find<QPushButton>("PushButton1"), &again);
+        QMouseEvent onWindow(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(&w, &onWindow);
+        QCOMPARE(w.pointer(), Pointer::Hourglass);
+    }
+
     void runOverScriptedDocuments()
     {
         Harness h;
