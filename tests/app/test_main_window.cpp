@@ -240,19 +240,26 @@ private Q_SLOTS:
 
     void dragReorders_data()
     {
+        QTest::addColumn<QStringList>("items");
         QTest::addColumn<QList<int>>("path");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("slow walk") << QList<int>{1, 2, 3} << QStringList{"B", "C", "D", "A"};
-        QTest::newRow("jump") << QList<int>{3} << QStringList{"D", "B", "C", "A"};
+        QTest::addColumn<QString>("selected");
+        const QStringList abcd{"A", "B", "C", "D"};
+        QTest::newRow("slow walk") << abcd << QList<int>{1, 2, 3} << QStringList{"B", "C", "D", "A"} << "A";
+        QTest::newRow("jump") << abcd << QList<int>{3} << QStringList{"D", "B", "C", "A"} << "A";
+        QTest::newRow("equal texts never swap") << QStringList{"same", "same", "other"} << QList<int>{1}
+                                                << QStringList{"same", "same", "other"} << "same";
     }
     void dragReorders()
     {
+        QFETCH(QStringList, items);
         QFETCH(QList<int>, path);
         QFETCH(QStringList, expected);
+        QFETCH(QString, selected);
         Harness h;
         MainWindow& w = h.open();
-        for (const char* p : {"A", "B", "C", "D"})
-            w.appendItem(QString::fromLatin1(p));
+        for (const QString& item : items)
+            w.appendItem(item);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QWidget* viewport = h.list()->viewport();
@@ -265,24 +272,8 @@ private Q_SLOTS:
         }
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(path.last()));
         QCOMPARE(h.texts(), expected);
-        QCOMPARE(h.list()->selectedItems().first()->text(0), QStringLiteral("A"));
-    }
-
-    void equalTextsDoNotSwap()
-    {
-        Harness h;
-        MainWindow& w = h.open();
-        for (const char* p : {"same", "same", "other"})
-            w.appendItem(QString::fromLatin1(p));
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QWidget* viewport = h.list()->viewport();
-        auto centre = [&](int row) { return h.list()->visualItemRect(h.list()->topLevelItem(row)).center(); };
-        QTest::mousePress(viewport, Qt::LeftButton, {}, centre(0));
-        QMouseEvent move(QEvent::MouseMove, centre(1), viewport->mapToGlobal(centre(1)), Qt::NoButton, Qt::LeftButton, {});
-        QApplication::sendEvent(viewport, &move);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(1));
-        QCOMPARE(h.texts(), (QStringList{"same", "same", "other"}));
+        QCOMPARE(h.list()->selectedItems().first()->text(0), selected);
+        QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor); // released: the arrow again
     }
 
     void pointerFollowsTheMouse()
