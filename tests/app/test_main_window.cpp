@@ -363,10 +363,11 @@ private Q_SLOTS:
     {
         Harness h;
         MainWindow& w = h.open();
-        h.dialogs.openFilesAnswers = {QStringLiteral("C:\\Docs\\a.pub"),
-                                      QStringLiteral("C:\\Docs") + QChar(u'\0') + "a.pub" + QChar(u'\0') + "b.pub",
-                                      QStringLiteral("C:\\") + QChar(u'\0') + "a.pub" + QChar(u'\0') + "b.pub",
-                                      QString(), RunError{20476, "too small"}};
+        h.dialogs.openFilesAnswers = {{QStringLiteral("C:\\Docs\\a.pub")},
+                                      {QStringLiteral("C:\\Docs") + QChar(u'\0') + "a.pub" + QChar(u'\0') + "b.pub"},
+                                      {QStringLiteral("C:\\") + QChar(u'\0') + "a.pub" + QChar(u'\0') + "b.pub"},
+                                      {QString()},
+                                      {QString(), 20476}};
         for (int i = 0; i < 5; ++i)
             h.find<QPushButton>("PushButton1")->click();
         QCOMPARE(h.texts(), (QStringList{"C:\\Docs\\a.pub", "C:\\Docs\\a.pub", "C:\\Docs\\b.pub", "C:\\a.pub",

@@ -29,7 +29,12 @@ public:
     QList<ShownMessage> messages;
     std::deque<MessageAnswer> answers; // for Yes/No questions; No when none left
     std::deque<QString> promptAnswers;
-    std::deque<Result<QString>> openFilesAnswers;
+    // What the open dialog returns in turn; a non-zero error fails it with that number.
+    struct Selection {
+        QString text;
+        int error = 0;
+    };
+    std::deque<Selection> openFilesAnswers;
     std::deque<QString> folderAnswers;
     QList<OpenFilesRequest> openFilesRequests;
     QStringList prompts, folderPrompts, folderInitials;
@@ -60,9 +65,11 @@ public:
         openFilesRequests.append(request);
         if (openFilesAnswers.empty())
             return QString();
-        auto a = openFilesAnswers.front();
+        const Selection a = openFilesAnswers.front();
         openFilesAnswers.pop_front();
-        return a;
+        if (a.error != 0)
+            return RunError{a.error, QStringLiteral("Buffer too small")};
+        return a.text;
     }
     QString pickFolder(const QString& prompt, const QString& initialFolder) override
     {
