@@ -3,7 +3,6 @@
 #include "reader_protocol.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -25,8 +24,7 @@ class ReaderApplication final : public PublisherApplication {
 public:
     ReaderApplication(std::unique_ptr<QProcess> process, Clipboard& clipboard, EventLoop& loop,
                       const ReaderLimits& limits)
-        : process_(std::move(process)), clipboard_(clipboard), loop_(loop), limits_(limits),
-          deadline_(qint64(limits.secondsPerDocument) * 1000)
+        : process_(std::move(process)), clipboard_(clipboard), loop_(loop), limits_(limits)
     {
     }
 
@@ -142,7 +140,9 @@ private:
     // the child ended, ran past its time or the answer cannot be one.
     std::optional<RunError> waitForMore(QElapsedTimer& sinceYield)
     {
-        if (deadline_.hasExpired())
+        // The limit counts the time the reader works on the document, not the
+        // time this program spends writing its pictures.
+        if (readerMilliseconds_ + callTimer_.elapsed() > qint64(limits_.secondsPerDocument) * 1000)
             return readerStopped(document_, QStringLiteral("reading took longer than the limit of %1 seconds per document")
                                                 .arg(limits_.secondsPerDocument));
         if (process_->state() == QProcess::NotRunning && process_->bytesAvailable() == 0)
@@ -167,6 +167,12 @@ private:
         process_->write(request.framed());
         QElapsedTimer sinceYield;
         sinceYield.start();
+        callTimer_.start();
+        // Whatever way this call ends, its time counts towards the limit.
+        struct Account {
+            ReaderApplication& self;
+            ~Account() { self.readerMilliseconds_ += self.callTimer_.elapsed(); }
+        } account{*this};
         auto malformed = [this] { return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer"))); };
         for (;;) {
             inbox_.append(process_->readAll());
@@ -268,7 +274,8 @@ private:
     Clipboard& clipboard_;
     EventLoop& loop_;
     ReaderLimits limits_;
-    QDeadlineTimer deadline_;
+    qint64 readerMilliseconds_ = 0;
+    QElapsedTimer callTimer_;
     QString document_;
     QByteArray inbox_;
     bool opened_ = false;
