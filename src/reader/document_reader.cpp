@@ -3,6 +3,7 @@
 #include "drawing_collector.h"
 #include "drawing_store.h"
 #include "legacy_pictures.h"
+#include "publisher_2002.h"
 #include "stream_bytes.h"
 
 #include <QFile>
@@ -131,6 +132,11 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
     }
     if (!bytes.startsWith(QByteArray(ole2Signature, 8)))
         return document_errors::notPublisher(path);
+
+    // Publisher 2002 and later: read from the document's own structures when
+    // they are whole; libmspub draws the rest.
+    if (auto own = readPublisher2002(bytes))
+        return std::move(*own);
 
     librevenge::RVNGStringStream stream(reinterpret_cast<const unsigned char*>(bytes.constData()),
                                         unsigned(bytes.size()));

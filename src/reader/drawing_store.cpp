@@ -121,8 +121,9 @@ PictureData pictureFromBlip(const QByteArray& record)
     const qsizetype end = r->contents + r->length;
     if (start > end)
         return {};
+    // The record may be a view into a larger buffer: the picture gets bytes of its own.
     if (!metafile) {
-        picture.bytes = record.mid(start, end - start);
+        picture.bytes = QByteArray(record.constData() + start, end - start);
         picture.kind = sniffPictureKind(picture.bytes, picture.kind);
         return picture;
     }
@@ -131,9 +132,9 @@ PictureData pictureFromBlip(const QByteArray& record)
         return {};
     const quint32 size = qFromLittleEndian<quint32>(record.constData() + start);
     const quint8 compression = quint8(record.at(start + 32));
-    const QByteArray body = record.mid(start + 34, end - start - 34);
+    const QByteArray body = QByteArray::fromRawData(record.constData() + start + 34, end - start - 34);
     if (compression == 0xFE) {
-        picture.bytes = body;
+        picture.bytes = QByteArray(body.constData(), body.size());
     } else if (compression == 0 && size > 0 && qint64(size) <= maxInflatedBytes) {
         QByteArray prefixed(4, '\0');
         qToBigEndian(size, prefixed.data());
@@ -164,36 +165,46 @@ int countPicturePlacements(const QByteArray& escher)
     return count;
 }
 
+QList<PictureData> pictureIndex(const QByteArray& escher, const QByteArray& delay)
+{
+    QList<PictureData> pictures;
+    forEachRecord(escher, 0, escher.size(), [&](const Record& top) {
+        if (top.type != 0xF000)
+            return;
+        forEachRecord(escher, top.contents, top.contents + top.length, [&](const Record& store) {
+            if (store.type != 0xF001)
+                return;
+            forEachRecord(escher, store.contents, store.contents + store.length, [&](const Record& entry) {
+                PictureData picture;
+                if (entry.type == 0xF007 && entry.length >= 36) {
+                    if (entry.length > 36) { // the picture sits inside the entry
+                        picture = pictureFromBlip(
+                            QByteArray::fromRawData(escher.constData() + entry.contents + 36, entry.length - 36));
+                    } else {
+                        const quint32 size = qFromLittleEndian<quint32>(escher.constData() + entry.contents + 20);
+                        const quint32 offset = qFromLittleEndian<quint32>(escher.constData() + entry.contents + 28);
+                        if (qint64(offset) + size <= delay.size())
+                            picture = pictureFromBlip(QByteArray::fromRawData(delay.constData() + offset, size));
+                    }
+                }
+                pictures.append(picture);
+            });
+        });
+    });
+    return pictures;
+}
+
 DocumentModel readDrawingStore(const QByteArray& escher, const QByteArray& delay)
 {
     DocumentModel model;
-    QList<PictureData> pictures;
+    const QList<PictureData> pictures = pictureIndex(escher, delay);
     forEachRecord(escher, 0, escher.size(), [&](const Record& top) {
-        if (top.type == 0xF000) {
-            forEachRecord(escher, top.contents, top.contents + top.length, [&](const Record& store) {
-                if (store.type != 0xF001)
-                    return;
-                forEachRecord(escher, store.contents, store.contents + store.length, [&](const Record& entry) {
-                    PictureData picture;
-                    if (entry.type == 0xF007 && entry.length >= 36) {
-                        if (entry.length > 36) { // the picture sits inside the entry
-                            picture = pictureFromBlip(escher.mid(entry.contents + 36, entry.length - 36));
-                        } else {
-                            const quint32 size = qFromLittleEndian<quint32>(escher.constData() + entry.contents + 20);
-                            const quint32 offset = qFromLittleEndian<quint32>(escher.constData() + entry.contents + 28);
-                            if (qint64(offset) + size <= delay.size())
-                                picture = pictureFromBlip(delay.mid(offset, size));
-                        }
-                    }
-                    pictures.append(picture);
-                });
-            });
-        } else if (top.type == 0xF002) {
-            PageModel page;
-            collectShapes(escher, top, 0, pictures, page);
-            if (!page.shapes.isEmpty())
-                model.pages.append(page);
-        }
+        if (top.type != 0xF002)
+            return;
+        PageModel page;
+        collectShapes(escher, top, 0, pictures, page);
+        if (!page.shapes.isEmpty())
+            model.pages.append(page);
     });
     return model;
 }

@@ -15,6 +15,10 @@ DocumentModel readDrawingStore(const QByteArray& escherStream, const QByteArray&
 // stream alone.
 int countPicturePlacements(const QByteArray& escherStream);
 
+// The picture index: every entry's picture, in index order (an entry that
+// cannot be read is an empty picture, keeping the numbering).
+QList<PictureData> pictureIndex(const QByteArray& escherStream, const QByteArray& delayStream);
+
 // One picture record (a BLIP) turned into its picture data: the uid and
 // header skipped, metafiles inflated. Empty when malformed.
 PictureData pictureFromBlip(const QByteArray& record);

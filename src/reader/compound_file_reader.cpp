@@ -1,0 +1,174 @@
+#include "compound_file_reader.h"
+
+#include <QStringList>
+#include <QtEndian>
+
+namespace glintmark::reader {
+
+namespace {
+
+constexpr quint32 endOfChain = 0xFFFFFFFE;
+constexpr quint32 noStream = 0xFFFFFFFF;
+constexpr quint64 wholeChain = ~quint64(0); // read a chain to its end, whatever its length
+
+quint32 u32(const QByteArray& b, qsizetype at)
+{
+    return at >= 0 && at + 4 <= b.size() ? qFromLittleEndian<quint32>(b.constData() + at) : noStream;
+}
+
+} // namespace
+
+QByteArray CompoundFileReader::sector(quint32 index) const
+{
+    const qint64 at = (qint64(index) + 1) * sectorSize_;
+    if (at + sectorSize_ > file_.size())
+        return {};
+    return QByteArray::fromRawData(file_.constData() + at, qsizetype(sectorSize_));
+}
+
+QByteArray CompoundFileReader::chain(quint32 start, quint64 size, bool mini) const
+{
+    const std::vector<quint32>& table = mini ? miniFat_ : fat_;
+    const quint32 unit = mini ? miniSectorSize_ : sectorSize_;
+    // A stream whose sectors lie one after another is read in place.
+    if (!mini && size != wholeChain && start < table.size()) {
+        const quint64 sectors = (size + unit - 1) / unit;
+        quint32 current = start;
+        quint64 run = 1;
+        while (run < sectors && current < table.size() && table[current] == current + 1) {
+            ++current;
+            ++run;
+        }
+        const qint64 at = (qint64(start) + 1) * unit;
+        if (run == sectors && at + qint64(size) <= file_.size())
+            return QByteArray::fromRawData(file_.constData() + at, qsizetype(size));
+    }
+    QByteArray out;
+    if (size != wholeChain && size > quint64(file_.size()) * (mini ? 1 : 2))
+        return {}; // claims more than the file can hold
+    if (size != wholeChain)
+        out.reserve(qsizetype(size));
+    quint32 current = start;
+    for (size_t steps = 0; current != endOfChain && steps <= table.size() && quint64(out.size()) < size; ++steps) {
+        if (current >= table.size())
+            return {};
+        if (mini) {
+            const qint64 at = qint64(current) * unit;
+            if (at + unit > miniStream_.size())
+                return {};
+            out.append(miniStream_.constData() + at, unit);
+        } else {
+            const QByteArray s = sector(current);
+            if (s.isEmpty())
+                return {};
+            out.append(s);
+        }
+        current = table[current];
+    }
+    if (quint64(out.size()) < size)
+        return size == wholeChain ? out : QByteArray();
+    out.truncate(qsizetype(size));
+    return out;
+}
+
+std::optional<CompoundFileReader> CompoundFileReader::open(const QByteArray& file)
+{
+    if (file.size() < 512 || !file.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+        return std::nullopt;
+    CompoundFileReader r;
+    r.file_ = file;
+    const quint16 shift = qFromLittleEndian<quint16>(file.constData() + 0x1E);
+    const quint16 miniShift = qFromLittleEndian<quint16>(file.constData() + 0x20);
+    if ((shift != 9 && shift != 12) || miniShift != 6)
+        return std::nullopt;
+    r.sectorSize_ = 1u << shift;
+    r.miniCutoff_ = u32(file, 0x38);
+    const quint32 fatSectors = u32(file, 0x2C);
+    const quint32 directoryStart = u32(file, 0x30);
+    const quint32 miniFatStart = u32(file, 0x3C);
+    quint32 difat = u32(file, 0x44);
+    // The FAT's own sectors: 109 in the header, the rest in the DIFAT chain.
+    std::vector<quint32> fatSectorList;
+    for (quint32 i = 0; i < 109 && fatSectorList.size() < fatSectors; ++i)
+        fatSectorList.push_back(u32(file, 0x4C + qsizetype(i) * 4));
+    const quint32 perDifat = r.sectorSize_ / 4 - 1;
+    for (quint32 guard = 0; difat < endOfChain - 1 && fatSectorList.size() < fatSectors && guard < 100000; ++guard) {
+        const QByteArray s = r.sector(difat);
+        if (s.isEmpty())
+            return std::nullopt;
+        for (quint32 k = 0; k < perDifat && fatSectorList.size() < fatSectors; ++k)
+            fatSectorList.push_back(u32(s, qsizetype(k) * 4));
+        difat = u32(s, qsizetype(perDifat) * 4);
+    }
+    if (fatSectorList.size() < fatSectors || fatSectors > quint32(file.size() / r.sectorSize_) + 1)
+        return std::nullopt;
+    for (quint32 index : fatSectorList) {
+        const QByteArray s = r.sector(index);
+        if (s.isEmpty())
+            return std::nullopt;
+        for (quint32 k = 0; k < r.sectorSize_ / 4; ++k)
+            r.fat_.push_back(u32(s, qsizetype(k) * 4));
+    }
+    const QByteArray directory = r.chain(directoryStart, wholeChain, false);
+    if (directory.isEmpty())
+        return std::nullopt;
+    for (qsizetype at = 0; at + 128 <= directory.size(); at += 128) {
+        Entry e;
+        const quint16 nameBytes = qFromLittleEndian<quint16>(directory.constData() + at + 64);
+        const qsizetype chars = std::min<qsizetype>(nameBytes / 2, 32);
+        for (qsizetype c = 0; c + 1 < chars; ++c)
+            e.name += QChar(qFromLittleEndian<quint16>(directory.constData() + at + c * 2));
+        e.type = quint8(directory.at(at + 66));
+        e.left = u32(directory, at + 68);
+        e.right = u32(directory, at + 72);
+        e.child = u32(directory, at + 76);
+        e.start = u32(directory, at + 116);
+        e.size = u32(directory, at + 120);
+        while (e.name.endsWith(QChar(u'\0')))
+            e.name.chop(1); // some Publisher versions end a name with a NUL of its own
+        r.entries_.push_back(e);
+    }
+    if (r.entries_.empty() || r.entries_[0].type != 5)
+        return std::nullopt;
+    r.miniStream_ = r.chain(r.entries_[0].start, r.entries_[0].size, false);
+    const QByteArray miniFat = r.chain(miniFatStart, wholeChain, false);
+    for (qsizetype at = 0; at + 4 <= miniFat.size(); at += 4)
+        r.miniFat_.push_back(u32(miniFat, at));
+    return r;
+}
+
+std::optional<quint32> CompoundFileReader::find(quint32 storage, const QString& name) const
+{
+    // The storage's children form a binary tree; walked with a bounded stack.
+    std::vector<quint32> pending{entries_[storage].child};
+    size_t visited = 0;
+    while (!pending.empty() && visited++ <= entries_.size()) {
+        const quint32 at = pending.back();
+        pending.pop_back();
+        if (at >= entries_.size())
+            continue;
+        const Entry& e = entries_[at];
+        if (e.name.compare(name, Qt::CaseInsensitive) == 0)
+            return at;
+        pending.push_back(e.left);
+        pending.push_back(e.right);
+    }
+    return std::nullopt;
+}
+
+QByteArray CompoundFileReader::stream(const QString& path) const
+{
+    quint32 at = 0;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        auto found = find(at, part);
+        if (!found)
+            return {};
+        at = *found;
+    }
+    const Entry& e = entries_[at];
+    if (e.type != 2)
+        return {};
+    return chain(e.start, e.size, e.size < miniCutoff_);
+}
+
+} // namespace glintmark::reader

@@ -1,0 +1,44 @@
+#pragma once
+// Reads streams out of an OLE2 compound file held in memory, by path
+// ("Escher/EscherStm"). Every chain is bounded, so a damaged file gives an
+// empty stream, never a loop.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace glintmark::reader {
+
+class CompoundFileReader {
+public:
+    // Empty when the bytes are not a compound file this reader can follow.
+    static std::optional<CompoundFileReader> open(const QByteArray& file);
+    // The stream's bytes (possibly a view into the file, valid while this
+    // reader lives); empty when there is no such stream.
+    QByteArray stream(const QString& path) const;
+
+private:
+    struct Entry {
+        QString name;
+        quint8 type = 0;
+        quint32 left = 0xFFFFFFFF, right = 0xFFFFFFFF, child = 0xFFFFFFFF;
+        quint32 start = 0;
+        quint64 size = 0;
+    };
+    QByteArray chain(quint32 start, quint64 size, bool mini) const;
+    QByteArray sector(quint32 index) const;
+    std::optional<quint32> find(quint32 storage, const QString& name) const;
+
+    QByteArray file_;
+    quint32 sectorSize_ = 512;
+    quint32 miniSectorSize_ = 64;
+    quint32 miniCutoff_ = 4096;
+    std::vector<quint32> fat_;
+    std::vector<quint32> miniFat_;
+    std::vector<Entry> entries_;
+    QByteArray miniStream_;
+};
+
+} // namespace glintmark::reader

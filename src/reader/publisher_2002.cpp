@@ -1,0 +1,357 @@
+#include "publisher_2002.h"
+
+#include "compound_file_reader.h"
+#include "drawing_store.h"
+
+#include <QHash>
+#include <QRectF>
+#include <QSet>
+#include <QtEndian>
+#include <functional>
+
+namespace glintmark::reader {
+
+namespace {
+
+constexpr int maxDepth = 64;
+
+// Contents blocks: an id byte, a type byte, then data whose size the type gives.
+struct Block {
+    quint8 id = 0;
+    quint8 type = 0;
+    qsizetype data = 0;   // offset of the data
+    qsizetype length = 0; // for containers: from data to the end, the length field included
+    quint32 value = 0;
+};
+
+qsizetype fixedLength(quint8 type)
+{
+    switch (type) {
+    case 0x78: case 0x05: case 0x08: case 0x0a: return 0;
+    case 0x10: case 0x12: case 0x18: case 0x1a: case 0x07: return 2;
+    case 0x20: case 0x22: case 0x58: case 0x68: case 0x70: case 0xb8: return 4;
+    case 0x28: return 8;
+    case 0x38: return 16;
+    case 0x48: return 24;
+    case 0xc0: case 0x80: case 0x82: case 0x88: case 0x8a: case 0x90: case 0x98: case 0xa0: return -1;
+    default: return 0;
+    }
+}
+
+std::optional<Block> blockAt(const QByteArray& c, qsizetype at, qsizetype end)
+{
+    if (at < 0 || at + 2 > end || end > c.size())
+        return std::nullopt;
+    Block b;
+    b.id = quint8(c.at(at));
+    b.type = quint8(c.at(at + 1));
+    b.data = at + 2;
+    const qsizetype fixed = fixedLength(b.type);
+    if (fixed < 0) {
+        if (b.data + 4 > end)
+            return std::nullopt;
+        b.length = qFromLittleEndian<quint32>(c.constData() + b.data);
+        if (b.length < 4 || b.data + b.length > end)
+            return std::nullopt;
+    } else {
+        b.length = fixed;
+        if (b.data + fixed > end)
+            return std::nullopt;
+        if (fixed == 2)
+            b.value = qFromLittleEndian<quint16>(c.constData() + b.data);
+        else if (fixed == 4)
+            b.value = qFromLittleEndian<quint32>(c.constData() + b.data);
+    }
+    return b;
+}
+
+// Calls visit for each block from begin to end; false when they do not fit.
+bool forEachBlock(const QByteArray& c, qsizetype begin, qsizetype end, const std::function<void(const Block&)>& visit)
+{
+    qsizetype at = begin;
+    for (int guard = 0; at < end && guard < 1'000'000; ++guard) {
+        const auto b = blockAt(c, at, end);
+        if (!b)
+            return false;
+        visit(*b);
+        at = b->data + b->length;
+    }
+    return at == end;
+}
+
+struct Chunk {
+    quint32 type = 0;
+    qsizetype offset = -1;
+};
+
+// A chunk's blocks: its length (itself included) first.
+bool forEachChunkBlock(const QByteArray& c, const Chunk& chunk, const std::function<void(const Block&)>& visit)
+{
+    if (chunk.offset < 0 || chunk.offset + 4 > c.size())
+        return false;
+    const qsizetype end = chunk.offset + qFromLittleEndian<quint32>(c.constData() + chunk.offset);
+    if (end > c.size() || end < chunk.offset + 4)
+        return false;
+    return forEachBlock(c, chunk.offset + 4, end, visit);
+}
+
+// One shape of the drawings, with its group's shapes inside.
+struct DrawnShape {
+    quint32 seqNum = 0;
+    bool hasSeqNum = false;
+    std::optional<quint32> pib;
+    QList<DrawnShape> children;
+    bool isGroup = false;
+    QSizeF size;        // placed size: inches for a page's shape, group units for a group's child
+    bool childAnchor = false;
+    QRectF groupCoordinates; // for a group's own record: the units its children are placed in
+};
+
+constexpr double emuPerInch = 914400.0;
+
+struct Record {
+    quint16 instance = 0;
+    quint16 type = 0;
+    qsizetype contents = 0;
+    qsizetype length = 0;
+};
+
+std::optional<Record> recordAt(const QByteArray& d, qsizetype at, qsizetype end)
+{
+    if (at < 0 || at + 8 > end || end > d.size())
+        return std::nullopt;
+    Record r;
+    r.instance = qFromLittleEndian<quint16>(d.constData() + at) >> 4;
+    r.type = qFromLittleEndian<quint16>(d.constData() + at + 2);
+    r.length = qFromLittleEndian<quint32>(d.constData() + at + 4);
+    r.contents = at + 8;
+    if (r.length < 0 || r.contents + r.length > end)
+        return std::nullopt;
+    return r;
+}
+
+void forEachRecord(const QByteArray& d, qsizetype begin, qsizetype end, const std::function<void(const Record&)>& visit)
+{
+    qsizetype at = begin;
+    for (int guard = 0; guard < 1'000'000; ++guard) {
+        const auto r = recordAt(d, at, end);
+        if (!r)
+            return;
+        visit(*r);
+        at = r->contents + r->length + ((r->type == 0xF000 || r->type == 0xF002) ? 4 : 0);
+    }
+}
+
+std::optional<quint32> valueOf(const QByteArray& d, const Record& r, quint16 id, qsizetype skip, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const qsizetype at = r.contents + skip + i * 6;
+        if (at + 6 > r.contents + r.length)
+            break;
+        if ((qFromLittleEndian<quint16>(d.constData() + at) & 0x3FFF) == (id & 0x3FFF))
+            return qFromLittleEndian<quint32>(d.constData() + at + 2);
+    }
+    return std::nullopt;
+}
+
+QList<DrawnShape> drawnShapes(const QByteArray& d, const Record& group, int depth)
+{
+    QList<DrawnShape> shapes;
+    if (depth > maxDepth)
+        return shapes;
+    forEachRecord(d, group.contents, group.contents + group.length, [&](const Record& r) {
+        if (r.type == 0xF003) {
+            DrawnShape nested;
+            nested.isGroup = true;
+            nested.children = drawnShapes(d, r, depth + 1);
+            // The nested group's own record (its first shape) names it.
+            if (!nested.children.isEmpty() && nested.children.first().isGroup && nested.children.first().children.isEmpty()) {
+                const DrawnShape leader = nested.children.takeFirst();
+                nested.seqNum = leader.seqNum;
+                nested.hasSeqNum = leader.hasSeqNum;
+                nested.size = leader.size;
+                nested.childAnchor = leader.childAnchor;
+                nested.groupCoordinates = leader.groupCoordinates;
+            }
+            shapes.append(nested);
+            return;
+        }
+        if (r.type != 0xF004)
+            return;
+        DrawnShape shape;
+        forEachRecord(d, r.contents, r.contents + r.length, [&](const Record& part) {
+            if (part.type == 0xF00A && part.length >= 8)
+                shape.isGroup = qFromLittleEndian<quint32>(d.constData() + part.contents + 4) & 0x1;
+            else if (part.type == 0xF00B)
+                shape.pib = valueOf(d, part, 0x0104, 0, part.instance);
+            else if (part.type == 0xF010) {
+                const auto xs = valueOf(d, part, 0x2001, 4, 4), ys = valueOf(d, part, 0x2002, 4, 4);
+                const auto xe = valueOf(d, part, 0x2003, 4, 4), ye = valueOf(d, part, 0x2004, 4, 4);
+                if (xs && ys && xe && ye)
+                    shape.size = QSizeF((double(qint32(*xe)) - qint32(*xs)) / emuPerInch,
+                                        (double(qint32(*ye)) - qint32(*ys)) / emuPerInch);
+            } else if (part.type == 0xF00F && part.length >= 16) {
+                const char* p = d.constData() + part.contents;
+                shape.size = QSizeF(double(qFromLittleEndian<qint32>(p + 8)) - qFromLittleEndian<qint32>(p),
+                                    double(qFromLittleEndian<qint32>(p + 12)) - qFromLittleEndian<qint32>(p + 4));
+                shape.childAnchor = true;
+            } else if (part.type == 0xF009 && part.length >= 16) {
+                const char* p = d.constData() + part.contents;
+                shape.groupCoordinates = QRectF(QPointF(qFromLittleEndian<qint32>(p), qFromLittleEndian<qint32>(p + 4)),
+                                                QPointF(qFromLittleEndian<qint32>(p + 8), qFromLittleEndian<qint32>(p + 12)));
+            } else if (part.type == 0xF011) {
+                const auto seq = valueOf(d, part, 0x6801, 4, int((part.length - 4) / 6));
+                shape.hasSeqNum = seq.has_value();
+                shape.seqNum = seq.value_or(0);
+            }
+        });
+        shapes.append(shape);
+    });
+    return shapes;
+}
+
+} // namespace
+
+std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
+{
+    const auto compound = CompoundFileReader::open(file);
+    if (!compound)
+        return std::nullopt;
+    const QByteArray c = compound->stream(QStringLiteral("Contents"));
+    if (c.size() < 0x1E || !c.startsWith(QByteArray("\xE8\xAC\x2C\x00", 4)))
+        return std::nullopt;
+
+    // The chunk directory in the trailer: sequence number = position.
+    const qsizetype trailer = qFromLittleEndian<quint32>(c.constData() + 0x1A);
+    if (trailer + 4 > c.size())
+        return std::nullopt;
+    QList<Chunk> chunks;
+    qsizetype at = trailer + 4;
+    for (int part = 0; part < 3; ++part) {
+        const auto b = blockAt(c, at, c.size());
+        if (!b)
+            return std::nullopt;
+        if (b->type == 0x90) {
+            const bool fits = forEachBlock(c, b->data + 4, b->data + b->length, [&](const Block& entry) {
+                Chunk chunk;
+                if (entry.type == 0x88)
+                    forEachBlock(c, entry.data + 4, entry.data + entry.length, [&](const Block& field) {
+                        if (field.id == 0x02) chunk.type = field.value;
+                        if (field.id == 0x04) chunk.offset = field.value;
+                    });
+                chunks.append(chunk);
+            });
+            if (!fits)
+                return std::nullopt;
+            break;
+        }
+        at = b->data + b->length;
+    }
+    const auto documentChunk = std::find_if(chunks.begin(), chunks.end(), [](const Chunk& k) { return k.type == 0x44; });
+    if (documentChunk == chunks.end())
+        return std::nullopt;
+
+    // Pages in the document's order; master and placeholder pages are not pages.
+    QList<quint32> pageOrder;
+    if (!forEachChunkBlock(c, *documentChunk, [&](const Block& b) {
+            if (b.id == 0x02 && fixedLength(b.type) < 0) // the page list
+                forEachBlock(c, b.data + 4, b.data + b.length, [&](const Block& item) {
+                    if (item.id == 0)
+                        pageOrder.append(item.value);
+                });
+        }))
+        return std::nullopt;
+    static const QSet<quint32> placeholders{0x10d, 0x110, 0x113, 0x117};
+    QHash<quint32, qsizetype> pageOfShape; // a top-level shape's page, by position in pageOrder
+    QList<quint32> pages;
+    for (quint32 seq : pageOrder) {
+        if (seq >= quint32(chunks.size()) || chunks.at(seq).type != 0x43 || placeholders.contains(seq))
+            continue;
+        bool master = false;
+        QList<quint32> onPage;
+        if (!forEachChunkBlock(c, chunks.at(seq), [&](const Block& b) {
+                if (b.id == 0x02 && fixedLength(b.type) < 0) // the page's shapes
+                    forEachBlock(c, b.data + 4, b.data + b.length, [&](const Block& item) {
+                        if (item.type == 0x70)
+                            onPage.append(item.value);
+                    });
+                if (b.id == 0x0E && b.type == 0xC0)
+                    for (qsizetype i = b.data + 4; i < b.data + b.length; ++i)
+                        master = master || c.at(i) != 0;
+            }))
+            return std::nullopt;
+        if (master)
+            continue;
+        for (quint32 shape : onPage)
+            pageOfShape.insert(shape, pages.size());
+        pages.append(seq);
+    }
+
+    // Which shapes hold text.
+    QSet<quint32> textShapes;
+    for (qsizetype seq = 0; seq < chunks.size(); ++seq) {
+        const Chunk& k = chunks.at(seq);
+        if (k.type != 0x01 && k.type != 0x20)
+            continue;
+        forEachChunkBlock(c, k, [&](const Block& b) {
+            if (b.id == 0x27)
+                textShapes.insert(quint32(seq));
+        });
+    }
+
+    // The drawings, in order, and the pictures they name.
+    const QByteArray escher = compound->stream(QStringLiteral("Escher/EscherStm"));
+    const QByteArray delay = compound->stream(QStringLiteral("Escher/EscherDelayStm"));
+    const QList<PictureData> index = pictureIndex(escher, delay);
+
+    DocumentModel model;
+    model.pages.resize(pages.size());
+    bool anyDrawing = false;
+    bool unreadablePicture = false; // a damaged store: leave the document to the slower, careful path
+    // scale turns a shape's own units into inches (a group's children are
+    // placed in the group's units).
+    std::function<void(const DrawnShape&, qsizetype, QSizeF)> place = [&](const DrawnShape& s, qsizetype page,
+                                                                           QSizeF scale) {
+        const QSizeF factor = s.childAnchor ? scale : QSizeF(1, 1); // a page anchor is in inches already
+        const QSizeF inches(s.size.width() * factor.width(), s.size.height() * factor.height());
+        if (s.isGroup && s.children.isEmpty() && !s.pib)
+            return; // a group's own record
+        if (!s.children.isEmpty() || (s.isGroup && !s.pib)) {
+            const QRectF units = s.groupCoordinates.normalized();
+            const QSizeF childScale = units.width() > 0 && units.height() > 0
+                ? QSizeF(std::abs(inches.width()) / units.width(), std::abs(inches.height()) / units.height())
+                : QSizeF(0, 0);
+            for (const DrawnShape& child : s.children)
+                place(child, page, childScale);
+            return;
+        }
+        ShapeModel shape;
+        if (s.pib && *s.pib >= 1 && *s.pib <= quint32(index.size()) && !index.at(int(*s.pib - 1)).bytes.isEmpty())
+        {
+            shape.picture = index.at(int(*s.pib - 1));
+            shape.picture->frameInches = QSizeF(std::abs(inches.width()), std::abs(inches.height()));
+        } else if (s.pib && *s.pib != 0)
+            unreadablePicture = true;
+        shape.hasTextFrame = !shape.picture && s.hasSeqNum && textShapes.contains(s.seqNum);
+        model.pages[page].shapes.append(shape);
+    };
+    forEachRecord(escher, 0, escher.size(), [&](const Record& top) {
+        if (top.type != 0xF002)
+            return;
+        forEachRecord(escher, top.contents, top.contents + top.length, [&](const Record& r) {
+            if (r.type != 0xF003)
+                return;
+            anyDrawing = true;
+            for (const DrawnShape& s : drawnShapes(escher, r, 0)) {
+                if (!s.hasSeqNum || !pageOfShape.contains(s.seqNum))
+                    continue; // not on a page (a master page's, or the patriarch)
+                place(s, pageOfShape.value(s.seqNum), QSizeF(1, 1));
+            }
+        });
+    });
+    if (unreadablePicture || (!anyDrawing && !pages.isEmpty() && !escher.isEmpty()))
+        return std::nullopt;
+    return model;
+}
+
+} // namespace glintmark::reader
