@@ -1,0 +1,63 @@
+// The compound-file reader against the project's writer: small streams (the
+// mini stream), large ones (more FAT sectors than the header lists), nested
+// storages, and damage.
+#include "compound_file.h"
+#include "reader/compound_file_reader.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace glintmark;
+
+class TestCompoundFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTrip()
+    {
+        QByteArray big(9 << 20, '\0'); // past what the header's 109 FAT sectors describe
+        QRandomGenerator rng(3);
+        for (auto& c : big)
+            c = char(rng.bounded(256));
+        pubwriter::CompoundFile file;
+        file.addStream(QStringLiteral("Contents"), QByteArray("small stream"));
+        file.addStream(QStringLiteral("Escher/EscherStm"), QByteArray(5000, 'e'));
+        file.addStream(QStringLiteral("Escher/EscherDelayStm"), big);
+        file.addStream(QStringLiteral("Quill/QuillSub/CONTENTS"), QByteArray(100, 'q'));
+        const QByteArray bytes = file.serialize();
+        const auto reader = reader::CompoundFileReader::open(bytes);
+        QVERIFY(reader);
+        QCOMPARE(reader->stream(QStringLiteral("Contents")), QByteArray("small stream"));
+        QCOMPARE(reader->stream(QStringLiteral("Escher/EscherStm")), QByteArray(5000, 'e'));
+        QCOMPARE(reader->stream(QStringLiteral("Escher/EscherDelayStm")), big);
+        QCOMPARE(reader->stream(QStringLiteral("quill/quillsub/contents")), QByteArray(100, 'q'));
+        QVERIFY(reader->stream(QStringLiteral("Escher")).isEmpty()); // a storage is not a stream
+        QVERIFY(reader->stream(QStringLiteral("Missing")).isEmpty());
+    }
+
+    void damage()
+    {
+        pubwriter::CompoundFile file;
+        file.addStream(QStringLiteral("Contents"), QByteArray(3000, 'c'));
+        file.addStream(QStringLiteral("Big"), QByteArray(20000, 'b'));
+        const QByteArray bytes = file.serialize();
+        QVERIFY(!reader::CompoundFileReader::open(bytes.left(300)));
+        QVERIFY(!reader::CompoundFileReader::open(QByteArray(4096, '\0')));
+        // Every FAT entry pointing at itself: chains that loop must end.
+        QByteArray looped = bytes;
+        for (qsizetype at = 512; at + 4 <= looped.size(); at += 4)
+            if (at % 512 == 0)
+                memset(looped.data() + at, 0, 4);
+        if (const auto r = reader::CompoundFileReader::open(looped))
+            (void)r->stream(QStringLiteral("Big"));
+        // A cut file never gives a short stream: whole or missing.
+        for (qsizetype cut : {qsizetype(600), bytes.size() / 2, bytes.size() - 600}) {
+            if (const auto r = reader::CompoundFileReader::open(bytes.left(cut))) {
+                const QByteArray got = r->stream(QStringLiteral("Big"));
+                QVERIFY(got.isEmpty() || got == QByteArray(20000, 'b'));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCompoundFile)
+#include "test_compound_file.moc"
