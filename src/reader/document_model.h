@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMarginsF>
 #include <QSizeF>
 #include <optional>
 
@@ -13,9 +14,16 @@ namespace glintmark::reader {
 enum class PictureKind { Png, Jpeg, Gif, Bmp, Dib, Tiff, Wmf, Emf, Pict, Unknown };
 
 struct PictureData {
+    PictureData() = default;
+    PictureData(PictureKind kind, QByteArray bytes, QSizeF frameInches = {})
+        : kind(kind), bytes(std::move(bytes)), frameInches(frameInches) {}
+
     PictureKind kind = PictureKind::Unknown;
     QByteArray bytes;
     QSizeF frameInches; // the size the picture is placed at; empty when unknown
+    // How much of each side is cropped away, as fractions of the picture
+    // (left, top, right, bottom); the placed frame shows what is left.
+    QMarginsF crop;
 };
 
 struct ShapeModel {

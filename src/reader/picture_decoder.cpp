@@ -146,7 +146,9 @@ QSize vectorTargetSize(QSizeF placedInches, QSizeF ownInches, QSizeF ownUnits, i
     return QSize(std::max(1, int(std::lround(pixels.width()))), std::max(1, int(std::lround(pixels.height()))));
 }
 
-Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& limits)
+namespace {
+
+Result<QImage> decodeWhole(const PictureData& picture, const ReaderLimits& limits)
 {
     switch (picture.kind) {
     case PictureKind::Png:
@@ -168,6 +170,30 @@ Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& lim
     }
     // Unlabelled data: let the raster readers try.
     return decodeRaster(picture.bytes, limits);
+}
+
+} // namespace
+
+Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& limits)
+{
+    // A cropped picture comes out as its frame shows it, as Publisher's own
+    // Copy gives it. Crop values that make no sense are ignored.
+    const QMarginsF c = picture.crop;
+    const bool cropped = c.left() >= 0 && c.top() >= 0 && c.right() >= 0 && c.bottom() >= 0
+        && c.left() + c.right() < 0.99 && c.top() + c.bottom() < 0.99 && !c.isNull();
+    if (!cropped)
+        return decodeWhole(picture, limits);
+    PictureData whole = picture;
+    const double visibleWidth = 1 - c.left() - c.right(), visibleHeight = 1 - c.top() - c.bottom();
+    if (whole.frameInches.width() > 0 && whole.frameInches.height() > 0) // the frame shows only part of it
+        whole.frameInches = QSizeF(whole.frameInches.width() / visibleWidth, whole.frameInches.height() / visibleHeight);
+    auto image = decodeWhole(whole, limits);
+    if (!image)
+        return image;
+    const QImage& full = image.value();
+    const QRect keep(qRound(full.width() * c.left()), qRound(full.height() * c.top()),
+                     std::max(1, qRound(full.width() * visibleWidth)), std::max(1, qRound(full.height() * visibleHeight)));
+    return full.copy(keep.intersected(full.rect()));
 }
 
 } // namespace glintmark::reader

@@ -4,6 +4,7 @@
 #include "drawing_store.h"
 
 #include <QHash>
+#include <QMarginsF>
 #include <QRectF>
 #include <QSet>
 #include <QtEndian>
@@ -105,6 +106,7 @@ struct DrawnShape {
     QSizeF size;        // placed size: inches for a page's shape, group units for a group's child
     bool childAnchor = false;
     QRectF groupCoordinates; // for a group's own record: the units its children are placed in
+    QMarginsF crop;
 };
 
 constexpr double emuPerInch = 914400.0;
@@ -182,8 +184,12 @@ QList<DrawnShape> drawnShapes(const QByteArray& d, const Record& group, int dept
         forEachRecord(d, r.contents, r.contents + r.length, [&](const Record& part) {
             if (part.type == 0xF00A && part.length >= 8)
                 shape.isGroup = qFromLittleEndian<quint32>(d.constData() + part.contents + 4) & 0x1;
-            else if (part.type == 0xF00B)
+            else if (part.type == 0xF00B) {
                 shape.pib = valueOf(d, part, 0x0104, 0, part.instance);
+                // Crop from each side: signed 16.16 fractions of the picture.
+                auto fraction = [&](quint16 id) { return qint32(valueOf(d, part, id, 0, part.instance).value_or(0)) / 65536.0; };
+                shape.crop = QMarginsF(fraction(0x0102), fraction(0x0100), fraction(0x0103), fraction(0x0101));
+            }
             else if (part.type == 0xF010) {
                 const auto xs = valueOf(d, part, 0x2001, 4, 4), ys = valueOf(d, part, 0x2002, 4, 4);
                 const auto xe = valueOf(d, part, 0x2003, 4, 4), ye = valueOf(d, part, 0x2004, 4, 4);
@@ -330,6 +336,7 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
         {
             shape.picture = index.at(int(*s.pib - 1));
             shape.picture->frameInches = QSizeF(std::abs(inches.width()), std::abs(inches.height()));
+            shape.picture->crop = s.crop;
         } else if (s.pib && *s.pib != 0)
             unreadablePicture = true;
         shape.hasTextFrame = !shape.picture && s.hasSeqNum && textShapes.contains(s.seqNum);

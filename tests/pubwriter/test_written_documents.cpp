@@ -152,6 +152,25 @@ private Q_SLOTS:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{"news-1.jpg", "news-3.jpg", "news-4.jpg"}));
     }
 
+    void croppedPicturesComeOutAsTheFrameShowsThem()
+    {
+        ShapeSpec cropped = pic(PictureFormat::Png, QRectF(1, 1, 0.25, 1.0 / 3));
+        cropped.cropLeft = 0.5; // only the green right half shows
+        ShapeSpec vector = pic(PictureFormat::Wmf, QRectF(1, 3, 1, 1));
+        vector.cropTop = 0.5;   // the lower half of the star, drawn at 96 dpi for the frame it fills
+        DocumentSpec spec;
+        spec.pages.append(PageSpec{{cropped, vector}});
+        QTemporaryDir out;
+        const EngineRunResult result = runDocument(writeDocument(dir, QStringLiteral("crop.pub"), spec), out.path(), false);
+        QVERIFY(result.reports.isEmpty());
+        QCOMPARE(result.written.size(), 2);
+        const QImage half(result.written.at(0));
+        QCOMPARE(half.size(), QSize(24, 32));
+        QCOMPARE(half.pixel(0, 0), qRgb(0, 160, 0));
+        QCOMPARE(half.pixel(23, 31), qRgb(0, 160, 0));
+        QCOMPARE(QImage(result.written.at(1)).size(), QSize(96, 96));
+    }
+
     void groupsAreFlattened()
     {
         DocumentSpec spec;

@@ -238,6 +238,13 @@ struct Writer {
         int count = 0;
         if (s.kind == ShapeSpec::Kind::Picture) {
             pictures.append(s.picture);
+            // Crop first (the properties go in id order), then the picture by index.
+            const double crops[4] = {s.cropTop, s.cropBottom, s.cropLeft, s.cropRight};
+            for (int side = 0; side < 4; ++side)
+                if (crops[side] != 0) {
+                    options.u16(quint16(0x0100 + side)).u32(quint32(qint32(crops[side] * 65536)));
+                    ++count;
+                }
             options.u16(0x4104).u32(quint32(pictures.size())); // the picture, by index
             ++count;
         } else if (s.kind == ShapeSpec::Kind::Plain) {

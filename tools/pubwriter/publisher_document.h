@@ -26,6 +26,8 @@ struct ShapeSpec {
     PictureSpec picture;
     QString text;
     QList<ShapeSpec> children; // for groups
+    // Fractions of the picture cropped away: left, top, right, bottom.
+    double cropLeft = 0, cropTop = 0, cropRight = 0, cropBottom = 0;
 
     static ShapeSpec pictureAt(PictureSpec picture, QRectF inches);
     static ShapeSpec textBoxAt(QString text, QRectF inches);
