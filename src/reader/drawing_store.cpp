@@ -1,5 +1,7 @@
 #include "drawing_store.h"
 
+#include "drawing_records.h"
+
 #include <QtEndian>
 #include <functional>
 #include <optional>
@@ -11,64 +13,12 @@ namespace {
 constexpr int maxDepth = 64;
 constexpr qint64 maxInflatedBytes = qint64(256) << 20;
 
-struct Record {
-    quint16 version = 0;
-    quint16 instance = 0;
-    quint16 type = 0;
-    qsizetype contents = 0; // offset of the contents
-    qsizetype length = 0;
-};
-
-std::optional<Record> recordAt(const QByteArray& data, qsizetype offset, qsizetype end)
-{
-    if (offset < 0 || offset + 8 > end || end > data.size())
-        return std::nullopt;
-    const quint16 head = qFromLittleEndian<quint16>(data.constData() + offset);
-    Record r;
-    r.version = head & 0xF;
-    r.instance = head >> 4;
-    r.type = qFromLittleEndian<quint16>(data.constData() + offset + 2);
-    r.length = qFromLittleEndian<quint32>(data.constData() + offset + 4);
-    r.contents = offset + 8;
-    if (r.length < 0 || r.contents + r.length > end)
-        return std::nullopt;
-    return r;
-}
-
-// Calls visit for each record between begin and end; Publisher adds four
-// bytes after its drawing-group and drawing containers.
-void forEachRecord(const QByteArray& data, qsizetype begin, qsizetype end, const std::function<void(const Record&)>& visit)
-{
-    qsizetype offset = begin;
-    for (int guard = 0; guard < 1'000'000; ++guard) {
-        const auto r = recordAt(data, offset, end);
-        if (!r)
-            return;
-        visit(*r);
-        offset = r->contents + r->length + ((r->type == 0xF000 || r->type == 0xF002) ? 4 : 0);
-    }
-}
-
-std::optional<quint32> propertyOf(const QByteArray& data, const Record& options, quint16 id)
-{
-    const int count = options.instance;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype at = options.contents + i * 6;
-        if (at + 6 > options.contents + options.length)
-            break;
-        const quint16 key = qFromLittleEndian<quint16>(data.constData() + at) & 0x3FFF;
-        if (key == (id & 0x3FFF))
-            return qFromLittleEndian<quint32>(data.constData() + at + 2);
-    }
-    return std::nullopt;
-}
-
-void collectShapes(const QByteArray& data, const Record& group, int depth, const QList<PictureData>& pictures,
+void collectShapes(const QByteArray& data, const DrawingRecord& group, int depth, const QList<PictureData>& pictures,
                    PageModel& page)
 {
     if (depth > maxDepth)
         return;
-    forEachRecord(data, group.contents, group.contents + group.length, [&](const Record& r) {
+    forEachDrawingRecord(data, group.contents, group.contents + group.length, [&](const DrawingRecord& r) {
         if (r.type == 0xF003) {
             collectShapes(data, r, depth + 1, pictures, page);
             return;
@@ -77,12 +27,12 @@ void collectShapes(const QByteArray& data, const Record& group, int depth, const
             return;
         bool isGroup = false;
         std::optional<quint32> pib, text;
-        forEachRecord(data, r.contents, r.contents + r.length, [&](const Record& part) {
+        forEachDrawingRecord(data, r.contents, r.contents + r.length, [&](const DrawingRecord& part) {
             if (part.type == 0xF00A && part.length >= 8)
                 isGroup = qFromLittleEndian<quint32>(data.constData() + part.contents + 4) & 0x1;
             if (part.type == 0xF00B) {
-                pib = propertyOf(data, part, 0x0104);
-                text = propertyOf(data, part, 0x0080);
+                pib = drawingOption(data, part, 0x0104);
+                text = drawingOption(data, part, 0x0080);
             }
         });
         if (isGroup)
@@ -99,7 +49,7 @@ void collectShapes(const QByteArray& data, const Record& group, int depth, const
 
 PictureData pictureFromBlip(const QByteArray& record)
 {
-    const auto r = recordAt(record, 0, record.size());
+    const auto r = drawingRecordAt(record, 0, record.size());
     if (!r)
         return {};
     const quint16 instance = r->instance;
@@ -148,17 +98,17 @@ PictureData pictureFromBlip(const QByteArray& record)
 int countPicturePlacements(const QByteArray& escher)
 {
     int count = 0;
-    std::function<void(const Record&, int)> visit = [&](const Record& container, int depth) {
+    std::function<void(const DrawingRecord&, int)> visit = [&](const DrawingRecord& container, int depth) {
         if (depth > maxDepth)
             return;
-        forEachRecord(escher, container.contents, container.contents + container.length, [&](const Record& r) {
+        forEachDrawingRecord(escher, container.contents, container.contents + container.length, [&](const DrawingRecord& r) {
             if (r.type == 0xF003 || r.type == 0xF004)
                 visit(r, depth + 1);
-            else if (r.type == 0xF00B && propertyOf(escher, r, 0x0104))
+            else if (r.type == 0xF00B && drawingOption(escher, r, 0x0104))
                 ++count;
         });
     };
-    forEachRecord(escher, 0, escher.size(), [&](const Record& top) {
+    forEachDrawingRecord(escher, 0, escher.size(), [&](const DrawingRecord& top) {
         if (top.type == 0xF002)
             visit(top, 0);
     });
@@ -168,13 +118,13 @@ int countPicturePlacements(const QByteArray& escher)
 QList<PictureData> pictureIndex(const QByteArray& escher, const QByteArray& delay)
 {
     QList<PictureData> pictures;
-    forEachRecord(escher, 0, escher.size(), [&](const Record& top) {
+    forEachDrawingRecord(escher, 0, escher.size(), [&](const DrawingRecord& top) {
         if (top.type != 0xF000)
             return;
-        forEachRecord(escher, top.contents, top.contents + top.length, [&](const Record& store) {
+        forEachDrawingRecord(escher, top.contents, top.contents + top.length, [&](const DrawingRecord& store) {
             if (store.type != 0xF001)
                 return;
-            forEachRecord(escher, store.contents, store.contents + store.length, [&](const Record& entry) {
+            forEachDrawingRecord(escher, store.contents, store.contents + store.length, [&](const DrawingRecord& entry) {
                 PictureData picture;
                 if (entry.type == 0xF007 && entry.length >= 36) {
                     if (entry.length > 36) { // the picture sits inside the entry
@@ -198,7 +148,7 @@ DocumentModel readDrawingStore(const QByteArray& escher, const QByteArray& delay
 {
     DocumentModel model;
     const QList<PictureData> pictures = pictureIndex(escher, delay);
-    forEachRecord(escher, 0, escher.size(), [&](const Record& top) {
+    forEachDrawingRecord(escher, 0, escher.size(), [&](const DrawingRecord& top) {
         if (top.type != 0xF002)
             return;
         PageModel page;

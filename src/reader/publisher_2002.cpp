@@ -1,6 +1,7 @@
 #include "publisher_2002.h"
 
 #include "compound_file_reader.h"
+#include "drawing_records.h"
 #include "drawing_store.h"
 
 #include <QHash>
@@ -111,57 +112,12 @@ struct DrawnShape {
 
 constexpr double emuPerInch = 914400.0;
 
-struct Record {
-    quint16 instance = 0;
-    quint16 type = 0;
-    qsizetype contents = 0;
-    qsizetype length = 0;
-};
-
-std::optional<Record> recordAt(const QByteArray& d, qsizetype at, qsizetype end)
-{
-    if (at < 0 || at + 8 > end || end > d.size())
-        return std::nullopt;
-    Record r;
-    r.instance = qFromLittleEndian<quint16>(d.constData() + at) >> 4;
-    r.type = qFromLittleEndian<quint16>(d.constData() + at + 2);
-    r.length = qFromLittleEndian<quint32>(d.constData() + at + 4);
-    r.contents = at + 8;
-    if (r.length < 0 || r.contents + r.length > end)
-        return std::nullopt;
-    return r;
-}
-
-void forEachRecord(const QByteArray& d, qsizetype begin, qsizetype end, const std::function<void(const Record&)>& visit)
-{
-    qsizetype at = begin;
-    for (int guard = 0; guard < 1'000'000; ++guard) {
-        const auto r = recordAt(d, at, end);
-        if (!r)
-            return;
-        visit(*r);
-        at = r->contents + r->length + ((r->type == 0xF000 || r->type == 0xF002) ? 4 : 0);
-    }
-}
-
-std::optional<quint32> valueOf(const QByteArray& d, const Record& r, quint16 id, qsizetype skip, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        const qsizetype at = r.contents + skip + i * 6;
-        if (at + 6 > r.contents + r.length)
-            break;
-        if ((qFromLittleEndian<quint16>(d.constData() + at) & 0x3FFF) == (id & 0x3FFF))
-            return qFromLittleEndian<quint32>(d.constData() + at + 2);
-    }
-    return std::nullopt;
-}
-
-QList<DrawnShape> drawnShapes(const QByteArray& d, const Record& group, int depth)
+QList<DrawnShape> drawnShapes(const QByteArray& d, const DrawingRecord& group, int depth)
 {
     QList<DrawnShape> shapes;
     if (depth > maxDepth)
         return shapes;
-    forEachRecord(d, group.contents, group.contents + group.length, [&](const Record& r) {
+    forEachDrawingRecord(d, group.contents, group.contents + group.length, [&](const DrawingRecord& r) {
         if (r.type == 0xF003) {
             DrawnShape nested;
             nested.isGroup = true;
@@ -181,18 +137,18 @@ QList<DrawnShape> drawnShapes(const QByteArray& d, const Record& group, int dept
         if (r.type != 0xF004)
             return;
         DrawnShape shape;
-        forEachRecord(d, r.contents, r.contents + r.length, [&](const Record& part) {
+        forEachDrawingRecord(d, r.contents, r.contents + r.length, [&](const DrawingRecord& part) {
             if (part.type == 0xF00A && part.length >= 8)
                 shape.isGroup = qFromLittleEndian<quint32>(d.constData() + part.contents + 4) & 0x1;
             else if (part.type == 0xF00B) {
-                shape.pib = valueOf(d, part, 0x0104, 0, part.instance);
+                shape.pib = drawingRecordValue(d, part, 0x0104, 0, part.instance);
                 // Crop from each side: signed 16.16 fractions of the picture.
-                auto fraction = [&](quint16 id) { return qint32(valueOf(d, part, id, 0, part.instance).value_or(0)) / 65536.0; };
+                auto fraction = [&](quint16 id) { return qint32(drawingRecordValue(d, part, id, 0, part.instance).value_or(0)) / 65536.0; };
                 shape.crop = QMarginsF(fraction(0x0102), fraction(0x0100), fraction(0x0103), fraction(0x0101));
             }
             else if (part.type == 0xF010) {
-                const auto xs = valueOf(d, part, 0x2001, 4, 4), ys = valueOf(d, part, 0x2002, 4, 4);
-                const auto xe = valueOf(d, part, 0x2003, 4, 4), ye = valueOf(d, part, 0x2004, 4, 4);
+                const auto xs = drawingRecordValue(d, part, 0x2001, 4, 4), ys = drawingRecordValue(d, part, 0x2002, 4, 4);
+                const auto xe = drawingRecordValue(d, part, 0x2003, 4, 4), ye = drawingRecordValue(d, part, 0x2004, 4, 4);
                 if (xs && ys && xe && ye)
                     shape.size = QSizeF((double(qint32(*xe)) - qint32(*xs)) / emuPerInch,
                                         (double(qint32(*ye)) - qint32(*ys)) / emuPerInch);
@@ -206,7 +162,7 @@ QList<DrawnShape> drawnShapes(const QByteArray& d, const Record& group, int dept
                 shape.groupCoordinates = QRectF(QPointF(qFromLittleEndian<qint32>(p), qFromLittleEndian<qint32>(p + 4)),
                                                 QPointF(qFromLittleEndian<qint32>(p + 8), qFromLittleEndian<qint32>(p + 12)));
             } else if (part.type == 0xF011) {
-                const auto seq = valueOf(d, part, 0x6801, 4, int((part.length - 4) / 6));
+                const auto seq = drawingRecordValue(d, part, 0x6801, 4, int((part.length - 4) / 6));
                 shape.hasSeqNum = seq.has_value();
                 shape.seqNum = seq.value_or(0);
             }
@@ -342,10 +298,10 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
         shape.hasTextFrame = !shape.picture && s.hasSeqNum && textShapes.contains(s.seqNum);
         model.pages[page].shapes.append(shape);
     };
-    forEachRecord(escher, 0, escher.size(), [&](const Record& top) {
+    forEachDrawingRecord(escher, 0, escher.size(), [&](const DrawingRecord& top) {
         if (top.type != 0xF002)
             return;
-        forEachRecord(escher, top.contents, top.contents + top.length, [&](const Record& r) {
+        forEachDrawingRecord(escher, top.contents, top.contents + top.length, [&](const DrawingRecord& r) {
             if (r.type != 0xF003)
                 return;
             anyDrawing = true;
