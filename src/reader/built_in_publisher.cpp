@@ -37,7 +37,7 @@ public:
         document_ = path;
         auto reply = call(Writer().u8(quint8(Op::Open)).text(path));
         if (!reply)
-            return fail(reply.error());
+            return reply.error();
         opened_ = true;
         return {};
     }
@@ -73,7 +73,7 @@ public:
         if (closed())
             return {};
         auto reply = call(Writer().u8(quint8(Op::TakeTextRange)).i32(page).i32(shape));
-        return reply ? Status() : fail(reply.error());
+        return reply ? Status() : Status(reply.error());
     }
     Result<int> inlineShapeCount(int page, int shape) override
     {
@@ -97,8 +97,6 @@ public:
 
 private:
     bool closed() const { return stopped_ || !opened_; }
-
-    Status fail(const RunError& error) { return error; }
 
     // An answer: a payload after the status byte, or a picture's pixels.
     struct Reply {

@@ -32,16 +32,10 @@ Writer& Writer::text(const QString& v)
 Writer& Writer::content(const ClipboardContent& v)
 {
     switch (v.kind) {
-    case ClipboardContent::Kind::Bitmap: {
-        const QImage image = v.bitmap.convertToFormat(QImage::Format_ARGB32);
-        u8(1).i32(image.width()).i32(image.height());
-        for (int y = 0; y < image.height(); ++y)
-            data_.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(image.width()) * 4);
-        return *this;
-    }
     case ClipboardContent::Kind::Text:
         return u8(2).text(v.text);
-    case ClipboardContent::Kind::Metafile: // pictures are pixels by the time they travel
+    case ClipboardContent::Kind::Bitmap:   // pictures travel as pixels after a picture reply's header
+    case ClipboardContent::Kind::Metafile:
     case ClipboardContent::Kind::Empty:
         break;
     }
@@ -110,22 +104,7 @@ bool Reader::content(ClipboardContent& v)
         v = ClipboardContent::ofText(text);
         return true;
     }
-    qint32 width = 0, height = 0;
-    if (kind != 1 || !i32(width) || !i32(height) || width <= 0 || height <= 0)
-        return false;
-    const qint64 rowBytes = qint64(width) * 4;
-    if (rowBytes * height != data_.size() - pos_)
-        return false;
-    QImage image(width, height, QImage::Format_ARGB32);
-    if (image.isNull())
-        return false;
-    for (int y = 0; y < height; ++y) {
-        const char* p = nullptr;
-        take(rowBytes, p);
-        memcpy(image.scanLine(y), p, size_t(rowBytes));
-    }
-    v = ClipboardContent::ofBitmap(std::move(image));
-    return true;
+    return false; // pictures never travel this way
 }
 
 QByteArray okReply(const Writer& body)

@@ -1,6 +1,6 @@
 #pragma once
 // The messages between the program and its reader child: length-prefixed
-// frames on pipes, little-endian integers, UTF-8 texts, raw ARGB32 pixels.
+// frames on pipes, little-endian integers, UTF-8 texts, raw 32-bit pixels.
 
 #include "platform/clipboard.h"
 #include "platform/run_error.h"
