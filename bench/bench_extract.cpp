@@ -193,12 +193,12 @@ int many(int count)
     QTemporaryDir dir;
     const QString doc = dir.filePath(QStringLiteral("small.pub"));
     {
-        pubwriter::DocumentSpec spec;
-        spec.pages.append(pubwriter::PageSpec{{pubwriter::ShapeSpec::pictureAt(
+        pubwriter::DocumentDescription description;
+        description.pages.append(pubwriter::PageDescription{{pubwriter::ShapeDescription::pictureAt(
             {pubwriter::PictureFormat::Png, pubwriter::patternPng(120, 90, 1)}, QRectF(1, 1, 2, 1.5))}});
         QFile f(doc);
         f.open(QIODevice::WriteOnly);
-        f.write(pubwriter::writePublisherDocument(spec));
+        f.write(pubwriter::writePublisherDocument(description));
     }
     QtEventLoop loop;
     QTemporaryDir out;

@@ -24,15 +24,15 @@ private Q_SLOTS:
         const QString reader = dir.filePath(QStringLiteral("reader-under-test"));
         QVERIFY(QFile::copy(testing::readerProgram(), reader));
         QFile::setPermissions(reader, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        pubwriter::DocumentSpec spec;
-        pubwriter::PageSpec page;
+        pubwriter::DocumentDescription description;
+        pubwriter::PageDescription page;
         for (int i = 0; i < 400; ++i)
-            page.shapes.append(pubwriter::ShapeSpec::pictureAt(
+            page.shapes.append(pubwriter::ShapeDescription::pictureAt(
                 {pubwriter::PictureFormat::Jpeg, pubwriter::landscapePhotoJpeg(900, 700, i)}, QRectF(1, 1, 2, 1.5)));
-        spec.pages.append(page);
+        description.pages.append(page);
         QFile doc(dir.filePath(QStringLiteral("long.pub")));
         QVERIFY(doc.open(QIODevice::WriteOnly));
-        doc.write(pubwriter::writePublisherDocument(spec));
+        doc.write(pubwriter::writePublisherDocument(description));
         doc.close();
 
         QProcess helper;

@@ -38,7 +38,7 @@ QByteArray encoded(const QImage& image, const char* format)
     return bytes;
 }
 
-PictureSpec pictureOf(PictureFormat format)
+PictureDescription pictureOf(PictureFormat format)
 {
     switch (format) {
     case PictureFormat::Png: return {format, encoded(quadrants(), "png")};
@@ -54,19 +54,19 @@ PictureSpec pictureOf(PictureFormat format)
     return {};
 }
 
-QString writeDocument(const QTemporaryDir& dir, const QString& name, const DocumentSpec& spec)
+QString writeDocument(const QTemporaryDir& dir, const QString& name, const DocumentDescription& description)
 {
     const QString path = dir.filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return {};
-    f.write(writePublisherDocument(spec));
+    f.write(writePublisherDocument(description));
     return path;
 }
 
-ShapeSpec pic(PictureFormat f = PictureFormat::Png, QRectF at = QRectF(1, 1, 2, 1.5))
+ShapeDescription pic(PictureFormat f = PictureFormat::Png, QRectF at = QRectF(1, 1, 2, 1.5))
 {
-    return ShapeSpec::pictureAt(pictureOf(f), at);
+    return ShapeDescription::pictureAt(pictureOf(f), at);
 }
 
 // Pictures libmspub's own converter draws for a document, or -1 without it.
@@ -105,12 +105,12 @@ private Q_SLOTS:
     {
         QFETCH(int, format);
         QFETCH(bool, lossless);
-        const PictureSpec picture = pictureOf(PictureFormat(format));
+        const PictureDescription picture = pictureOf(PictureFormat(format));
         if (picture.bytes.isEmpty())
             QSKIP("No source for this picture kind here");
-        DocumentSpec spec;
-        spec.pages.append(PageSpec{{ShapeSpec::pictureAt(picture, QRectF(1, 1, 0.5, 1.0 / 3))}});
-        const QString path = writeDocument(dir, QStringLiteral("kind-%1.pub").arg(format), spec);
+        DocumentDescription description;
+        description.pages.append(PageDescription{{ShapeDescription::pictureAt(picture, QRectF(1, 1, 0.5, 1.0 / 3))}});
+        const QString path = writeDocument(dir, QStringLiteral("kind-%1.pub").arg(format), description);
         const int drawnByLibmspub = pub2xhtmlPictures(path);
         if (drawnByLibmspub != -1)
             QCOMPARE(drawnByLibmspub, 1);
@@ -140,11 +140,11 @@ private Q_SLOTS:
     // Two pages [picture, text box, picture] + [picture]: the text box uses up number 2.
     void walkNumbersAcrossPages()
     {
-        DocumentSpec spec;
-        spec.pages.append(PageSpec{{pic(), ShapeSpec::textBoxAt(QStringLiteral("Hello"), QRectF(1, 3, 3, 1)),
+        DocumentDescription description;
+        description.pages.append(PageDescription{{pic(), ShapeDescription::textBoxAt(QStringLiteral("Hello"), QRectF(1, 3, 3, 1)),
                                     pic(PictureFormat::Jpeg, QRectF(1, 5, 2, 2))}});
-        spec.pages.append(PageSpec{{pic(PictureFormat::Dib)}});
-        const QString path = writeDocument(dir, QStringLiteral("news.pub"), spec);
+        description.pages.append(PageDescription{{pic(PictureFormat::Dib)}});
+        const QString path = writeDocument(dir, QStringLiteral("news.pub"), description);
         QCOMPARE(pub2xhtmlPictures(path) == -1 ? 3 : pub2xhtmlPictures(path), 3);
         QTemporaryDir out;
         const EngineRunResult result = runDocument(path, out.path(), true);
@@ -154,14 +154,14 @@ private Q_SLOTS:
 
     void croppedPicturesComeOutAsTheFrameShowsThem()
     {
-        ShapeSpec cropped = pic(PictureFormat::Png, QRectF(1, 1, 0.25, 1.0 / 3));
+        ShapeDescription cropped = pic(PictureFormat::Png, QRectF(1, 1, 0.25, 1.0 / 3));
         cropped.cropLeft = 0.5; // only the green right half shows
-        ShapeSpec vector = pic(PictureFormat::Wmf, QRectF(1, 3, 1, 1));
+        ShapeDescription vector = pic(PictureFormat::Wmf, QRectF(1, 3, 1, 1));
         vector.cropTop = 0.5;   // the lower half of the star, drawn at 96 dpi for the frame it fills
-        DocumentSpec spec;
-        spec.pages.append(PageSpec{{cropped, vector}});
+        DocumentDescription description;
+        description.pages.append(PageDescription{{cropped, vector}});
         QTemporaryDir out;
-        const EngineRunResult result = runDocument(writeDocument(dir, QStringLiteral("crop.pub"), spec), out.path(), false);
+        const EngineRunResult result = runDocument(writeDocument(dir, QStringLiteral("crop.pub"), description), out.path(), false);
         QVERIFY(result.reports.isEmpty());
         QCOMPARE(result.written.size(), 2);
         const QImage half(result.written.at(0));
@@ -173,12 +173,12 @@ private Q_SLOTS:
 
     void groupsAreFlattened()
     {
-        DocumentSpec spec;
-        spec.pages.append(PageSpec{{ShapeSpec::groupOf({pic(PictureFormat::Png, QRectF(1, 1, 1, 1)),
-                                                       ShapeSpec::plainAt(QRectF(2.5, 1, 1, 1)),
+        DocumentDescription description;
+        description.pages.append(PageDescription{{ShapeDescription::groupOf({pic(PictureFormat::Png, QRectF(1, 1, 1, 1)),
+                                                       ShapeDescription::plainAt(QRectF(2.5, 1, 1, 1)),
                                                        pic(PictureFormat::Jpeg, QRectF(4, 1, 1, 1))}),
                                     pic(PictureFormat::Dib, QRectF(1, 4, 2, 2))}});
-        const QString path = writeDocument(dir, QStringLiteral("group.pub"), spec);
+        const QString path = writeDocument(dir, QStringLiteral("group.pub"), description);
         QTemporaryDir out;
         const EngineRunResult result = runDocument(path, out.path(), false);
         QVERIFY(result.reports.isEmpty());
@@ -188,13 +188,13 @@ private Q_SLOTS:
     void manyPicturesAndLargeFiles()
     {
         // Enough pictures that the compound file needs more than one FAT sector chain.
-        DocumentSpec spec;
-        PageSpec page;
+        DocumentDescription description;
+        PageDescription page;
         for (int i = 0; i < 300; ++i)
-            page.shapes.append(ShapeSpec::pictureAt({PictureFormat::Png, encoded(quadrants(64 + i % 7, 64), "png")},
+            page.shapes.append(ShapeDescription::pictureAt({PictureFormat::Png, encoded(quadrants(64 + i % 7, 64), "png")},
                                                     QRectF(0.1 * (i % 50), 0.1 * (i / 50), 0.5, 0.5)));
-        spec.pages.append(page);
-        const QString path = writeDocument(dir, QStringLiteral("many.pub"), spec);
+        description.pages.append(page);
+        const QString path = writeDocument(dir, QStringLiteral("many.pub"), description);
         QTemporaryDir out;
         const EngineRunResult result = runDocument(path, out.path(), false);
         QVERIFY(result.reports.isEmpty());
@@ -205,8 +205,8 @@ private Q_SLOTS:
     {
         QTemporaryDir out;
         int total = 0;
-        for (const auto& [name, spec] : sampleDocuments()) {
-            const QString path = writeDocument(dir, name, spec);
+        for (const auto& [name, description] : sampleDocuments()) {
+            const QString path = writeDocument(dir, name, description);
             const EngineRunResult result = runDocument(path, out.path(), true);
             QVERIFY(result.reports.isEmpty());
             QVERIFY(!result.written.isEmpty());

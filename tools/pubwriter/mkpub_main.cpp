@@ -28,12 +28,12 @@ using namespace glintmark::pubwriter;
 
 namespace {
 
-std::optional<PictureSpec> loadPicture(const QString& path)
+std::optional<PictureDescription> loadPicture(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    PictureSpec p;
+    PictureDescription p;
     p.bytes = file.readAll();
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) p.format = PictureFormat::Jpeg;
@@ -54,7 +54,7 @@ QRectF rectOf(const QJsonValue& v)
     return {a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()};
 }
 
-std::optional<ShapeSpec> shapeOf(const QJsonObject& o, const QDir& base, QString& problem)
+std::optional<ShapeDescription> shapeOf(const QJsonObject& o, const QDir& base, QString& problem)
 {
     if (o.contains(QLatin1String("picture"))) {
         const auto picture = loadPicture(base.filePath(o.value(QLatin1String("picture")).toString()));
@@ -62,21 +62,21 @@ std::optional<ShapeSpec> shapeOf(const QJsonObject& o, const QDir& base, QString
             problem = QStringLiteral("cannot read picture %1").arg(o.value(QLatin1String("picture")).toString());
             return std::nullopt;
         }
-        return ShapeSpec::pictureAt(*picture, rectOf(o.value(QLatin1String("at"))));
+        return ShapeDescription::pictureAt(*picture, rectOf(o.value(QLatin1String("at"))));
     }
     if (o.contains(QLatin1String("text")))
-        return ShapeSpec::textBoxAt(o.value(QLatin1String("text")).toString(), rectOf(o.value(QLatin1String("at"))));
+        return ShapeDescription::textBoxAt(o.value(QLatin1String("text")).toString(), rectOf(o.value(QLatin1String("at"))));
     if (o.contains(QLatin1String("group"))) {
-        QList<ShapeSpec> children;
+        QList<ShapeDescription> children;
         for (const QJsonValue& c : o.value(QLatin1String("group")).toArray()) {
             auto child = shapeOf(c.toObject(), base, problem);
             if (!child)
                 return std::nullopt;
             children.append(*child);
         }
-        return ShapeSpec::groupOf(children);
+        return ShapeDescription::groupOf(children);
     }
-    return ShapeSpec::plainAt(rectOf(o.value(QLatin1String("at"))));
+    return ShapeDescription::plainAt(rectOf(o.value(QLatin1String("at"))));
 }
 
 bool save(const QString& path, const QByteArray& bytes)
@@ -123,9 +123,9 @@ int main(int argc, char** argv)
     }
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
     const QDir base = QFileInfo(args.at(0)).absoluteDir();
-    DocumentSpec document;
+    DocumentDescription document;
     for (const QJsonValue& page : root.value(QLatin1String("pages")).toArray()) {
-        PageSpec p;
+        PageDescription p;
         for (const QJsonValue& s : page.toArray()) {
             QString problem;
             auto shape = shapeOf(s.toObject(), base, problem);

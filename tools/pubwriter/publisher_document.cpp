@@ -8,39 +8,39 @@
 
 namespace glintmark::pubwriter {
 
-ShapeSpec ShapeSpec::pictureAt(PictureSpec picture, QRectF inches)
+ShapeDescription ShapeDescription::pictureAt(PictureDescription picture, QRectF inches)
 {
-    ShapeSpec s;
+    ShapeDescription s;
     s.kind = Kind::Picture;
     s.picture = std::move(picture);
     s.inches = inches;
     return s;
 }
 
-ShapeSpec ShapeSpec::textBoxAt(QString text, QRectF inches)
+ShapeDescription ShapeDescription::textBoxAt(QString text, QRectF inches)
 {
-    ShapeSpec s;
+    ShapeDescription s;
     s.kind = Kind::TextBox;
     s.text = std::move(text);
     s.inches = inches;
     return s;
 }
 
-ShapeSpec ShapeSpec::groupOf(QList<ShapeSpec> children)
+ShapeDescription ShapeDescription::groupOf(QList<ShapeDescription> children)
 {
-    ShapeSpec s;
+    ShapeDescription s;
     s.kind = Kind::Group;
     s.children = std::move(children);
     QRectF bounds;
-    for (const ShapeSpec& c : s.children)
+    for (const ShapeDescription& c : s.children)
         bounds = bounds.isNull() ? c.inches : bounds.united(c.inches);
     s.inches = bounds;
     return s;
 }
 
-ShapeSpec ShapeSpec::plainAt(QRectF inches)
+ShapeDescription ShapeDescription::plainAt(QRectF inches)
 {
-    ShapeSpec s;
+    ShapeDescription s;
     s.kind = Kind::Plain;
     s.inches = inches;
     return s;
@@ -134,7 +134,7 @@ BlipKind blipKind(PictureFormat f)
 }
 
 // One picture as it sits in the delay stream.
-QByteArray blipRecord(const PictureSpec& picture, const QByteArray& uid)
+QByteArray blipRecord(const PictureDescription& picture, const QByteArray& uid)
 {
     const BlipKind kind = blipKind(picture.format);
     Bytes contents;
@@ -155,7 +155,7 @@ QByteArray blipRecord(const PictureSpec& picture, const QByteArray& uid)
 }
 
 // The picture index entry: 44 bytes, the picture itself in the delay stream.
-QByteArray storeEntry(const PictureSpec& picture, const QByteArray& uid, quint32 size, quint32 delayOffset)
+QByteArray storeEntry(const PictureDescription& picture, const QByteArray& uid, quint32 size, quint32 delayOffset)
 {
     const BlipKind kind = blipKind(picture.format);
     Bytes e;
@@ -165,10 +165,10 @@ QByteArray storeEntry(const PictureSpec& picture, const QByteArray& uid, quint32
 }
 
 struct Writer {
-    const DocumentSpec& doc;
+    const DocumentDescription& doc;
     QList<QByteArray> chunks;     // Contents chunks, by sequence number
     QList<quint32> chunkTypes;
-    QList<PictureSpec> pictures;  // in picture-index order
+    QList<PictureDescription> pictures;  // in picture-index order
     quint32 nextSpid = 0x401;
 
     quint32 addChunk(quint32 type, QByteArray bytes)
@@ -180,19 +180,19 @@ struct Writer {
 
     QStringList texts; // text boxes' texts; their ids count from 1
 
-    quint32 addShapeChunk(const ShapeSpec& s, quint32 type)
+    quint32 addShapeChunk(const ShapeDescription& s, quint32 type)
     {
         return addChunk(type, chunkOf([&](Bytes& b) {
                             integerBlock(b, 0xaa, emu(s.inches.width()));
                             integerBlock(b, 0xab, emu(s.inches.height()));
-                            if (s.kind == ShapeSpec::Kind::TextBox) {
+                            if (s.kind == ShapeDescription::Kind::TextBox) {
                                 texts.append(s.text);
                                 integerBlock(b, 0x27, quint32(texts.size()));
                             }
                         }));
     }
 
-    void anchorAndData(Bytes& sp, const ShapeSpec& s, quint32 seqNum)
+    void anchorAndData(Bytes& sp, const ShapeDescription& s, quint32 seqNum)
     {
         Bytes anchor;
         anchor.u32(24);
@@ -209,9 +209,9 @@ struct Writer {
 
     // One shape of the drawing, with its Contents chunk; returns the chunk's
     // sequence number for the page's list.
-    quint32 drawShape(Bytes& group, const ShapeSpec& s)
+    quint32 drawShape(Bytes& group, const ShapeDescription& s)
     {
-        if (s.kind == ShapeSpec::Kind::Group) {
+        if (s.kind == ShapeDescription::Kind::Group) {
             const quint32 seqNum = addShapeChunk(s, chunk::group);
             Bytes spgr;
             Bytes leader;
@@ -223,20 +223,20 @@ struct Writer {
             record(leader, 2, 0, 0xF00A, fsp.data);
             anchorAndData(leader, s, seqNum);
             record(spgr, 0xF, 0, 0xF004, leader.data);
-            for (const ShapeSpec& child : s.children)
+            for (const ShapeDescription& child : s.children)
                 drawShape(spgr, child);
             record(group, 0xF, 0, 0xF003, spgr.data);
             return seqNum;
         }
         const quint32 seqNum = addShapeChunk(s, chunk::shape);
         Bytes sp;
-        const quint16 shapeType = s.kind == ShapeSpec::Kind::TextBox ? 202 : 1; // text box, rectangle
+        const quint16 shapeType = s.kind == ShapeDescription::Kind::TextBox ? 202 : 1; // text box, rectangle
         Bytes fsp;
         fsp.u32(nextSpid++).u32(0x800 | 0x200); // has shape type, has anchor
         record(sp, 2, shapeType, 0xF00A, fsp.data);
         Bytes options;
         int count = 0;
-        if (s.kind == ShapeSpec::Kind::Picture) {
+        if (s.kind == ShapeDescription::Kind::Picture) {
             pictures.append(s.picture);
             // Crop first (the properties go in id order), then the picture by index.
             const double crops[4] = {s.cropTop, s.cropBottom, s.cropLeft, s.cropRight};
@@ -247,7 +247,7 @@ struct Writer {
                 }
             options.u16(0x4104).u32(quint32(pictures.size())); // the picture, by index
             ++count;
-        } else if (s.kind == ShapeSpec::Kind::Plain) {
+        } else if (s.kind == ShapeDescription::Kind::Plain) {
             options.u16(0x0181).u32(0x00CC8844); // fill colour
             ++count;
         }
@@ -374,7 +374,7 @@ QByteArray quillStore(const QStringList& texts)
 
 } // namespace
 
-QByteArray writePublisherDocument(const DocumentSpec& document)
+QByteArray writePublisherDocument(const DocumentDescription& document)
 {
     Writer w{document, {}, {}, {}, 0x401, {}};
     w.addChunk(chunk::document, {}); // filled in at the end
@@ -394,7 +394,7 @@ QByteArray writePublisherDocument(const DocumentSpec& document)
         record(patriarch, 2, 0, 0xF00A, fsp.data);
         record(spgr, 0xF, 0, 0xF004, patriarch.data);
         QList<quint32> onPage;
-        for (const ShapeSpec& s : document.pages.at(p).shapes)
+        for (const ShapeDescription& s : document.pages.at(p).shapes)
             onPage.append(w.drawShape(spgr, s));
         shapeSeqNums.append(onPage);
         Bytes dg;
@@ -410,7 +410,7 @@ QByteArray writePublisherDocument(const DocumentSpec& document)
     Bytes delay;
     Bytes store;
     for (qsizetype i = 0; i < w.pictures.size(); ++i) {
-        const PictureSpec& picture = w.pictures.at(i);
+        const PictureDescription& picture = w.pictures.at(i);
         const QByteArray uid = QCryptographicHash::hash(picture.bytes + QByteArray::number(i), QCryptographicHash::Md5);
         const quint32 offset = quint32(delay.data.size());
         const QByteArray blip = blipRecord(picture, uid);

@@ -14,38 +14,38 @@ namespace glintmark::pubwriter {
 
 enum class PictureFormat { Png, Jpeg, Dib, Wmf, Emf, Tiff };
 
-struct PictureSpec {
+struct PictureDescription {
     PictureFormat format = PictureFormat::Png;
     QByteArray bytes; // PNG/JPEG/TIFF files; a DIB without file header; a WMF or EMF
 };
 
-struct ShapeSpec {
+struct ShapeDescription {
     enum class Kind { Picture, TextBox, Group, Plain };
     Kind kind = Kind::Picture;
     QRectF inches{1, 1, 2, 1.5}; // where it sits on the page
-    PictureSpec picture;
+    PictureDescription picture;
     QString text;
-    QList<ShapeSpec> children; // for groups
+    QList<ShapeDescription> children; // for groups
     // Fractions of the picture cropped away: left, top, right, bottom.
     double cropLeft = 0, cropTop = 0, cropRight = 0, cropBottom = 0;
 
-    static ShapeSpec pictureAt(PictureSpec picture, QRectF inches);
-    static ShapeSpec textBoxAt(QString text, QRectF inches);
-    static ShapeSpec groupOf(QList<ShapeSpec> children);
-    static ShapeSpec plainAt(QRectF inches);
+    static ShapeDescription pictureAt(PictureDescription picture, QRectF inches);
+    static ShapeDescription textBoxAt(QString text, QRectF inches);
+    static ShapeDescription groupOf(QList<ShapeDescription> children);
+    static ShapeDescription plainAt(QRectF inches);
 };
 
-struct PageSpec {
-    QList<ShapeSpec> shapes;
+struct PageDescription {
+    QList<ShapeDescription> shapes;
 };
 
-struct DocumentSpec {
+struct DocumentDescription {
     double pageWidthInches = 8.5;
     double pageHeightInches = 11;
-    QList<PageSpec> pages;
+    QList<PageDescription> pages;
 };
 
 // The whole file, ready to be written.
-QByteArray writePublisherDocument(const DocumentSpec& document);
+QByteArray writePublisherDocument(const DocumentDescription& document);
 
 } // namespace glintmark::pubwriter

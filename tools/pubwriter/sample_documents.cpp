@@ -110,23 +110,23 @@ QByteArray starWmf()
     return header + records;
 }
 
-std::vector<std::pair<QString, DocumentSpec>> workloadDocuments()
+std::vector<std::pair<QString, DocumentDescription>> workloadDocuments()
 {
-    std::vector<std::pair<QString, DocumentSpec>> out;
-    DocumentSpec many;
+    std::vector<std::pair<QString, DocumentDescription>> out;
+    DocumentDescription many;
     for (int p = 0; p < 20; ++p) {
-        PageSpec page;
+        PageDescription page;
         for (int i = 0; i < 100; ++i) {
             const int seed = p * 100 + i;
-            PictureSpec picture = seed % 3 == 0 ? PictureSpec{PictureFormat::Jpeg, landscapePhotoJpeg(160, 120, seed)}
-                                                : PictureSpec{PictureFormat::Png, patternPng(96, 96, seed)};
-            page.shapes.append(ShapeSpec::pictureAt(picture, QRectF(0.5 + (i % 10) * 0.75, 0.5 + (i / 10) * 1.0, 0.7, 0.7)));
+            PictureDescription picture = seed % 3 == 0 ? PictureDescription{PictureFormat::Jpeg, landscapePhotoJpeg(160, 120, seed)}
+                                                : PictureDescription{PictureFormat::Png, patternPng(96, 96, seed)};
+            page.shapes.append(ShapeDescription::pictureAt(picture, QRectF(0.5 + (i % 10) * 0.75, 0.5 + (i / 10) * 1.0, 0.7, 0.7)));
         }
         many.pages.append(page);
     }
     out.emplace_back(QStringLiteral("pictures-2000.pub"), many);
-    DocumentSpec huge;
-    huge.pages.append(PageSpec{{ShapeSpec::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(7746, 5164, 9)},
+    DocumentDescription huge;
+    huge.pages.append(PageDescription{{ShapeDescription::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(7746, 5164, 9)},
                                                      QRectF(0.5, 0.5, 7.5, 5))}});
     out.emplace_back(QStringLiteral("photo-40mp.pub"), huge);
     return out;
@@ -158,27 +158,27 @@ std::vector<std::pair<QString, QByteArray>> damagedVariants(const QByteArray& do
     return out;
 }
 
-std::vector<std::pair<QString, DocumentSpec>> sampleDocuments()
+std::vector<std::pair<QString, DocumentDescription>> sampleDocuments()
 {
-    std::vector<std::pair<QString, DocumentSpec>> out;
+    std::vector<std::pair<QString, DocumentDescription>> out;
 
-    DocumentSpec flyer;
-    flyer.pages.append(PageSpec{{ShapeSpec::textBoxAt(QStringLiteral("Summer Fair"), QRectF(1, 0.6, 6.5, 1)),
-                                 ShapeSpec::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(640, 400, 1)}, QRectF(1, 2, 6.5, 4)),
-                                 ShapeSpec::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(480, 360, 2)}, QRectF(2, 6.5, 4.5, 3.4))}});
+    DocumentDescription flyer;
+    flyer.pages.append(PageDescription{{ShapeDescription::textBoxAt(QStringLiteral("Summer Fair"), QRectF(1, 0.6, 6.5, 1)),
+                                 ShapeDescription::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(640, 400, 1)}, QRectF(1, 2, 6.5, 4)),
+                                 ShapeDescription::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(480, 360, 2)}, QRectF(2, 6.5, 4.5, 3.4))}});
     out.emplace_back(QStringLiteral("flyer.pub"), flyer);
 
-    DocumentSpec newsletter;
-    newsletter.pages.append(PageSpec{{ShapeSpec::textBoxAt(QStringLiteral("Neighbourhood News"), QRectF(1, 0.5, 6.5, 1)),
-                                      ShapeSpec::pictureAt({PictureFormat::Png, patternPng(300, 300, 3)}, QRectF(1, 2, 3, 3)),
-                                      ShapeSpec::plainAt(QRectF(4.5, 2, 3, 3))}});
-    newsletter.pages.append(PageSpec{{ShapeSpec::groupOf({ShapeSpec::pictureAt({PictureFormat::Png, patternPng(200, 120, 4)}, QRectF(1, 1, 3, 1.8)),
-                                                          ShapeSpec::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(320, 200, 5)}, QRectF(4.5, 1, 3, 1.9))})}});
+    DocumentDescription newsletter;
+    newsletter.pages.append(PageDescription{{ShapeDescription::textBoxAt(QStringLiteral("Neighbourhood News"), QRectF(1, 0.5, 6.5, 1)),
+                                      ShapeDescription::pictureAt({PictureFormat::Png, patternPng(300, 300, 3)}, QRectF(1, 2, 3, 3)),
+                                      ShapeDescription::plainAt(QRectF(4.5, 2, 3, 3))}});
+    newsletter.pages.append(PageDescription{{ShapeDescription::groupOf({ShapeDescription::pictureAt({PictureFormat::Png, patternPng(200, 120, 4)}, QRectF(1, 1, 3, 1.8)),
+                                                          ShapeDescription::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(320, 200, 5)}, QRectF(4.5, 1, 3, 1.9))})}});
     out.emplace_back(QStringLiteral("newsletter.pub"), newsletter);
 
-    DocumentSpec art;
-    art.pages.append(PageSpec{{ShapeSpec::pictureAt({PictureFormat::Wmf, starWmf()}, QRectF(1.5, 1.5, 5, 5)),
-                               ShapeSpec::pictureAt({PictureFormat::Png, patternPng(256, 256, 7)}, QRectF(3, 7, 2.5, 2.5))}});
+    DocumentDescription art;
+    art.pages.append(PageDescription{{ShapeDescription::pictureAt({PictureFormat::Wmf, starWmf()}, QRectF(1.5, 1.5, 5, 5)),
+                               ShapeDescription::pictureAt({PictureFormat::Png, patternPng(256, 256, 7)}, QRectF(3, 7, 2.5, 2.5))}});
     out.emplace_back(QStringLiteral("vector-art.pub"), art);
     return out;
 }

@@ -10,10 +10,10 @@
 
 namespace glintmark::pubwriter {
 
-std::vector<std::pair<QString, DocumentSpec>> sampleDocuments();
+std::vector<std::pair<QString, DocumentDescription>> sampleDocuments();
 
 // Benchmark documents: one with 2,000 pictures, one with a 40-megapixel photograph.
-std::vector<std::pair<QString, DocumentSpec>> workloadDocuments();
+std::vector<std::pair<QString, DocumentDescription>> workloadDocuments();
 // Damaged copies of a document: truncations, bad lengths, wrong counts,
 // a reference loop.
 std::vector<std::pair<QString, QByteArray>> damagedVariants(const QByteArray& document);
