@@ -279,7 +279,6 @@ QStringList FolderScanner::filesUnder(const QString& folder, const QString& patt
     // The same walk and the same decisions as the folder walk followed by a
     // listing of each folder, in one pass: each folder is read once, and
     // what the directory entries say is not asked again.
-    ErrorTrap trap(reporter_, folderScanLocation());
     QString start = folder;
     if (!start.endsWith(folderSeparator()))
         start += folderSeparator();
@@ -292,7 +291,6 @@ QStringList FolderScanner::filesUnder(const QString& folder, const QString& patt
     while (!level.isEmpty()) {
         QList<QPair<QString, dev_t>> next;
         for (const auto& [dir, device] : level) {
-            trap.line(112);
             loop_.yield();
             const QByteArray native = QFile::encodeName(dir);
             DIR* handle = ::opendir(native.constData());
