@@ -67,6 +67,7 @@ const char* kindName(PictureKind kind)
     case PictureKind::Wmf: return "WMF";
     case PictureKind::Emf: return "EMF";
     case PictureKind::Pict: return "PICT";
+    case PictureKind::BorderArt: return "border art";
     case PictureKind::Unknown: break;
     }
     return "unknown";

@@ -11,7 +11,8 @@
 
 namespace glintmark::reader {
 
-enum class PictureKind { Png, Jpeg, Gif, Bmp, Dib, Tiff, Wmf, Emf, Pict, Unknown };
+// BorderArt is this program's own: a bordered shape's tiles (see border_art.h).
+enum class PictureKind { Png, Jpeg, Gif, Bmp, Dib, Tiff, Wmf, Emf, Pict, BorderArt, Unknown };
 
 struct PictureData {
     PictureData() = default;

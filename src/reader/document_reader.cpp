@@ -4,6 +4,7 @@
 #include "drawing_store.h"
 #include "legacy_pictures.h"
 #include "publisher_2002.h"
+#include "publisher_98.h"
 #include "stream_bytes.h"
 
 #include <QFile>
@@ -76,7 +77,7 @@ void addLegacyPictures(librevenge::RVNGInputStream& stream, DocumentModel& model
         // (the stream's name is \x02OlePres000; the control character is not part of what we are given)
         if (!name.startsWith(QLatin1String("Objects/")) || !name.endsWith(QLatin1String("OlePres000")))
             continue;
-        const PictureData picture = presentationMetafile(readSubStream(stream, name.toLatin1().constData()));
+        const PictureData picture = presentationPicture(readSubStream(stream, name.toLatin1().constData()));
         if (!picture.bytes.isEmpty())
             extra.append(picture);
     }
@@ -136,6 +137,9 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
     // Publisher 2002 and later: read from the document's own structures when
     // they are whole; libmspub draws the rest.
     if (auto own = readPublisher2002(bytes))
+        return std::move(*own);
+    // Publisher 2.0 to 98 likewise.
+    if (auto own = readPublisher98(bytes))
         return std::move(*own);
 
     librevenge::RVNGStringStream stream(reinterpret_cast<const unsigned char*>(bytes.constData()),

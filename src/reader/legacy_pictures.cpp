@@ -65,31 +65,42 @@ QList<PictureData> scannedPictures(const QByteArray& file)
     return found;
 }
 
-PictureData presentationMetafile(const QByteArray& presentation)
+PictureData presentationPicture(const QByteArray& presentation)
 {
     // Clipboard format (a marker and a format number), target device, aspect,
     // index, advise flags, reserved, width, height, size, then the data.
     if (presentation.size() < 40)
         return {};
     const char* p = presentation.constData();
-    if (qFromLittleEndian<quint32>(p) != 0xFFFFFFFF || qFromLittleEndian<quint32>(p + 4) != 3)
-        return {}; // only metafile pictures
+    if (qFromLittleEndian<quint32>(p) != 0xFFFFFFFF)
+        return {}; // a named clipboard format: nothing this program can draw
+    const quint32 format = qFromLittleEndian<quint32>(p + 4);
     const quint32 deviceSize = qFromLittleEndian<quint32>(p + 8);
+    if (deviceSize > quint32(presentation.size()))
+        return {};
     const qint64 header = 8 + qint64(deviceSize < 4 ? 4 : deviceSize) + 4 * 4 + 4 * 3;
     if (header + 18 > presentation.size())
         return {};
     const quint32 size = qFromLittleEndian<quint32>(p + header - 4);
     const qsizetype data = qsizetype(header);
     const qsizetype available = std::min<qint64>(size, presentation.size() - data);
-    // The metafile itself, right there or after a small picture header.
-    for (qsizetype skip : {qsizetype(0), qsizetype(8)})
-        if (looksLikeWmf(p + data + skip, available - skip)) {
-            PictureData picture;
-            picture.kind = PictureKind::Wmf;
-            picture.bytes = presentation.mid(data + skip, available - skip);
-            return picture;
-        }
-    return {};
+    switch (format) {
+    case 3: // a metafile picture: the metafile itself, right there or after a small picture header
+        for (qsizetype skip : {qsizetype(0), qsizetype(8)})
+            if (looksLikeWmf(p + data + skip, available - skip))
+                return {PictureKind::Wmf, presentation.mid(data + skip, available - skip)};
+        return {};
+    case 8: // a device-independent bitmap
+        if (available >= 40 && qFromLittleEndian<quint32>(p + data) == 40)
+            return {PictureKind::Dib, presentation.mid(data, available)};
+        return {};
+    case 14: // an enhanced metafile
+        if (sniffPictureKind(presentation.mid(data, 44)) == PictureKind::Emf)
+            return {PictureKind::Emf, presentation.mid(data, available)};
+        return {};
+    default:
+        return {};
+    }
 }
 
 } // namespace glintmark::reader

@@ -15,7 +15,8 @@ QList<PictureData> framedMetafiles(const QByteArray& contents);
 // Pictures found by their own headers in a flat Publisher 1.0 file:
 // Windows metafiles and bitmaps.
 QList<PictureData> scannedPictures(const QByteArray& file);
-// The metafile an object's presentation stream shows; empty when it holds none.
-PictureData presentationMetafile(const QByteArray& presentation);
+// The picture an embedded object's presentation stream shows (a metafile,
+// bitmap or enhanced metafile); empty when it holds none.
+PictureData presentationPicture(const QByteArray& presentation);
 
 } // namespace glintmark::reader

@@ -1,5 +1,6 @@
 #include "picture_decoder.h"
 
+#include "border_art.h"
 #include "wmf_player.h"
 
 #include <QBuffer>
@@ -121,6 +122,18 @@ Result<QImage> decodeEmf(const PictureData& picture, const ReaderLimits& limits)
     return image;
 }
 
+Result<QImage> decodeBorderArt(const PictureData& picture, const ReaderLimits& limits)
+{
+    const auto border = BorderArt::decode(picture.bytes);
+    if (!border)
+        return invalidPicture(QStringLiteral("malformed border art"));
+    const QSize size = vectorTargetSize(picture.frameInches, {}, {}, limits.maxVectorSide);
+    QImage image = renderBorderArt(*border, picture.frameInches, size);
+    if (image.isNull())
+        return invalidPicture(QStringLiteral("malformed border art"));
+    return image;
+}
+
 } // namespace
 
 QSize vectorTargetSize(QSizeF placedInches, QSizeF ownInches, QSizeF ownUnits, int maxSide)
@@ -163,6 +176,8 @@ Result<QImage> decodeWhole(const PictureData& picture, const ReaderLimits& limit
         return decodeWmf(picture, limits);
     case PictureKind::Emf:
         return decodeEmf(picture, limits);
+    case PictureKind::BorderArt:
+        return decodeBorderArt(picture, limits);
     case PictureKind::Pict:
         return invalidPicture(QStringLiteral("PICT pictures are not supported"));
     case PictureKind::Unknown:

@@ -59,7 +59,8 @@ const ShapeModel* ReaderSession::shapeAt(qint32 page, qint32 shape) const
 ChildReply ReaderSession::pictureReply(const PictureData& picture)
 {
     // Drawing metafiles needs fonts, which need the GUI application; bitmaps do not.
-    if (picture.kind == PictureKind::Wmf || picture.kind == PictureKind::Emf || picture.kind == PictureKind::Pict)
+    if (picture.kind == PictureKind::Wmf || picture.kind == PictureKind::Emf || picture.kind == PictureKind::Pict
+        || picture.kind == PictureKind::BorderArt)
         ensureGuiApplication();
     auto image = decodePicture(picture, limits_);
     if (!image) {

@@ -42,15 +42,31 @@ private Q_SLOTS:
     void presentationStreams()
     {
         const QByteArray wmf = glintmark::pubwriter::starWmf();
-        QByteArray stream = le32(0xFFFFFFFF) + le32(3) + le32(4);      // metafile picture, no target device
-        stream += le32(1) + le32(0xFFFFFFFF) + le32(2) + le32(0);      // aspect, index, advise, reserved
-        stream += le32(1000) + le32(800) + le32(quint32(wmf.size()));  // width, height, size
-        stream += wmf;
-        QCOMPARE(presentationMetafile(stream).bytes, wmf);
-        QByteArray bitmap = stream;
-        qToLittleEndian<quint32>(2, bitmap.data() + 4); // a bitmap presentation: not a metafile
-        QVERIFY(presentationMetafile(bitmap).bytes.isEmpty());
-        QVERIFY(presentationMetafile(stream.left(20)).bytes.isEmpty());
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        const QByteArray dib = bmp.mid(14); // a bitmap without its file header
+        auto presentation = [](quint32 format, const QByteArray& data) {
+            QByteArray stream = le32(0xFFFFFFFF) + le32(format) + le32(4); // clipboard format, no target device
+            stream += le32(1) + le32(0xFFFFFFFF) + le32(2) + le32(0);      // aspect, index, advise, reserved
+            stream += le32(1000) + le32(800) + le32(quint32(data.size()));  // width, height, size
+            return stream + data;
+        };
+        const PictureData metafile = presentationPicture(presentation(3, wmf));
+        QCOMPARE(metafile.kind, PictureKind::Wmf);
+        QCOMPARE(metafile.bytes, wmf);
+        const PictureData bitmap = presentationPicture(presentation(8, dib));
+        QCOMPARE(bitmap.kind, PictureKind::Dib);
+        QCOMPARE(bitmap.bytes, dib);
+        QVERIFY(presentationPicture(presentation(2, dib)).bytes.isEmpty());   // a bitmap handle: no data to draw
+        QVERIFY(presentationPicture(presentation(8, wmf)).bytes.isEmpty());   // labelled a bitmap, holds a metafile
+        QVERIFY(presentationPicture(presentation(3, wmf).left(20)).bytes.isEmpty());
+        QByteArray hugeDevice = presentation(3, wmf);
+        qToLittleEndian<quint32>(0x7FFFFFF0, hugeDevice.data() + 8);
+        QVERIFY(presentationPicture(hugeDevice).bytes.isEmpty());
     }
 
     void flatFileScan()

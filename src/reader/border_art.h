@@ -1,0 +1,35 @@
+#pragma once
+// Border art: a frame drawn with small metafile tiles, a corner tile at each
+// corner and side tiles repeated along the edges. A bordered shape gives one
+// picture of its border at the frame's size, as Publisher's own Copy of the
+// shape would, rather than one picture per tile.
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QSizeF>
+#include <array>
+#include <optional>
+
+namespace glintmark::reader {
+
+struct BorderArt {
+    // The metafile tiles, each once.
+    QList<QByteArray> tiles;
+    // Which tile goes where, clockwise from the top-left corner: corner, top
+    // side, corner, right side, corner, bottom side, corner, left side.
+    std::array<quint8, 8> tileAt{};
+    // How wide the border is: the side of one tile.
+    double tileInches = 0;
+
+    // The picture bytes a bordered shape carries, and back.
+    QByteArray encode() const;
+    static std::optional<BorderArt> decode(const QByteArray& bytes);
+};
+
+// The border around a frame of the given size, drawn at `pixels` over white;
+// a null image when the tiles are not metafiles or the frame is too small to
+// hold two tiles a side.
+QImage renderBorderArt(const BorderArt& border, QSizeF frameInches, QSize pixels);
+
+} // namespace glintmark::reader
