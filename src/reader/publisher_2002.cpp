@@ -224,12 +224,17 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
         }))
         return std::nullopt;
     static const QSet<quint32> placeholders{0x10d, 0x110, 0x113, 0x117};
-    QHash<quint32, qsizetype> pageOfShape; // a top-level shape's page, by position in pageOrder
+    // A page's shapes, by position in pageOrder; a master page's shapes show
+    // on every page it is applied to, before the page's own.
+    QHash<quint32, QList<qsizetype>> pagesOfShape;
+    QHash<quint32, QList<quint32>> masterShapes;
     QList<quint32> pages;
+    QList<std::optional<quint32>> appliedMasters;
     for (quint32 seq : pageOrder) {
         if (seq >= quint32(chunks.size()) || chunks.at(seq).type != 0x43 || placeholders.contains(seq))
             continue;
         bool master = false;
+        std::optional<quint32> appliedMaster;
         QList<quint32> onPage;
         if (!forEachChunkBlock(c, chunks.at(seq), [&](const Block& b) {
                 if (b.id == 0x02 && fixedLength(b.type) < 0) // the page's shapes
@@ -240,13 +245,28 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
                 if (b.id == 0x0E && b.type == 0xC0)
                     for (qsizetype i = b.data + 4; i < b.data + b.length; ++i)
                         master = master || c.at(i) != 0;
+                if (b.id == 0x0D && (b.length == 2 || b.length == 4))
+                    appliedMaster = b.value;
             }))
             return std::nullopt;
-        if (master)
+        if (master) {
+            masterShapes.insert(seq, onPage);
             continue;
+        }
         for (quint32 shape : onPage)
-            pageOfShape.insert(shape, pages.size());
+            pagesOfShape[shape].append(pages.size());
         pages.append(seq);
+        appliedMasters.append(appliedMaster);
+    }
+    QSet<quint32> fromMaster; // a shape a page shows from its master
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        const auto master = appliedMasters.at(page);
+        if (!master || !masterShapes.contains(*master))
+            continue;
+        for (quint32 shape : masterShapes.value(*master)) {
+            pagesOfShape[shape].append(page);
+            fromMaster.insert(shape);
+        }
     }
 
     // Which shapes hold text.
@@ -266,14 +286,15 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
     const QByteArray delay = compound->stream(QStringLiteral("Escher/EscherDelayStm"));
     const QList<PictureData> index = pictureIndex(escher, delay);
 
-    DocumentModel model;
-    model.pages.resize(pages.size());
+    // Each page's shapes from its master, then its own.
+    QList<QList<ShapeModel>> masterPart(pages.size()), ownPart(pages.size());
     bool anyDrawing = false;
     bool unreadablePicture = false; // a damaged store: leave the document to the slower, careful path
     // scale turns a shape's own units into inches (a group's children are
     // placed in the group's units).
-    std::function<void(const DrawnShape&, qsizetype, QSizeF)> place = [&](const DrawnShape& s, qsizetype page,
-                                                                           QSizeF scale) {
+    std::function<void(const DrawnShape&, QList<ShapeModel>&, QSizeF)> place = [&](const DrawnShape& s,
+                                                                                     QList<ShapeModel>& into,
+                                                                                     QSizeF scale) {
         const QSizeF factor = s.childAnchor ? scale : QSizeF(1, 1); // a page anchor is in inches already
         const QSizeF inches(s.size.width() * factor.width(), s.size.height() * factor.height());
         if (s.isGroup && s.children.isEmpty() && !s.pib)
@@ -284,7 +305,7 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
                 ? QSizeF(std::abs(inches.width()) / units.width(), std::abs(inches.height()) / units.height())
                 : QSizeF(0, 0);
             for (const DrawnShape& child : s.children)
-                place(child, page, childScale);
+                place(child, into, childScale);
             return;
         }
         ShapeModel shape;
@@ -296,7 +317,7 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
         } else if (s.pib && *s.pib != 0)
             unreadablePicture = true;
         shape.hasTextFrame = !shape.picture && s.hasSeqNum && textShapes.contains(s.seqNum);
-        model.pages[page].shapes.append(shape);
+        into.append(shape);
     };
     forEachDrawingRecord(escher, 0, escher.size(), [&](const DrawingRecord& top) {
         if (top.type != 0xF002)
@@ -306,14 +327,18 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
                 return;
             anyDrawing = true;
             for (const DrawnShape& s : drawnShapes(escher, r, 0)) {
-                if (!s.hasSeqNum || !pageOfShape.contains(s.seqNum))
-                    continue; // not on a page (a master page's, or the patriarch)
-                place(s, pageOfShape.value(s.seqNum), QSizeF(1, 1));
+                if (!s.hasSeqNum)
+                    continue; // the patriarch
+                for (qsizetype page : pagesOfShape.value(s.seqNum))
+                    place(s, fromMaster.contains(s.seqNum) ? masterPart[page] : ownPart[page], QSizeF(1, 1));
             }
         });
     });
     if (unreadablePicture || (!anyDrawing && !pages.isEmpty() && !escher.isEmpty()))
         return std::nullopt;
+    DocumentModel model;
+    for (qsizetype page = 0; page < pages.size(); ++page)
+        model.pages.append(PageModel{masterPart.at(page) + ownPart.at(page)});
     return model;
 }
 

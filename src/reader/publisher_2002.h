@@ -3,6 +3,8 @@
 // structures: the Contents stream's chunk directory (pages in order, the
 // shapes on each, which shapes hold text) and the drawing store (shape order,
 // groups, each shape's picture). Far quicker than drawing the document.
+// A master page's shapes show on every page it is applied to, so they are
+// given on each such page, before the page's own.
 
 #include "document_model.h"
 

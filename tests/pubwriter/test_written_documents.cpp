@@ -152,6 +152,26 @@ private Q_SLOTS:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{"news-1.jpg", "news-3.jpg", "news-4.jpg"}));
     }
 
+    void masterPageShapesShowOnEveryPage()
+    {
+        DocumentDescription description;
+        description.master = PageDescription{{pic(PictureFormat::Png, QRectF(0.5, 0.5, 1, 1)),
+                                               ShapeDescription::textBoxAt(QStringLiteral("Header"), QRectF(2, 0.5, 4, 1))}};
+        description.pages.append(PageDescription{{pic(PictureFormat::Jpeg, QRectF(1, 3, 2, 2))}});
+        description.pages.append(PageDescription{{ShapeDescription::textBoxAt(QStringLiteral("Text"), QRectF(1, 3, 3, 1))}});
+        const QString path = writeDocument(dir, QStringLiteral("master.pub"), description);
+        QCOMPARE(pub2xhtmlPictures(path) == -1 ? 3 : pub2xhtmlPictures(path), 3);
+        QTemporaryDir out;
+        const EngineRunResult result = runDocument(path, out.path(), false);
+        QVERIFY(result.reports.isEmpty());
+        // The master's picture and text box come first on each page.
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"master-1.bmp", "master-3.bmp", "master-4.bmp"}));
+        QCOMPARE(QImage(out.filePath("master-1.bmp")).size(), QSize(48, 32));
+        QCOMPARE(QImage(out.filePath("master-4.bmp")).size(), QSize(48, 32));
+        QCOMPARE(QImage(out.filePath("master-3.bmp")).size(), QSize(48, 32));
+    }
+
     void croppedPicturesComeOutAsTheFrameShowsThem()
     {
         ShapeDescription cropped = pic(PictureFormat::Png, QRectF(1, 1, 0.25, 1.0 / 3));

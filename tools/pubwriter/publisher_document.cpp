@@ -69,6 +69,7 @@ constexpr quint8 shapeSeqNum = 0x70; // four bytes
 constexpr quint8 container = 0x88;   // a length, then blocks
 constexpr quint8 directory = 0x90;   // the trailer's chunk directory
 constexpr quint8 empty = 0x78;       // no data
+constexpr quint8 name = 0xC0;        // a length, then text
 } // namespace block
 
 namespace chunk {
@@ -257,7 +258,9 @@ struct Writer {
         return seqNum;
     }
 
-    QByteArray contentsStream(const QList<quint32>& pageSeqNums, const QList<QList<quint32>>& shapeSeqNums)
+    // pageSeqNums holds the master page last when there is one.
+    QByteArray contentsStream(const QList<quint32>& pageSeqNums, const QList<QList<quint32>>& shapeSeqNums,
+                              std::optional<quint32> masterSeqNum)
     {
         // Page chunks take the sequence numbers right after the document's,
         // so they are filled in place.
@@ -267,6 +270,10 @@ struct Writer {
                     for (quint32 seq : shapeSeqNums.at(p))
                         list.u8(0).u8(block::shapeSeqNum).u32(seq);
                 });
+                if (pageSeqNums.at(p) == masterSeqNum)
+                    containerBlock(b, 0x0E, block::name, [](Bytes& name) { name.raw(QByteArray("A\0", 2)); });
+                else if (masterSeqNum)
+                    integerBlock(b, 0x0D, *masterSeqNum);
             });
         chunks[0] = chunkOf([&](Bytes& b) {
             containerBlock(b, 0x12, block::container, [&](Bytes& size) {
@@ -378,14 +385,19 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
 {
     Writer w{document, {}, {}, {}, 0x401, {}};
     w.addChunk(chunk::document, {}); // filled in at the end
+    QList<PageDescription> pages = document.pages;
+    if (document.master)
+        pages.append(*document.master);
     QList<quint32> pageSeqNums;
-    for (qsizetype p = 0; p < document.pages.size(); ++p)
+    for (qsizetype p = 0; p < pages.size(); ++p)
         pageSeqNums.append(w.addChunk(chunk::page, {}));
+    const std::optional<quint32> masterSeqNum =
+        document.master ? std::optional<quint32>(pageSeqNums.last()) : std::nullopt;
 
     // The drawings, one per page, and the shape chunks they name.
     Bytes drawings;
     QList<QList<quint32>> shapeSeqNums;
-    for (qsizetype p = 0; p < document.pages.size(); ++p) {
+    for (qsizetype p = 0; p < pages.size(); ++p) {
         Bytes spgr;
         Bytes patriarch;
         record(patriarch, 1, 0, 0xF009, QByteArray(16, '\0'));
@@ -394,7 +406,7 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
         record(patriarch, 2, 0, 0xF00A, fsp.data);
         record(spgr, 0xF, 0, 0xF004, patriarch.data);
         QList<quint32> onPage;
-        for (const ShapeDescription& s : document.pages.at(p).shapes)
+        for (const ShapeDescription& s : pages.at(p).shapes)
             onPage.append(w.drawShape(spgr, s));
         shapeSeqNums.append(onPage);
         Bytes dg;
@@ -419,7 +431,7 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
     }
     Bytes dgg;
     Bytes dggRecord;
-    dggRecord.u32(w.nextSpid).u32(1).u32(0).u32(quint32(document.pages.size()));
+    dggRecord.u32(w.nextSpid).u32(1).u32(0).u32(quint32(pages.size()));
     record(dgg, 0, 0, 0xF006, dggRecord.data);
     record(dgg, 0xF, quint16(w.pictures.size()), 0xF001, store.data);
     Bytes escher;
@@ -428,7 +440,7 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
     escher.raw(drawings.data);
 
     CompoundFile file;
-    file.addStream(QStringLiteral("Contents"), w.contentsStream(pageSeqNums, shapeSeqNums));
+    file.addStream(QStringLiteral("Contents"), w.contentsStream(pageSeqNums, shapeSeqNums, masterSeqNum));
     file.addStream(QStringLiteral("Quill/QuillSub/CONTENTS"), quillStore(w.texts));
     file.addStream(QStringLiteral("Escher/EscherStm"), escher.data);
     file.addStream(QStringLiteral("Escher/EscherDelayStm"), delay.data);

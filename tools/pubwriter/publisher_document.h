@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <optional>
 #include <QRectF>
 #include <QString>
 
@@ -43,6 +44,8 @@ struct DocumentDescription {
     double pageWidthInches = 8.5;
     double pageHeightInches = 11;
     QList<PageDescription> pages;
+    // Shapes on the master page show on every page.
+    std::optional<PageDescription> master;
 };
 
 // The whole file, ready to be written.
