@@ -1,8 +1,11 @@
 // Finding pictures libmspub does not draw: framed metafiles, object
 // presentations, flat-file scans, drawing-store records.
+#include "reader/document_reader.h"
 #include "reader/drawing_store.h"
+#include "reader/picture_decoder.h"
 #include "reader/legacy_pictures.h"
 #include "sample_documents.h"
+#include "support/engine_run.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -85,6 +88,54 @@ private Q_SLOTS:
         QCOMPARE(found.at(1).kind, PictureKind::Bmp);
         QCOMPARE(found.at(1).bytes, bmp);
         QVERIFY(scannedPictures(file.left(320)).isEmpty()); // a cut-off metafile is not taken
+    }
+
+    // Publisher 2.0 to 98 documents read from their own structures: master
+    // shapes on every page, embedded objects, the paper's picture, and a
+    // bordered frame as one picture; every picture draws.
+    void olderDocuments_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<int>("borders");
+        QTest::addColumn<int>("firstPagePictures");
+        QTest::newRow("2.0 wizard") << "2.0/wizard3.pub" << 3 << 4 << 1 << 0;
+        QTest::newRow("2.0 border and objects") << "2.0/empty3A.pub" << 2 << 3 << 1 << 3;
+        QTest::newRow("2.0 object on the master page") << "2.0/essai3.pub" << 3 << 3 << 0 << 1;
+        QTest::newRow("3.0 paper picture") << "3.0/essaiv3.PUB" << 4 << 7 << 1 << 4;
+        QTest::newRow("97 object on the master page") << "8.0/essai97.pub" << 4 << 4 << 0 << 1;
+        QTest::newRow("98 groups and objects") << "8.5/essai98.pub" << 2 << 9 << 1 << 7;
+        QTest::newRow("98 many metafiles") << "8.5/pub98.t2.pub" << 4 << 74 << 0 << 34;
+    }
+
+    void olderDocuments()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, pages);
+        QFETCH(int, pictures);
+        QFETCH(int, borders);
+        QFETCH(int, firstPagePictures);
+        const QString corpus = glintmark::testing::corpusFolder();
+        if (corpus.isEmpty())
+            QSKIP("The shared Publisher corpus is not here (GLINTMARK_CORPUS)");
+        const auto model = readDocument(corpus + "/libmspub-test/"_L1 + path);
+        QVERIFY(model);
+        const DocumentModel& document = model.value();
+        QCOMPARE(document.pages.size(), pages);
+        QCOMPARE(document.pictureCount(), pictures);
+        int bordersFound = 0, onFirstPage = 0;
+        for (const PageModel& page : document.pages)
+            for (const ShapeModel& shape : page.shapes) {
+                if (!shape.picture)
+                    continue;
+                bordersFound += shape.picture->kind == PictureKind::BorderArt;
+                onFirstPage += &page == &document.pages.first();
+                QVERIFY(shape.picture->frameInches.width() > 0);
+                QVERIFY2(decodePicture(*shape.picture, ReaderLimits()), kindName(shape.picture->kind));
+            }
+        QCOMPARE(bordersFound, borders);
+        QCOMPARE(onFirstPage, firstPagePictures);
     }
 
     void blipRecords()

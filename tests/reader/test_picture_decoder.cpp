@@ -1,5 +1,7 @@
 // Every picture kind a document may hold turns into the right pixels.
+#include "reader/border_art.h"
 #include "reader/picture_decoder.h"
+#include "sample_documents.h"
 #include "reader/wmf_player.h"
 #include "support/engine_run.h"
 
@@ -146,6 +148,40 @@ private Q_SLOTS:
 
     // Found by fuzzing: a polygon reaching far outside a tiny window kept the
     // rasterizer busy for minutes. It must come back (a hang, not a speed goal).
+    void borderArtDrawsTilesAroundTheFrame()
+    {
+        BorderArt border;
+        border.tiles = {glintmark::pubwriter::starWmf()};
+        border.tileInches = 0.25;
+        const auto decoded = BorderArt::decode(border.encode());
+        QVERIFY(decoded);
+        QCOMPARE(decoded->tiles, border.tiles);
+        QCOMPARE(decoded->tileInches, 0.25);
+
+        auto image = decodePicture(PictureData(PictureKind::BorderArt, border.encode(), QSizeF(2, 1)), ReaderLimits());
+        QVERIFY(image);
+        const QImage& drawn = image.value();
+        QCOMPARE(drawn.size(), QSize(192, 96)); // the frame at 96 dpi
+        auto inked = [&](QRect area) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    count += drawn.pixel(x, y) != qRgb(255, 255, 255);
+            return count;
+        };
+        // A tile in each corner and along each side; nothing inside the border.
+        for (const QRect tile : {QRect(0, 0, 24, 24), QRect(168, 0, 24, 24), QRect(168, 72, 24, 24), QRect(0, 72, 24, 24),
+                                 QRect(84, 0, 24, 24), QRect(84, 72, 24, 24), QRect(0, 36, 24, 24), QRect(168, 36, 24, 24)})
+            QVERIFY2(inked(tile) > 20, qPrintable(QStringLiteral("%1,%2").arg(tile.x()).arg(tile.y())));
+        QCOMPARE(inked(QRect(25, 25, 142, 46)), 0);
+
+        // Too small a frame for two tiles a side, even at half size; bytes that are not border art.
+        QVERIFY(!decodePicture(PictureData(PictureKind::BorderArt, border.encode(), QSizeF(0.2, 1)), ReaderLimits()));
+        QVERIFY(!decodePicture(PictureData(PictureKind::BorderArt, border.encode().left(20), QSizeF(2, 1)), ReaderLimits()));
+        border.tileAt[3] = 5; // a tile that is not there
+        QVERIFY(!BorderArt::decode(border.encode()));
+    }
+
     void farFlungPolygonFinishes()
     {
         QByteArray records;
