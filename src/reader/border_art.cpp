@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QHash>
 #include <QPainter>
+#include <QtEndian>
 #include <cmath>
 
 namespace glintmark::reader {
@@ -58,6 +59,43 @@ std::optional<BorderArt> BorderArt::decode(const QByteArray& bytes)
         if (index >= count)
             return std::nullopt;
     return border;
+}
+
+std::optional<BorderArt> readBorderArtRecord(const QByteArray& bytes, qsizetype begin, qsizetype end, qsizetype headerSize)
+{
+    auto fits = [&](qsizetype at, qsizetype length) { return at >= 0 && length >= 0 && end <= bytes.size() && at <= end - length; };
+    if (!fits(begin, headerSize + 16))
+        return std::nullopt;
+    const char* p = bytes.constData();
+    BorderArt art;
+    QHash<quint16, quint8> tileAtOffset;
+    std::array<bool, 8> found{};
+    for (size_t position = 0; position < 8; ++position) {
+        const quint16 offset = qFromLittleEndian<quint16>(p + begin + headerSize + 2 * qsizetype(position));
+        if (tileAtOffset.contains(offset)) {
+            art.tileAt[position] = tileAtOffset.value(offset);
+            found[position] = true;
+            continue;
+        }
+        // A metafile header: its kind, its header size in words, its version, its size in words.
+        const qsizetype at = begin + offset;
+        if (!fits(at, 10))
+            continue;
+        const quint16 kind = qFromLittleEndian<quint16>(p + at), headerWords = qFromLittleEndian<quint16>(p + at + 2);
+        const qsizetype length = qsizetype(qFromLittleEndian<quint32>(p + at + 6)) * 2;
+        if (kind < 1 || kind > 2 || headerWords < 9 || headerWords > 10 || length < 18 || !fits(at, length))
+            continue;
+        art.tileAt[position] = quint8(art.tiles.size());
+        tileAtOffset.insert(offset, quint8(art.tiles.size()));
+        art.tiles.append(bytes.mid(at, length));
+        found[position] = true;
+    }
+    if (art.tiles.isEmpty())
+        return std::nullopt;
+    for (size_t position = 0; position < 8; ++position)
+        if (!found[position]) // a tile that is not there: the first one stands in
+            art.tileAt[position] = 0;
+    return art;
 }
 
 QImage renderBorderArt(const BorderArt& border, QSizeF frameInches, QSize pixels)

@@ -27,6 +27,12 @@ struct BorderArt {
     static std::optional<BorderArt> decode(const QByteArray& bytes);
 };
 
+// One border art record as Publisher 1.0 to 98 keep it: a header of
+// `headerSize` bytes ending with where each of the eight tiles starts (from
+// `begin`), then the tiles, Windows metafiles. Empty when no tile is whole
+// within [begin, end). The tile size is the shape's to set.
+std::optional<BorderArt> readBorderArtRecord(const QByteArray& bytes, qsizetype begin, qsizetype end, qsizetype headerSize);
+
 // The border around a frame of the given size, drawn at `pixels` over white;
 // a null image when the tiles are not metafiles or the frame is too small to
 // hold two tiles a side.

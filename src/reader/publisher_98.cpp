@@ -67,6 +67,7 @@ public:
     quint32 u32(qsizetype at) const { return qFromLittleEndian<quint32>(c_.constData() + at); }
     qint32 s32(qsizetype at) const { return qFromLittleEndian<qint32>(c_.constData() + at); }
     QByteArray bytes(qsizetype at, qsizetype length) const { return c_.mid(at, length); }
+    const QByteArray& whole() const { return c_; }
 
     // The chunk directory in the trailer.
     bool readDirectory()
@@ -357,44 +358,12 @@ private:
         for (qsizetype p = 0; p + 1 < l->positions.size(); ++p) {
             const qsizetype begin = l->positions.at(p);
             const auto next = std::upper_bound(bounds.begin(), bounds.end(), begin);
-            if (begin >= store.end || next == bounds.end() || !c_.fits(begin, header + 16, *next)) {
+            if (begin >= store.end || next == bounds.end()) {
                 arts_.append(std::nullopt);
                 continue;
             }
-            arts_.append(borderArtAt(begin, *next, header));
+            arts_.append(readBorderArtRecord(c_.whole(), begin, *next, header));
         }
-    }
-
-    std::optional<BorderArt> borderArtAt(qsizetype begin, qsizetype end, qsizetype header) const
-    {
-        BorderArt art;
-        QHash<quint16, quint8> tileAtOffset;
-        std::array<bool, 8> found{};
-        for (int position = 0; position < 8; ++position) {
-            const quint16 offset = c_.u16(begin + header + 2 * position);
-            if (tileAtOffset.contains(offset)) {
-                art.tileAt[size_t(position)] = tileAtOffset.value(offset);
-                found[size_t(position)] = true;
-                continue;
-            }
-            const qsizetype at = begin + offset;
-            if (!c_.fits(at, 10, end))
-                continue;
-            const quint16 kind = c_.u16(at), headerWords = c_.u16(at + 2);
-            const qsizetype length = qsizetype(c_.u32(at + 6)) * 2;
-            if (kind < 1 || kind > 2 || headerWords < 9 || headerWords > 10 || length < 18 || !c_.fits(at, length, end))
-                continue;
-            art.tileAt[size_t(position)] = quint8(art.tiles.size());
-            tileAtOffset.insert(offset, quint8(art.tiles.size()));
-            art.tiles.append(c_.bytes(at, length));
-            found[size_t(position)] = true;
-        }
-        if (art.tiles.isEmpty())
-            return std::nullopt;
-        for (size_t position = 0; position < 8; ++position)
-            if (!found[position]) // a tile that is not there: the first one stands in
-                art.tileAt[position] = 0;
-        return art;
     }
 
     // A rectangular shape's border art, and how wide it is drawn.
