@@ -3,6 +3,7 @@
 #include "drawing_collector.h"
 #include "drawing_store.h"
 #include "legacy_pictures.h"
+#include "publisher_1.h"
 #include "publisher_2002.h"
 #include "publisher_98.h"
 #include "stream_bytes.h"
@@ -118,7 +119,10 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
     if (bytes.isEmpty())
         return document_errors::empty(path);
     if (bytes.size() >= 2 && quint8(bytes[0]) == 0xE7 && quint8(bytes[1]) == 0xAC) {
-        // Publisher 1.0: a flat file. Its pictures are found by their own headers.
+        // Publisher 1.0: a flat file. Read from its own structures when they
+        // are whole; otherwise its pictures are found by their own headers.
+        if (auto own = readPublisher1(bytes))
+            return std::move(*own);
         const QList<PictureData> pictures = scannedPictures(bytes);
         if (pictures.isEmpty())
             return document_errors::unsupportedVersion(path, QStringLiteral("Publisher 1.0"));

@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(scannedPictures(file.left(320)).isEmpty()); // a cut-off metafile is not taken
     }
 
-    // Publisher 2.0 to 98 documents read from their own structures: master
+    // Publisher 1.0 to 98 documents read from their own structures: master
     // shapes on every page, embedded objects, the paper's picture, and a
     // bordered frame as one picture; every picture draws.
     void olderDocuments_data()
@@ -100,6 +100,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("pictures");
         QTest::addColumn<int>("borders");
         QTest::addColumn<int>("firstPagePictures");
+        QTest::newRow("1.0 embedded objects and border art") << "1.0/EMPTY1A.PUB" << 3 << 6 << 2 << 6;
+        QTest::newRow("1.0 metafile") << "1.0/CALEND1.PUB" << 1 << 1 << 0 << 1;
         QTest::newRow("2.0 wizard") << "2.0/wizard3.pub" << 3 << 4 << 1 << 0;
         QTest::newRow("2.0 border and objects") << "2.0/empty3A.pub" << 2 << 3 << 1 << 3;
         QTest::newRow("2.0 object on the master page") << "2.0/essai3.pub" << 3 << 3 << 0 << 1;
