@@ -155,5 +155,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLegacyPictures)
+QTEST_MAIN(TestLegacyPictures)
 #include "test_legacy_pictures.moc"
