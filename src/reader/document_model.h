@@ -43,6 +43,11 @@ struct DocumentModel {
     int pictureCount() const;
 };
 
+// Past this many shapes in all (master-page shapes count once per page) a
+// document's structures are not believable: the readers stop rather than
+// spend the time and memory.
+constexpr qsizetype maxShapesPerDocument = 1'000'000;
+
 // The kind a picture's own bytes announce; the declared kind is a fallback
 // only, since documents are known to mislabel pictures.
 PictureKind sniffPictureKind(const QByteArray& bytes, PictureKind declared = PictureKind::Unknown);

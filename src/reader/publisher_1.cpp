@@ -53,12 +53,16 @@ public:
             readBorderArt(offsets[6]);
 
         DocumentModel model;
+        qsizetype shapes = 0;
         for (quint16 i = 0; i < pages->count; ++i) {
             const quint16 page = u16(pages->items + 2 * i);
             PageModel pageModel;
             if (page != background)
                 addShapesOf(background, pageModel);
             addShapesOf(page, pageModel);
+            shapes += pageModel.shapes.size();
+            if (shapes > maxShapesPerDocument)
+                return std::nullopt;
             model.pages.append(pageModel);
         }
         return model;

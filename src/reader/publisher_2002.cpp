@@ -259,10 +259,14 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
         appliedMasters.append(appliedMaster);
     }
     QSet<quint32> fromMaster; // a shape a page shows from its master
+    qsizetype placements = pagesOfShape.size();
     for (qsizetype page = 0; page < pages.size(); ++page) {
         const auto master = appliedMasters.at(page);
         if (!master || !masterShapes.contains(*master))
             continue;
+        placements += masterShapes.value(*master).size();
+        if (placements > maxShapesPerDocument)
+            return std::nullopt;
         for (quint32 shape : masterShapes.value(*master)) {
             pagesOfShape[shape].append(page);
             fromMaster.insert(shape);

@@ -215,6 +215,8 @@ public:
         std::optional<ShapeModel> paper = paperBackground(document);
         DocumentModel model;
         for (quint16 page : pages) {
+            if (damaged_)
+                break;
             PageModel pageModel;
             if (paper)
                 pageModel.shapes.append(*paper);
@@ -245,6 +247,10 @@ private:
         const Chunk* chunk = c_.chunk(id);
         if (!chunk || open.contains(id) || depth > maxGroupDepth)
             return;
+        if (++visited_ > maxShapesPerDocument) {
+            damaged_ = true;
+            return;
+        }
         if (chunk->type == KindGroup || chunk->type == KindGroupToo) {
             open.insert(id);
             for (quint16 child : c_.ids(*chunk).value_or(QList<quint16>()))
@@ -402,6 +408,7 @@ private:
     const Contents& c_;
     const int version_;
     QList<std::optional<BorderArt>> arts_;
+    qsizetype visited_ = 0;
     bool damaged_ = false;
 };
 

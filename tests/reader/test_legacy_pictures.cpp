@@ -4,6 +4,8 @@
 #include "reader/drawing_store.h"
 #include "reader/picture_decoder.h"
 #include "reader/legacy_pictures.h"
+#include "compound_file.h"
+#include "reader/publisher_98.h"
 #include "sample_documents.h"
 #include "support/engine_run.h"
 
@@ -23,6 +25,71 @@ QByteArray le32(quint32 v)
     qToLittleEndian(v, b.data());
     return b;
 }
+
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+// A Publisher 98 document with just the structures the reader follows:
+// chunks (id, parent, type, header, data) listed in the Contents trailer.
+class Classic98 {
+public:
+    // A chunk whose data is a list of chunk ids (a document, page or group).
+    void list(quint16 id, quint16 parent, quint16 type, const QList<quint16>& ids)
+    {
+        QByteArray data = le16(quint16(ids.size())) + le16(quint16(ids.size())) + le16(2) + le16(0) + le16(0);
+        for (quint16 item : ids)
+            data += le16(item);
+        chunk(id, parent, type, 0x28, data);
+    }
+    // A picture frame of the given size in inches, and its picture.
+    void frame(quint16 id, quint16 parent, QSizeF inches, const QByteArray& picture)
+    {
+        QByteArray header = le16(0); // rotation
+        for (qint32 v : {0, 0, qint32(inches.width() * 914400), qint32(inches.height() * 914400)})
+            header += le32(quint32(v));
+        chunk(id, parent, 0x02, 0x5e, {}, header);
+        chunk(quint16(id + 1000), id, 0x21, 0, le32(quint32(picture.size())) + picture, {}, true);
+    }
+    QByteArray file() const
+    {
+        QByteArray contents = "\xE8\xAC\x22\x00"_ba + QByteArray(0x3C, '\0');
+        QByteArray trailer = le16(quint16(chunks_.size()));
+        for (const auto& [id, parent, bytes] : chunks_) {
+            trailer += le16(0) + le16(id) + le16(parent) + le32(quint32(contents.size()));
+            contents += bytes;
+        }
+        qToLittleEndian<quint32>(quint32(contents.size()), contents.data() + 0x16);
+        contents += trailer;
+        glintmark::pubwriter::CompoundFile file;
+        file.addStream(QStringLiteral("Contents"), contents);
+        return file.serialize();
+    }
+
+private:
+    // type, the document record's size (0xd2: Publisher 98) or the header's, where the data starts, then data.
+    void chunk(quint16 id, quint16 parent, quint16 type, quint8 headerSize, const QByteArray& data,
+               const QByteArray& header = {}, bool raw = false)
+    {
+        QByteArray bytes;
+        if (raw) {
+            bytes = le16(type) + le16(0) + data;
+        } else {
+            const quint8 size = type == 0x15 ? 0xd2 : headerSize;
+            bytes = le16(type) + QByteArray(1, char(size)) + QByteArray(1, char(size)) + header;
+            bytes += QByteArray(size - bytes.size(), '\0') + data;
+        }
+        chunks_.append({id, parent, bytes});
+    }
+    struct Entry {
+        quint16 id, parent;
+        QByteArray bytes;
+    };
+    QList<Entry> chunks_;
+};
 
 } // namespace
 
@@ -138,6 +205,48 @@ private Q_SLOTS:
             }
         QCOMPARE(bordersFound, borders);
         QCOMPARE(onFirstPage, firstPagePictures);
+    }
+
+    void masterShapesComeFirstOnEveryPage()
+    {
+        const QByteArray star = glintmark::pubwriter::starWmf();
+        Classic98 doc;
+        // The page list: layout, master, then the pages (and three spare ones, empty).
+        doc.list(1, 0, 0x15, {2, 3, 4, 5, 6, 7, 8});
+        doc.list(2, 1, 0x14, {});
+        doc.list(3, 1, 0x14, {10});
+        doc.list(4, 1, 0x14, {11, 12});
+        doc.list(5, 1, 0x14, {});
+        doc.list(12, 4, 0x0f, {13});
+        doc.frame(10, 3, QSizeF(1, 0.5), star);
+        doc.frame(11, 4, QSizeF(2, 2), star + "own"_ba);
+        doc.frame(13, 12, QSizeF(3, 1), star + "grouped"_ba);
+        const auto model = readPublisher98(doc.file());
+        QVERIFY(model);
+        QCOMPARE(model->pages.size(), 2);
+        const QList<ShapeModel>& first = model->pages.at(0).shapes;
+        QCOMPARE(first.size(), 3);
+        QCOMPARE(first.at(0).picture->bytes, star);
+        QCOMPARE(first.at(0).picture->frameInches, QSizeF(1, 0.5));
+        QCOMPARE(first.at(1).picture->bytes, star + "own"_ba);
+        QCOMPARE(first.at(2).picture->bytes, star + "grouped"_ba);
+        QCOMPARE(first.at(2).picture->frameInches, QSizeF(3, 1));
+        QCOMPARE(model->pages.at(1).shapes.size(), 1);
+        QCOMPARE(model->pages.at(1).shapes.at(0).picture->bytes, star);
+    }
+
+    void sharedGroupsEndInsteadOfMultiplying()
+    {
+        // Forty levels of groups, each holding the next one twice: 2^40 paths.
+        Classic98 doc;
+        doc.list(1, 0, 0x15, {2, 3, 4});
+        doc.list(2, 1, 0x14, {});
+        doc.list(3, 1, 0x14, {});
+        doc.list(4, 1, 0x14, {100});
+        for (quint16 level = 0; level < 40; ++level)
+            doc.list(quint16(100 + level), 4, 0x0f, {quint16(101 + level), quint16(101 + level)});
+        doc.frame(140, 4, QSizeF(1, 1), glintmark::pubwriter::starWmf());
+        QVERIFY(!readPublisher98(doc.file()));
     }
 
     void blipRecords()
