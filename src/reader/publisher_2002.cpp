@@ -102,6 +102,7 @@ struct DrawnShape {
     quint32 seqNum = 0;
     bool hasSeqNum = false;
     std::optional<quint32> pib;
+    std::optional<quint32> fillPib; // a shape filled with a picture (not a pattern)
     QList<DrawnShape> children;
     bool isGroup = false;
     QSizeF size;        // placed size: inches for a page's shape, group units for a group's child
@@ -142,6 +143,9 @@ QList<DrawnShape> drawnShapes(const QByteArray& d, const DrawingRecord& group, i
                 shape.isGroup = qFromLittleEndian<quint32>(d.constData() + part.contents + 4) & 0x1;
             else if (part.type == 0xF00B) {
                 shape.pib = drawingRecordValue(d, part, 0x0104, 0, part.instance);
+                const quint32 fillType = drawingRecordValue(d, part, 0x0180, 0, part.instance).value_or(0);
+                if (fillType == 2 || fillType == 3) // a texture or a picture
+                    shape.fillPib = drawingRecordValue(d, part, 0x0186, 0, part.instance);
                 // Crop from each side: signed 16.16 fractions of the picture.
                 auto fraction = [&](quint16 id) { return qint32(drawingRecordValue(d, part, id, 0, part.instance).value_or(0)) / 65536.0; };
                 shape.crop = QMarginsF(fraction(0x0102), fraction(0x0100), fraction(0x0103), fraction(0x0101));
@@ -313,12 +317,14 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
             return;
         }
         ShapeModel shape;
-        if (s.pib && *s.pib >= 1 && *s.pib <= quint32(index.size()) && !index.at(int(*s.pib - 1)).bytes.isEmpty())
-        {
-            shape.picture = index.at(int(*s.pib - 1));
+        // A picture frame's picture, else the picture a shape is filled with.
+        const std::optional<quint32> pib = s.pib && *s.pib != 0 ? s.pib : s.fillPib;
+        if (pib && *pib >= 1 && *pib <= quint32(index.size()) && !index.at(int(*pib - 1)).bytes.isEmpty()) {
+            shape.picture = index.at(int(*pib - 1));
             shape.picture->frameInches = QSizeF(std::abs(inches.width()), std::abs(inches.height()));
-            shape.picture->crop = s.crop;
-        } else if (s.pib && *s.pib != 0)
+            if (pib == s.pib)
+                shape.picture->crop = s.crop;
+        } else if (pib && *pib != 0)
             unreadablePicture = true;
         shape.hasTextFrame = !shape.picture && s.hasSeqNum && textShapes.contains(s.seqNum);
         into.append(shape);

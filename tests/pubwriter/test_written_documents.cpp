@@ -172,6 +172,20 @@ private Q_SLOTS:
         QCOMPARE(QImage(out.filePath("master-3.bmp")).size(), QSize(48, 32));
     }
 
+    void shapesFilledWithAPictureGiveIt()
+    {
+        DocumentDescription description;
+        description.pages.append(PageDescription{{ShapeDescription::plainAt(QRectF(1, 1, 1, 1)),
+                                                  ShapeDescription::filledWith(pictureOf(PictureFormat::Png), QRectF(1, 3, 2, 2))}});
+        const QString path = writeDocument(dir, QStringLiteral("filled.pub"), description);
+        QCOMPARE(pub2xhtmlPictures(path) == -1 ? 1 : pub2xhtmlPictures(path), 1);
+        QTemporaryDir out;
+        const EngineRunResult result = runDocument(path, out.path(), false);
+        QVERIFY(result.reports.isEmpty());
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"filled-2.bmp"});
+        QCOMPARE(QImage(out.filePath("filled-2.bmp")).pixel(0, 0), qRgb(255, 0, 0));
+    }
+
     void croppedPicturesComeOutAsTheFrameShowsThem()
     {
         ShapeDescription cropped = pic(PictureFormat::Png, QRectF(1, 1, 0.25, 1.0 / 3));

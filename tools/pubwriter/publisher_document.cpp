@@ -46,6 +46,13 @@ ShapeDescription ShapeDescription::plainAt(QRectF inches)
     return s;
 }
 
+ShapeDescription ShapeDescription::filledWith(PictureDescription picture, QRectF inches)
+{
+    ShapeDescription s = plainAt(inches);
+    s.picture = std::move(picture);
+    return s;
+}
+
 namespace {
 
 constexpr quint32 emuPerInch = 914400;
@@ -248,6 +255,11 @@ struct Writer {
                 }
             options.u16(0x4104).u32(quint32(pictures.size())); // the picture, by index
             ++count;
+        } else if (s.kind == ShapeDescription::Kind::Plain && !s.picture.bytes.isEmpty()) {
+            pictures.append(s.picture);
+            options.u16(0x0180).u32(3);                                // a picture fill
+            options.u16(0x4186).u32(quint32(pictures.size()));         // the fill's picture, by index
+            count += 2;
         } else if (s.kind == ShapeDescription::Kind::Plain) {
             options.u16(0x0181).u32(0x00CC8844); // fill colour
             ++count;

@@ -21,6 +21,7 @@ struct PictureDescription {
 };
 
 struct ShapeDescription {
+    // Plain: a rectangle with a colour fill, or filled with `picture` when it has one.
     enum class Kind { Picture, TextBox, Group, Plain };
     Kind kind = Kind::Picture;
     QRectF inches{1, 1, 2, 1.5}; // where it sits on the page
@@ -34,6 +35,7 @@ struct ShapeDescription {
     static ShapeDescription textBoxAt(QString text, QRectF inches);
     static ShapeDescription groupOf(QList<ShapeDescription> children);
     static ShapeDescription plainAt(QRectF inches);
+    static ShapeDescription filledWith(PictureDescription picture, QRectF inches);
 };
 
 struct PageDescription {
