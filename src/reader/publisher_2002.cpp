@@ -232,13 +232,14 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
     // on every page it is applied to, before the page's own.
     QHash<quint32, QList<qsizetype>> pagesOfShape;
     QHash<quint32, QList<quint32>> masterShapes;
+    QHash<quint32, quint32> masterBackgrounds;
     QList<quint32> pages;
-    QList<std::optional<quint32>> appliedMasters;
+    QList<std::optional<quint32>> appliedMasters, backgrounds;
     for (quint32 seq : pageOrder) {
         if (seq >= quint32(chunks.size()) || chunks.at(seq).type != 0x43 || placeholders.contains(seq))
             continue;
         bool master = false;
-        std::optional<quint32> appliedMaster;
+        std::optional<quint32> appliedMaster, background;
         QList<quint32> onPage;
         if (!forEachChunkBlock(c, chunks.at(seq), [&](const Block& b) {
                 if (b.id == 0x02 && fixedLength(b.type) < 0) // the page's shapes
@@ -251,21 +252,34 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
                         master = master || c.at(i) != 0;
                 if (b.id == 0x0D && (b.length == 2 || b.length == 4))
                     appliedMaster = b.value;
+                if (b.id == 0x0A && (b.length == 2 || b.length == 4)) // the page's background, a shape
+                    background = b.value;
             }))
             return std::nullopt;
         if (master) {
             masterShapes.insert(seq, onPage);
+            if (background)
+                masterBackgrounds.insert(seq, *background);
             continue;
         }
         for (quint32 shape : onPage)
             pagesOfShape[shape].append(pages.size());
         pages.append(seq);
         appliedMasters.append(appliedMaster);
+        backgrounds.append(background);
     }
     QSet<quint32> fromMaster; // a shape a page shows from its master
+    QSet<quint32> asBackground; // a page's background: given only when it shows a picture
     qsizetype placements = pagesOfShape.size();
     for (qsizetype page = 0; page < pages.size(); ++page) {
         const auto master = appliedMasters.at(page);
+        std::optional<quint32> background = backgrounds.at(page);
+        if (!background && master && masterBackgrounds.contains(*master))
+            background = masterBackgrounds.value(*master);
+        if (background) {
+            pagesOfShape[*background].append(page);
+            asBackground.insert(*background);
+        }
         if (!master || !masterShapes.contains(*master))
             continue;
         placements += masterShapes.value(*master).size();
@@ -294,8 +308,8 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
     const QByteArray delay = compound->stream(QStringLiteral("Escher/EscherDelayStm"));
     const QList<PictureData> index = pictureIndex(escher, delay);
 
-    // Each page's shapes from its master, then its own.
-    QList<QList<ShapeModel>> masterPart(pages.size()), ownPart(pages.size());
+    // Each page's background picture, shapes from its master, then its own.
+    QList<QList<ShapeModel>> backgroundPart(pages.size()), masterPart(pages.size()), ownPart(pages.size());
     bool anyDrawing = false;
     bool unreadablePicture = false; // a damaged store: leave the document to the slower, careful path
     // scale turns a shape's own units into inches (a group's children are
@@ -339,8 +353,17 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
             for (const DrawnShape& s : drawnShapes(escher, r, 0)) {
                 if (!s.hasSeqNum)
                     continue; // the patriarch
-                for (qsizetype page : pagesOfShape.value(s.seqNum))
-                    place(s, fromMaster.contains(s.seqNum) ? masterPart[page] : ownPart[page], QSizeF(1, 1));
+                for (qsizetype page : pagesOfShape.value(s.seqNum)) {
+                    if (asBackground.contains(s.seqNum)) {
+                        QList<ShapeModel> drawn;
+                        place(s, drawn, QSizeF(1, 1));
+                        for (const ShapeModel& shape : drawn)
+                            if (shape.picture)
+                                backgroundPart[page].append(shape);
+                    } else {
+                        place(s, fromMaster.contains(s.seqNum) ? masterPart[page] : ownPart[page], QSizeF(1, 1));
+                    }
+                }
             }
         });
     });
@@ -348,7 +371,7 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
         return std::nullopt;
     DocumentModel model;
     for (qsizetype page = 0; page < pages.size(); ++page)
-        model.pages.append(PageModel{masterPart.at(page) + ownPart.at(page)});
+        model.pages.append(PageModel{backgroundPart.at(page) + masterPart.at(page) + ownPart.at(page)});
     return model;
 }
 

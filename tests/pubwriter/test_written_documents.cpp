@@ -172,18 +172,22 @@ private Q_SLOTS:
         QCOMPARE(QImage(out.filePath("master-3.bmp")).size(), QSize(48, 32));
     }
 
-    void shapesFilledWithAPictureGiveIt()
+    void shapesAndBackgroundsFilledWithAPictureGiveIt()
     {
         DocumentDescription description;
         description.pages.append(PageDescription{{ShapeDescription::plainAt(QRectF(1, 1, 1, 1)),
                                                   ShapeDescription::filledWith(pictureOf(PictureFormat::Png), QRectF(1, 3, 2, 2))}});
+        // A background filled with a picture comes first; one that is only a colour gives nothing.
+        description.pages.first().background = ShapeDescription::filledWith(pictureOf(PictureFormat::Jpeg), QRectF(0, 0, 8.5, 11));
+        description.pages.append(PageDescription{{}, ShapeDescription::plainAt(QRectF(0, 0, 8.5, 11))});
         const QString path = writeDocument(dir, QStringLiteral("filled.pub"), description);
-        QCOMPARE(pub2xhtmlPictures(path) == -1 ? 1 : pub2xhtmlPictures(path), 1);
+        QCOMPARE(pub2xhtmlPictures(path) == -1 ? 2 : pub2xhtmlPictures(path), 2);
         QTemporaryDir out;
         const EngineRunResult result = runDocument(path, out.path(), false);
         QVERIFY(result.reports.isEmpty());
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"filled-2.bmp"});
-        QCOMPARE(QImage(out.filePath("filled-2.bmp")).pixel(0, 0), qRgb(255, 0, 0));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{"filled-1.bmp", "filled-3.bmp"}));
+        QCOMPARE(QImage(out.filePath("filled-1.bmp")).size(), QSize(48, 32));
+        QCOMPARE(QImage(out.filePath("filled-3.bmp")).pixel(0, 0), qRgb(255, 0, 0));
     }
 
     void croppedPicturesComeOutAsTheFrameShowsThem()

@@ -272,7 +272,7 @@ struct Writer {
 
     // pageSeqNums holds the master page last when there is one.
     QByteArray contentsStream(const QList<quint32>& pageSeqNums, const QList<QList<quint32>>& shapeSeqNums,
-                              std::optional<quint32> masterSeqNum)
+                              const QList<std::optional<quint32>>& backgroundSeqNums, std::optional<quint32> masterSeqNum)
     {
         // Page chunks take the sequence numbers right after the document's,
         // so they are filled in place.
@@ -282,6 +282,8 @@ struct Writer {
                     for (quint32 seq : shapeSeqNums.at(p))
                         list.u8(0).u8(block::shapeSeqNum).u32(seq);
                 });
+                if (backgroundSeqNums.at(p))
+                    integerBlock(b, 0x0A, *backgroundSeqNums.at(p));
                 if (pageSeqNums.at(p) == masterSeqNum)
                     containerBlock(b, 0x0E, block::name, [](Bytes& name) { name.raw(QByteArray("A\0", 2)); });
                 else if (masterSeqNum)
@@ -409,6 +411,7 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
     // The drawings, one per page, and the shape chunks they name.
     Bytes drawings;
     QList<QList<quint32>> shapeSeqNums;
+    QList<std::optional<quint32>> backgroundSeqNums;
     for (qsizetype p = 0; p < pages.size(); ++p) {
         Bytes spgr;
         Bytes patriarch;
@@ -417,13 +420,15 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
         fsp.u32(w.nextSpid++).u32(0x001 | 0x004); // group, patriarch
         record(patriarch, 2, 0, 0xF00A, fsp.data);
         record(spgr, 0xF, 0, 0xF004, patriarch.data);
+        backgroundSeqNums.append(pages.at(p).background ? std::optional<quint32>(w.drawShape(spgr, *pages.at(p).background))
+                                                        : std::nullopt);
         QList<quint32> onPage;
         for (const ShapeDescription& s : pages.at(p).shapes)
             onPage.append(w.drawShape(spgr, s));
         shapeSeqNums.append(onPage);
         Bytes dg;
         Bytes dgRecord;
-        dgRecord.u32(quint32(onPage.size() + 1)).u32(w.nextSpid - 1);
+        dgRecord.u32(quint32(onPage.size() + (pages.at(p).background ? 2 : 1))).u32(w.nextSpid - 1);
         record(dg, 0, quint16(p + 1), 0xF008, dgRecord.data);
         record(dg, 0xF, 0, 0xF003, spgr.data);
         record(drawings, 0xF, 0, 0xF002, dg.data);
@@ -452,7 +457,7 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
     escher.raw(drawings.data);
 
     CompoundFile file;
-    file.addStream(QStringLiteral("Contents"), w.contentsStream(pageSeqNums, shapeSeqNums, masterSeqNum));
+    file.addStream(QStringLiteral("Contents"), w.contentsStream(pageSeqNums, shapeSeqNums, backgroundSeqNums, masterSeqNum));
     file.addStream(QStringLiteral("Quill/QuillSub/CONTENTS"), quillStore(w.texts));
     file.addStream(QStringLiteral("Escher/EscherStm"), escher.data);
     file.addStream(QStringLiteral("Escher/EscherDelayStm"), delay.data);

@@ -39,7 +39,13 @@ struct ShapeDescription {
 };
 
 struct PageDescription {
+    PageDescription() = default;
+    PageDescription(QList<ShapeDescription> shapes, std::optional<ShapeDescription> background = std::nullopt)
+        : shapes(std::move(shapes)), background(std::move(background)) {}
+
     QList<ShapeDescription> shapes;
+    // The page's background: a shape drawn behind everything, not one of the page's shapes.
+    std::optional<ShapeDescription> background;
 };
 
 struct DocumentDescription {
