@@ -1,5 +1,6 @@
 #include "publisher_2002.h"
 
+#include "border_art.h"
 #include "compound_file_reader.h"
 #include "drawing_records.h"
 #include "drawing_store.h"
@@ -103,6 +104,7 @@ struct DrawnShape {
     bool hasSeqNum = false;
     std::optional<quint32> pib;
     std::optional<quint32> fillPib; // a shape filled with a picture (not a pattern)
+    quint32 lineWidthEmu = 0;       // no line drawn; border art takes the line's width
     QList<DrawnShape> children;
     bool isGroup = false;
     QSizeF size;        // placed size: inches for a page's shape, group units for a group's child
@@ -146,6 +148,11 @@ QList<DrawnShape> drawnShapes(const QByteArray& d, const DrawingRecord& group, i
                 const quint32 fillType = drawingRecordValue(d, part, 0x0180, 0, part.instance).value_or(0);
                 if (fillType == 2 || fillType == 3) // a texture or a picture
                     shape.fillPib = drawingRecordValue(d, part, 0x0186, 0, part.instance);
+                // A line is drawn when its flags say so (and do not say "use the line
+                // flag" without it); Publisher's default line is three quarters of a point.
+                const auto lineFlags = drawingRecordValue(d, part, 0x01FF, 0, part.instance);
+                if (lineFlags && !((*lineFlags & (1u << 19)) && !(*lineFlags & (1u << 3))))
+                    shape.lineWidthEmu = drawingRecordValue(d, part, 0x01CB, 0, part.instance).value_or(9525);
                 // Crop from each side: signed 16.16 fractions of the picture.
                 auto fraction = [&](quint16 id) { return qint32(drawingRecordValue(d, part, id, 0, part.instance).value_or(0)) / 65536.0; };
                 shape.crop = QMarginsF(fraction(0x0102), fraction(0x0100), fraction(0x0103), fraction(0x0101));
@@ -174,6 +181,57 @@ QList<DrawnShape> drawnShapes(const QByteArray& d, const DrawingRecord& group, i
         shapes.append(shape);
     });
     return shapes;
+}
+
+// The border art store: a list of entries, each with its tiles (metafiles)
+// and, for each of the eight places around a frame, which tile goes there
+// (given as the tiles' offsets, in the tiles' order).
+QList<std::optional<BorderArt>> borderArtStore(const QByteArray& c, const Chunk& store)
+{
+    QList<std::optional<BorderArt>> arts;
+    auto containers = [&](const Block& b, quint8 id, const std::function<void(const Block&)>& visit) {
+        if (fixedLength(b.type) < 0)
+            forEachBlock(c, b.data + 4, b.data + b.length, [&](const Block& item) {
+                if (item.id == id || id == 0xFF)
+                    visit(item);
+            });
+    };
+    forEachChunkBlock(c, store, [&](const Block& list) {
+        if (list.id != 0x02)
+            return;
+        containers(list, 0xFF, [&](const Block& entry) {
+            BorderArt art;
+            QList<quint32> offsets;
+            containers(entry, 0x0A, [&](const Block& images) {
+                containers(images, 0x00, [&](const Block& image) {
+                    bool taken = false;
+                    containers(image, 0x01, [&](const Block& data) {
+                        if (!taken && fixedLength(data.type) < 0 && art.tiles.size() < 8) {
+                            art.tiles.append(c.mid(data.data + 4, data.length - 4));
+                            taken = true;
+                        }
+                    });
+                });
+            });
+            containers(entry, 0x08, [&](const Block& places) {
+                containers(places, 0x00, [&](const Block& place) { offsets.append(place.value); });
+            });
+            if (art.tiles.isEmpty() || offsets.isEmpty()) {
+                arts.append(std::nullopt);
+                return;
+            }
+            QList<quint32> distinct = offsets;
+            std::sort(distinct.begin(), distinct.end());
+            distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+            for (size_t place = 0; place < 8; ++place) {
+                const quint32 offset = offsets.at(std::min<qsizetype>(qsizetype(place), offsets.size() - 1));
+                const qsizetype rank = std::lower_bound(distinct.begin(), distinct.end(), offset) - distinct.begin();
+                art.tileAt[place] = quint8(std::min<qsizetype>(rank, art.tiles.size() - 1));
+            }
+            arts.append(art);
+        });
+    });
+    return arts;
 }
 
 } // namespace
@@ -291,17 +349,23 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
         }
     }
 
-    // Which shapes hold text.
+    // Which shapes hold text, and which are drawn with border art.
     QSet<quint32> textShapes;
+    QHash<quint32, quint32> borderOfShape;
     for (qsizetype seq = 0; seq < chunks.size(); ++seq) {
         const Chunk& k = chunks.at(seq);
-        if (k.type != 0x01 && k.type != 0x20)
+        if (k.type != 0x01 && k.type != 0x20 && k.type != 0x10)
             continue;
         forEachChunkBlock(c, k, [&](const Block& b) {
-            if (b.id == 0x27)
+            if (b.id == 0x27 && k.type != 0x10)
                 textShapes.insert(quint32(seq));
+            if (b.id == 0x09 && (b.length == 2 || b.length == 4))
+                borderOfShape.insert(quint32(seq), b.value);
         });
     }
+    const auto store = std::find_if(chunks.begin(), chunks.end(), [](const Chunk& k) { return k.type == 0x46; });
+    const QList<std::optional<BorderArt>> borderArts = store == chunks.end() ? QList<std::optional<BorderArt>>()
+                                                                               : borderArtStore(c, *store);
 
     // The drawings, in order, and the pictures they name.
     const QByteArray escher = compound->stream(QStringLiteral("Escher/EscherStm"));
@@ -338,9 +402,20 @@ std::optional<DocumentModel> readPublisher2002(const QByteArray& file)
             shape.picture->frameInches = QSizeF(std::abs(inches.width()), std::abs(inches.height()));
             if (pib == s.pib)
                 shape.picture->crop = s.crop;
-        } else if (pib && *pib != 0)
+        } else if (pib && *pib != 0) {
             unreadablePicture = true;
-        shape.hasTextFrame = !shape.picture && s.hasSeqNum && textShapes.contains(s.seqNum);
+        } else if (s.hasSeqNum && borderOfShape.contains(s.seqNum)) {
+            // A frame drawn with border art gives one picture of its border.
+            const quint32 art = borderOfShape.value(s.seqNum);
+            if (art < quint32(borderArts.size()) && borderArts.at(art) && s.lineWidthEmu > 0) {
+                BorderArt border = *borderArts.at(art);
+                border.tileInches = s.lineWidthEmu / emuPerInch;
+                shape.picture = PictureData(PictureKind::BorderArt, border.encode(),
+                                            QSizeF(std::abs(inches.width()), std::abs(inches.height())));
+            }
+        }
+        const bool bordered = shape.picture && shape.picture->kind == PictureKind::BorderArt;
+        shape.hasTextFrame = (!shape.picture || bordered) && s.hasSeqNum && textShapes.contains(s.seqNum);
         into.append(shape);
     };
     forEachDrawingRecord(escher, 0, escher.size(), [&](const DrawingRecord& top) {

@@ -190,6 +190,27 @@ private Q_SLOTS:
         QCOMPARE(QImage(out.filePath("filled-3.bmp")).pixel(0, 0), qRgb(255, 0, 0));
     }
 
+    void borderArtGivesOnePictureOfTheBorder()
+    {
+        ShapeDescription bordered = ShapeDescription::textBoxAt(QStringLiteral("Certificate"), QRectF(1, 1, 2, 1));
+        bordered.borderTile = starWmf();
+        bordered.borderPoints = 18; // quarter-inch tiles
+        DocumentDescription description;
+        description.pages.append(PageDescription{{bordered, pic(PictureFormat::Png, QRectF(1, 3, 1, 1))}});
+        const QString path = writeDocument(dir, QStringLiteral("border.pub"), description);
+        // libmspub draws the border tile by tile: it reads the border art as written.
+        const int drawn = pub2xhtmlPictures(path);
+        QVERIFY2(drawn == -1 || drawn > 2, qPrintable(QString::number(drawn)));
+        QTemporaryDir out;
+        const EngineRunResult result = runDocument(path, out.path(), false);
+        QVERIFY(result.reports.isEmpty());
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{"border-1.bmp", "border-2.bmp"}));
+        const QImage border(out.filePath("border-1.bmp"));
+        QCOMPARE(border.size(), QSize(192, 96)); // the frame at 96 dpi
+        QVERIFY(border.pixel(12, 12) != qRgb(255, 255, 255)); // a tile in the corner
+        QCOMPARE(border.pixel(96, 48), qRgb(255, 255, 255));   // nothing inside
+    }
+
     void croppedPicturesComeOutAsTheFrameShowsThem()
     {
         ShapeDescription cropped = pic(PictureFormat::Png, QRectF(1, 1, 0.25, 1.0 / 3));

@@ -84,6 +84,7 @@ constexpr quint32 shape = 0x01;
 constexpr quint32 group = 0x30;
 constexpr quint32 page = 0x43;
 constexpr quint32 document = 0x44;
+constexpr quint32 borderArt = 0x46;
 } // namespace chunk
 
 void integerBlock(Bytes& out, quint8 id, quint32 value) { out.u8(id).u8(block::integer).u32(value); }
@@ -177,6 +178,7 @@ struct Writer {
     QList<QByteArray> chunks;     // Contents chunks, by sequence number
     QList<quint32> chunkTypes;
     QList<PictureDescription> pictures;  // in picture-index order
+    QList<QByteArray> borderTiles;       // in border-art order
     quint32 nextSpid = 0x401;
 
     quint32 addChunk(quint32 type, QByteArray bytes)
@@ -196,6 +198,10 @@ struct Writer {
                             if (s.kind == ShapeDescription::Kind::TextBox) {
                                 texts.append(s.text);
                                 integerBlock(b, 0x27, quint32(texts.size()));
+                            }
+                            if (!s.borderTile.isEmpty()) {
+                                borderTiles.append(s.borderTile);
+                                integerBlock(b, 0x09, quint32(borderTiles.size() - 1));
                             }
                         }));
     }
@@ -263,6 +269,12 @@ struct Writer {
         } else if (s.kind == ShapeDescription::Kind::Plain) {
             options.u16(0x0181).u32(0x00CC8844); // fill colour
             ++count;
+        }
+        if (!s.borderTile.isEmpty()) {
+            options.u16(0x01C0).u32(0);                                // line colour
+            options.u16(0x01CB).u32(quint32(s.borderPoints * 12700)); // line width: the border's
+            options.u16(0x01FF).u32(0x00080008);                       // the line is drawn
+            count += 3;
         }
         record(sp, 3, quint16(count), 0xF00B, options.data);
         anchorAndData(sp, s, seqNum);
@@ -397,7 +409,7 @@ QByteArray quillStore(const QStringList& texts)
 
 QByteArray writePublisherDocument(const DocumentDescription& document)
 {
-    Writer w{document, {}, {}, {}, 0x401, {}};
+    Writer w{document, {}, {}, {}, {}, 0x401, {}};
     w.addChunk(chunk::document, {}); // filled in at the end
     QList<PageDescription> pages = document.pages;
     if (document.master)
@@ -455,6 +467,27 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
     record(escher, 0xF, 0, 0xF000, dgg.data);
     escher.u32(0); // Publisher's four bytes after the drawing group
     escher.raw(drawings.data);
+
+    if (!w.borderTiles.isEmpty()) {
+        // Each border art: its tiles (here one), and which tile goes in each of the eight places.
+        w.addChunk(chunk::borderArt, chunkOf([&](Bytes& b) {
+            containerBlock(b, 0x02, block::container, [&](Bytes& list) {
+                for (const QByteArray& tile : w.borderTiles)
+                    containerBlock(list, 0x00, block::container, [&](Bytes& entry) {
+                        containerBlock(entry, 0x0A, block::container, [&](Bytes& images) {
+                            containerBlock(images, 0x00, block::container, [&](Bytes& image) {
+                                containerBlock(image, 0x01, block::container, [&](Bytes& data) { data.raw(tile); });
+                                image.u32(0); // four bytes after the tile, as libmspub expects
+                            });
+                        });
+                        containerBlock(entry, 0x08, block::container, [&](Bytes& places) {
+                            for (int place = 0; place < 8; ++place)
+                                integerBlock(places, 0x00, 0);
+                        });
+                    });
+            });
+        }));
+    }
 
     CompoundFile file;
     file.addStream(QStringLiteral("Contents"), w.contentsStream(pageSeqNums, shapeSeqNums, backgroundSeqNums, masterSeqNum));

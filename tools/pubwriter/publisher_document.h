@@ -30,6 +30,9 @@ struct ShapeDescription {
     QList<ShapeDescription> children; // for groups
     // Fractions of the picture cropped away: left, top, right, bottom.
     double cropLeft = 0, cropTop = 0, cropRight = 0, cropBottom = 0;
+    // Border art: one metafile tile repeated around the frame, this many points wide.
+    QByteArray borderTile;
+    double borderPoints = 0;
 
     static ShapeDescription pictureAt(PictureDescription picture, QRectF inches);
     static ShapeDescription textBoxAt(QString text, QRectF inches);
