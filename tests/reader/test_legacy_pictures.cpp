@@ -26,6 +26,18 @@ QByteArray le32(quint32 v)
     return b;
 }
 
+// A small red bitmap file.
+QByteArray redBmp()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bmp;
+}
+
 QByteArray le16(quint16 v)
 {
     QByteArray b(2, '\0');
@@ -112,12 +124,7 @@ private Q_SLOTS:
     void presentationStreams()
     {
         const QByteArray wmf = glintmark::pubwriter::starWmf();
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QByteArray bmp;
-        QBuffer buffer(&bmp);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "BMP");
+        const QByteArray bmp = redBmp();
         const QByteArray dib = bmp.mid(14); // a bitmap without its file header
         auto presentation = [](quint32 format, const QByteArray& data) {
             QByteArray stream = le32(0xFFFFFFFF) + le32(format) + le32(4); // clipboard format, no target device
@@ -142,12 +149,7 @@ private Q_SLOTS:
     void flatFileScan()
     {
         const QByteArray wmf = glintmark::pubwriter::starWmf();
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QByteArray bmp;
-        QBuffer buffer(&bmp);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "BMP");
+        const QByteArray bmp = redBmp();
         const QByteArray file = QByteArray("\xE7\xAC", 2) + QByteArray(300, '\0') + wmf + QByteArray(10, '\0') + bmp;
         const QList<PictureData> found = scannedPictures(file);
         QCOMPARE(found.size(), 2);
