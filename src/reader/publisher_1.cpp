@@ -41,10 +41,9 @@ public:
         std::array<qsizetype, 8> offsets{};
         for (size_t i = 0; i < offsets.size(); ++i)
             offsets[i] = u32(0xC + 4 * qsizetype(i));
-        if (!offsets[1] || !offsets[3] || !offsets[4] || !offsets[5] || !fits(offsets[1], 24))
+        if (!offsets[1] || !offsets[3] || !offsets[4] || !offsets[5] || !fits(offsets[1], 6))
             return std::nullopt;
         const quint16 background = u16(offsets[1] + 4);
-        pageSize_ = QSizeF(u16(offsets[1] + 20) / twipsPerInch, u16(offsets[1] + 22) / twipsPerInch);
 
         const auto pages = zone(offsets[3]);
         if (!pages || !readBlocks(offsets[4]))
@@ -263,7 +262,6 @@ private:
     }
 
     const QByteArray& f_;
-    QSizeF pageSize_;
     QHash<quint16, Block> main_;
     QList<Block> shapes_;
     QList<std::optional<BorderArt>> arts_;
