@@ -237,8 +237,18 @@ private:
         if (!chunk || chunk->type != KindPage)
             return;
         QSet<quint16> open;
-        for (quint16 id : c_.ids(*chunk).value_or(QList<quint16>()))
+        for (quint16 id : listOf(*chunk))
             addShape(id, into, open, 0);
+    }
+
+    // A page's or group's list; one that holds something but cannot be read
+    // means the document is not whole here.
+    QList<quint16> listOf(const Chunk& chunk)
+    {
+        const auto ids = c_.ids(chunk);
+        if (!ids && c_.hasChildren(chunk.id))
+            damaged_ = true;
+        return ids.value_or(QList<quint16>());
     }
 
     // A group's shapes are given one by one, in the group's order.
@@ -253,7 +263,7 @@ private:
         }
         if (chunk->type == KindGroup || chunk->type == KindGroupToo) {
             open.insert(id);
-            for (quint16 child : c_.ids(*chunk).value_or(QList<quint16>()))
+            for (quint16 child : listOf(*chunk))
                 addShape(child, into, open, depth + 1);
             open.remove(id);
             return;
@@ -266,14 +276,14 @@ private:
         ShapeModel shape;
         shape.hasTextFrame = chunk.type == KindTextInContents || chunk.type == KindTextInQuill;
         const QSizeF frame = frameInches(chunk);
-        if (chunk.type == KindPictureFrame) {
-            const QList<const Chunk*> data = c_.children(chunk.id, KindPictureData);
-            if (!data.isEmpty())
-                shape.picture = placedPicture(*data.last());
-        } else if (chunk.type == KindEmbeddedObject) {
-            const QList<const Chunk*> data = c_.children(chunk.id, KindObjectData);
-            if (!data.isEmpty())
-                shape.picture = objectPicture(*data.last());
+        // A picture frame's picture (any shape that holds picture data gives
+        // it), or an embedded object's.
+        if (const QList<const Chunk*> data = c_.children(chunk.id, KindPictureData); !data.isEmpty())
+            shape.picture = placedPicture(*data.last());
+        else if (chunk.type == KindEmbeddedObject) {
+            const QList<const Chunk*> objects = c_.children(chunk.id, KindObjectData);
+            if (!objects.isEmpty())
+                shape.picture = objectPicture(*objects.last());
         }
         if (shape.picture) {
             shape.picture->frameInches = frame;

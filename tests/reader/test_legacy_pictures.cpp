@@ -66,6 +66,13 @@ public:
         chunk(id, parent, 0x02, 0x5e, {}, header);
         chunk(quint16(id + 1000), id, 0x21, 0, le32(quint32(picture.size())) + picture, {}, true);
     }
+    // Makes a list's item size one the reader does not know.
+    void damageList(quint16 id)
+    {
+        for (Entry& e : chunks_)
+            if (e.id == id)
+                qToLittleEndian<quint16>(4, e.bytes.data() + 0x28 + 4);
+    }
     QByteArray file() const
     {
         QByteArray contents = "\xE8\xAC\x22\x00"_ba + QByteArray(0x3C, '\0');
@@ -235,6 +242,19 @@ private Q_SLOTS:
         QCOMPARE(first.at(2).picture->frameInches, QSizeF(3, 1));
         QCOMPARE(model->pages.at(1).shapes.size(), 1);
         QCOMPARE(model->pages.at(1).shapes.at(0).picture->bytes, star);
+    }
+
+    void anUnreadablePageListIsNotTakenForAnEmptyPage()
+    {
+        Classic98 doc;
+        doc.list(1, 0, 0x15, {2, 3, 4});
+        doc.list(2, 1, 0x14, {});
+        doc.list(3, 1, 0x14, {});
+        doc.list(4, 1, 0x14, {10});
+        doc.frame(10, 4, QSizeF(1, 1), glintmark::pubwriter::starWmf());
+        QVERIFY(readPublisher98(doc.file()));
+        doc.damageList(4); // the page's list says its items are four bytes each
+        QVERIFY(!readPublisher98(doc.file()));
     }
 
     void sharedGroupsEndInsteadOfMultiplying()
