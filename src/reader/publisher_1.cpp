@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 
 namespace glintmark::reader {
 

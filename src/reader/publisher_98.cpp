@@ -8,7 +8,6 @@
 #include <QSet>
 #include <QtEndian>
 #include <algorithm>
-#include <functional>
 
 namespace glintmark::reader {
 
