@@ -98,6 +98,11 @@ std::optional<BorderArt> readBorderArtRecord(const QByteArray& bytes, qsizetype 
     return art;
 }
 
+double lineWidthInches(quint8 width)
+{
+    return ((width & 0x80) ? (width & 0x7f) / 4.0 : double(width)) / 72.0;
+}
+
 QImage renderBorderArt(const BorderArt& border, QSizeF frameInches, QSize pixels)
 {
     const double width = frameInches.width(), height = frameInches.height();

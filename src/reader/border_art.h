@@ -33,6 +33,10 @@ struct BorderArt {
 // within [begin, end). The tile size is the shape's to set.
 std::optional<BorderArt> readBorderArtRecord(const QByteArray& bytes, qsizetype begin, qsizetype end, qsizetype headerSize);
 
+// A line width as Publisher 1.0 to 98 keep it (whole points, or quarter
+// points when the top bit is set), in inches: the side of a border art tile.
+double lineWidthInches(quint8 width);
+
 // The border around a frame of the given size, drawn at `pixels` over white;
 // a null image when the tiles are not metafiles or the frame is too small to
 // hold two tiles a side.

@@ -173,13 +173,12 @@ private:
             shape.picture->frameInches = frame;
             return shape;
         }
-        // Line width in whole points, or quarter points with the top bit set.
         const quint8 width = u8(at + 24);
         const qint16 art = s16(at + 25);
         const quint16 flags = u16(at + 30);
         if (width > 0 && art >= 0 && (flags & 4) && art < arts_.size() && arts_.at(art)) {
             BorderArt border = *arts_.at(art);
-            border.tileInches = ((width & 0x80) ? (width & 0x7f) / 4.0 : double(width)) / 72.0;
+            border.tileInches = lineWidthInches(width);
             if (border.tileInches > 0)
                 shape.picture = PictureData(PictureKind::BorderArt, border.encode(), frame);
         }

@@ -406,8 +406,7 @@ private:
         if (art >= 0x8000 || art >= arts_.size() || !arts_.at(art) || width == 0)
             return std::nullopt;
         BorderArt border = *arts_.at(art);
-        // Widths are whole points, or quarter points when the top bit is set.
-        border.tileInches = ((width & 0x80) ? (width & 0x7f) / 4.0 : double(width)) / 72.0;
+        border.tileInches = lineWidthInches(width);
         if (border.tileInches <= 0)
             return std::nullopt;
         return border;
