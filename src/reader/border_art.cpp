@@ -1,12 +1,12 @@
 #include "border_art.h"
 
+#include "byte_view.h"
 #include "wmf_player.h"
 
 #include <QDataStream>
 #include <QIODevice>
 #include <QHash>
 #include <QPainter>
-#include <QtEndian>
 #include <cmath>
 
 namespace glintmark::reader {
@@ -63,15 +63,14 @@ std::optional<BorderArt> BorderArt::decode(const QByteArray& bytes)
 
 std::optional<BorderArt> readBorderArtRecord(const QByteArray& bytes, qsizetype begin, qsizetype end, qsizetype headerSize)
 {
-    auto fits = [&](qsizetype at, qsizetype length) { return at >= 0 && length >= 0 && end <= bytes.size() && at <= end - length; };
-    if (!fits(begin, headerSize + 16))
+    const ByteView view{bytes};
+    if (!view.fits(begin, headerSize + 16, end))
         return std::nullopt;
-    const char* p = bytes.constData();
     BorderArt art;
     QHash<quint16, quint8> tileAtOffset;
     std::array<bool, 8> found{};
     for (size_t position = 0; position < 8; ++position) {
-        const quint16 offset = qFromLittleEndian<quint16>(p + begin + headerSize + 2 * qsizetype(position));
+        const quint16 offset = view.u16(begin + headerSize + 2 * qsizetype(position));
         if (tileAtOffset.contains(offset)) {
             art.tileAt[position] = tileAtOffset.value(offset);
             found[position] = true;
@@ -79,11 +78,11 @@ std::optional<BorderArt> readBorderArtRecord(const QByteArray& bytes, qsizetype 
         }
         // A metafile header: its kind, its header size in words, its version, its size in words.
         const qsizetype at = begin + offset;
-        if (!fits(at, 10))
+        if (!view.fits(at, 10, end))
             continue;
-        const quint16 kind = qFromLittleEndian<quint16>(p + at), headerWords = qFromLittleEndian<quint16>(p + at + 2);
-        const qsizetype length = qsizetype(qFromLittleEndian<quint32>(p + at + 6)) * 2;
-        if (kind < 1 || kind > 2 || headerWords < 9 || headerWords > 10 || length < 18 || !fits(at, length))
+        const quint16 kind = view.u16(at), headerWords = view.u16(at + 2);
+        const qsizetype length = qsizetype(view.u32(at + 6)) * 2;
+        if (kind < 1 || kind > 2 || headerWords < 9 || headerWords > 10 || length < 18 || !view.fits(at, length, end))
             continue;
         art.tileAt[position] = quint8(art.tiles.size());
         tileAtOffset.insert(offset, quint8(art.tiles.size()));

@@ -1,9 +1,9 @@
 #include "publisher_1.h"
 
 #include "border_art.h"
+#include "byte_view.h"
 
 #include <QHash>
-#include <QtEndian>
 #include <algorithm>
 #include <array>
 
@@ -30,13 +30,13 @@ struct Zone {
     quint16 last = 0;
 };
 
-class Reader {
+class Reader : ByteView {
 public:
-    explicit Reader(const QByteArray& file) : f_(file) {}
+    explicit Reader(const QByteArray& file) : ByteView{file} {}
 
     std::optional<DocumentModel> read()
     {
-        if (f_.size() < 0x2C || quint8(f_.at(0)) != 0xE7 || quint8(f_.at(1)) != 0xAC)
+        if (all.size() < 0x2C || quint8(all.at(0)) != 0xE7 || quint8(all.at(1)) != 0xAC)
             return std::nullopt;
         // Text, document, (unknown), pages, blocks, fonts, border art, (unknown).
         std::array<qsizetype, 8> offsets{};
@@ -69,11 +69,6 @@ public:
     }
 
 private:
-    bool fits(qsizetype at, qsizetype length) const { return at >= 0 && length >= 0 && at <= f_.size() - length; }
-    quint8 u8(qsizetype at) const { return quint8(f_.at(at)); }
-    quint16 u16(qsizetype at) const { return qFromLittleEndian<quint16>(f_.constData() + at); }
-    qint16 s16(qsizetype at) const { return qFromLittleEndian<qint16>(f_.constData() + at); }
-    quint32 u32(qsizetype at) const { return qFromLittleEndian<quint32>(f_.constData() + at); }
 
     std::optional<Zone> zone(qsizetype at) const
     {
@@ -143,7 +138,7 @@ private:
                 arts_.append(std::nullopt);
                 continue;
             }
-            arts_.append(readBorderArtRecord(f_, begin, *next, 50));
+            arts_.append(readBorderArtRecord(all, begin, *next, 50));
         }
     }
 
@@ -199,7 +194,7 @@ private:
         if (u16(at) == 0x501 && u16(at + 2) == 0)
             if (auto embedded = embeddedPicture(at, at + length))
                 return embedded;
-        const QByteArray bytes = f_.mid(at, length);
+        const QByteArray bytes = all.mid(at, length);
         return PictureData(sniffPictureKind(bytes), bytes);
     }
 
@@ -222,7 +217,7 @@ private:
             quint32 size = 0;
             if (!word(size) || size > quint32(end - p))
                 return false;
-            value = f_.mid(p, size);
+            value = all.mid(p, size);
             while (value.endsWith('\0'))
                 value.chop(1);
             p += size;
@@ -237,7 +232,7 @@ private:
                 return std::nullopt;
         if (!word(size) || size > quint32(end - p))
             return std::nullopt;
-        const QByteArray native = f_.mid(p, size);
+        const QByteArray native = all.mid(p, size);
         p += size;
         switch (sniffPictureKind(native)) {
         case PictureKind::Bmp: case PictureKind::Png: case PictureKind::Jpeg: case PictureKind::Gif: case PictureKind::Tiff:
@@ -250,18 +245,17 @@ private:
             || size < 18 || size > quint32(end - p))
             return std::nullopt;
         if (name == "METAFILEPICT") { // a mapping mode, a size and a handle, then the metafile
-            const QByteArray metafile = f_.mid(p + 8, size - 8);
+            const QByteArray metafile = all.mid(p + 8, size - 8);
             if (sniffPictureKind(metafile) == PictureKind::Wmf)
                 return PictureData(PictureKind::Wmf, metafile);
         } else if (name == "DIB") {
-            const QByteArray dib = f_.mid(p, size);
+            const QByteArray dib = all.mid(p, size);
             if (sniffPictureKind(dib) == PictureKind::Dib)
                 return PictureData(PictureKind::Dib, dib);
         }
         return std::nullopt;
     }
 
-    const QByteArray& f_;
     QHash<quint16, Block> main_;
     QList<Block> shapes_;
     QList<std::optional<BorderArt>> arts_;

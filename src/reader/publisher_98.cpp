@@ -1,12 +1,12 @@
 #include "publisher_98.h"
 
 #include "border_art.h"
+#include "byte_view.h"
 #include "compound_file_reader.h"
 #include "legacy_pictures.h"
 
 #include <QHash>
 #include <QSet>
-#include <QtEndian>
 #include <algorithm>
 
 namespace glintmark::reader {
@@ -53,40 +53,29 @@ struct List {
     QList<qsizetype> positions;
 };
 
-class Contents {
+class Contents : public ByteView {
 public:
-    explicit Contents(const QByteArray& bytes) : c_(bytes) {}
-
-    bool fits(qsizetype at, qsizetype length, qsizetype end) const
-    {
-        return at >= 0 && length >= 0 && end <= c_.size() && at <= end - length;
-    }
-    quint8 u8(qsizetype at) const { return quint8(c_.at(at)); }
-    quint16 u16(qsizetype at) const { return qFromLittleEndian<quint16>(c_.constData() + at); }
-    quint32 u32(qsizetype at) const { return qFromLittleEndian<quint32>(c_.constData() + at); }
-    qint32 s32(qsizetype at) const { return qFromLittleEndian<qint32>(c_.constData() + at); }
-    QByteArray bytes(qsizetype at, qsizetype length) const { return c_.mid(at, length); }
-    const QByteArray& whole() const { return c_; }
+    explicit Contents(const QByteArray& bytes) : ByteView{bytes} {}
 
     // The chunk directory in the trailer.
     bool readDirectory()
     {
-        if (c_.size() < 0x1E || !c_.startsWith(QByteArray("\xE8\xAC\x22\x00", 4)))
+        if (all.size() < 0x1E || !all.startsWith(QByteArray("\xE8\xAC\x22\x00", 4)))
             return false;
         const qsizetype trailer = u32(0x16);
-        if (!fits(trailer, 2, c_.size()))
+        if (!fits(trailer, 2, all.size()))
             return false;
         const quint16 count = u16(trailer);
-        if (!fits(trailer + 2, qsizetype(count) * 10, c_.size()))
+        if (!fits(trailer + 2, qsizetype(count) * 10, all.size()))
             return false;
-        QList<qsizetype> starts{trailer, c_.size()};
+        QList<qsizetype> starts{trailer, all.size()};
         for (int i = 0; i < count; ++i) {
             const qsizetype entry = trailer + 2 + i * 10;
             Chunk chunk;
             chunk.id = u16(entry + 2);
             chunk.parent = u16(entry + 4);
             chunk.offset = u32(entry + 6);
-            if (!fits(chunk.offset, 4, c_.size()))
+            if (!fits(chunk.offset, 4, all.size()))
                 return false;
             chunk.type = u16(chunk.offset);
             starts.append(chunk.offset);
@@ -179,7 +168,6 @@ public:
     }
 
 private:
-    const QByteArray& c_;
     QList<Chunk> chunks_;
     QHash<quint16, qsizetype> byId_;
     QHash<quint16, QList<qsizetype>> childrenOf_;
@@ -313,7 +301,7 @@ private:
             damaged_ = true;
             return std::nullopt;
         }
-        const QByteArray bytes = c_.bytes(data.offset + 8, length);
+        const QByteArray bytes = c_.all.mid(data.offset + 8, length);
         return PictureData(sniffPictureKind(bytes, PictureKind::Wmf), bytes);
     }
 
@@ -377,7 +365,7 @@ private:
                 arts_.append(std::nullopt);
                 continue;
             }
-            arts_.append(readBorderArtRecord(c_.whole(), begin, *next, header));
+            arts_.append(readBorderArtRecord(c_.all, begin, *next, header));
         }
     }
 
