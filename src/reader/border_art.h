@@ -5,7 +5,6 @@
 // shape would, rather than one picture per tile.
 
 #include <QByteArray>
-#include <QImage>
 #include <QList>
 #include <QSizeF>
 #include <array>
@@ -36,10 +35,5 @@ std::optional<BorderArt> readBorderArtRecord(const QByteArray& bytes, qsizetype 
 // A line width as Publisher 1.0 to 98 keep it (whole points, or quarter
 // points when the top bit is set), in inches: the side of a border art tile.
 double lineWidthInches(quint8 width);
-
-// The border around a frame of the given size, drawn at `pixels` over white;
-// a null image when the tiles are not metafiles or the frame is too small to
-// hold two tiles a side.
-QImage renderBorderArt(const BorderArt& border, QSizeF frameInches, QSize pixels);
 
 } // namespace glintmark::reader

@@ -1,6 +1,6 @@
 #include "picture_decoder.h"
 
-#include "border_art.h"
+#include "border_art_drawing.h"
 #include "wmf_player.h"
 
 #include <QBuffer>

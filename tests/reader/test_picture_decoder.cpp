@@ -1,5 +1,5 @@
 // Every picture kind a document may hold turns into the right pixels.
-#include "reader/border_art.h"
+#include "reader/border_art_drawing.h"
 #include "reader/picture_decoder.h"
 #include "sample_documents.h"
 #include "reader/wmf_player.h"
