@@ -8,9 +8,9 @@
 #include "extract/document_walk.h"
 #include "filelist/folder_scanner.h"
 #include "publisher_document.h"
-#include "reader/built_in_publisher.h"
-#include "reader/document_reader.h"
-#include "reader/picture_decoder.h"
+#include "backends/built_in/built_in_publisher.h"
+#include "format/document_reader.h"
+#include "render/picture_decoder.h"
 #include "sample_documents.h"
 
 #include <QBuffer>

@@ -1,5 +1,5 @@
 // libFuzzer target: raw picture bytes of every kind through the decoders.
-#include "reader/picture_decoder.h"
+#include "render/picture_decoder.h"
 
 #include <QGuiApplication>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // libFuzzer target: a document's bytes through the reader and every picture
 // decoder, under the same limits as the reader child.
-#include "reader/document_reader.h"
-#include "reader/picture_decoder.h"
+#include "format/document_reader.h"
+#include "render/picture_decoder.h"
 
 #include <QGuiApplication>
 #include <cstdint>

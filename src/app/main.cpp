@@ -3,7 +3,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/qt_dialogs.h"
-#include "reader/built_in_publisher.h"
+#include "backends/built_in/built_in_publisher.h"
 
 #include <QApplication>
 #include <QScreen>

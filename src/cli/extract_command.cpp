@@ -5,7 +5,7 @@
 #include "filelist/folder_scanner.h"
 #include "platform/clipboard.h"
 #include "platform/file_attributes.h"
-#include "reader/built_in_publisher.h"
+#include "backends/built_in/built_in_publisher.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // run, as a user would. Arguments: DOCUMENT OUTPUT-FOLDER.
 #include "app/main_window.h"
 #include "platform/clipboard.h"
-#include "reader/built_in_publisher.h"
+#include "backends/built_in/built_in_publisher.h"
 #include "support/fakes.h"
 
 #include <QApplication>

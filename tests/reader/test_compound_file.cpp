@@ -2,7 +2,7 @@
 // mini stream), large ones (more FAT sectors than the header lists), nested
 // storages, and damage.
 #include "compound_file.h"
-#include "reader/compound_file_reader.h"
+#include "format/container/compound_file_reader.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

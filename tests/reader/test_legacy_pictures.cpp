@@ -1,11 +1,11 @@
 // Finding pictures libmspub does not draw: framed metafiles, object
 // presentations, flat-file scans, drawing-store records.
-#include "reader/document_reader.h"
-#include "reader/drawing_store.h"
-#include "reader/picture_decoder.h"
-#include "reader/legacy_pictures.h"
+#include "format/document_reader.h"
+#include "format/drawing/drawing_store.h"
+#include "render/picture_decoder.h"
+#include "format/libmspub/legacy_pictures.h"
 #include "compound_file.h"
-#include "reader/publisher_98.h"
+#include "format/publisher98/publisher_98.h"
 #include "sample_documents.h"
 #include "support/engine_run.h"
 

@@ -1,8 +1,8 @@
 // Every picture kind a document may hold turns into the right pixels.
-#include "reader/border_art_drawing.h"
-#include "reader/picture_decoder.h"
+#include "render/border_art_drawing.h"
+#include "render/picture_decoder.h"
 #include "sample_documents.h"
-#include "reader/wmf_player.h"
+#include "render/wmf_player.h"
 #include "support/engine_run.h"
 
 #include <QBuffer>

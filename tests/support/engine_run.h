@@ -3,7 +3,7 @@
 // as the window and the command line do, and records what came out.
 
 #include "fakes.h"
-#include "reader/built_in_publisher.h"
+#include "backends/built_in/built_in_publisher.h"
 
 #include <QStringList>
 

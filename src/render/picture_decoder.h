@@ -3,8 +3,8 @@
 // metafiles drawn at their placed size at 96 dpi. Sizes are checked against
 // the limits before anything large is allocated.
 
-#include "document_model.h"
-#include "picture_limits.h"
+#include "format/document_model.h"
+#include "format/picture_limits.h"
 #include "platform/run_error.h"
 
 #include <QImage>

@@ -3,7 +3,7 @@
 // libmspub draws: metafiles framed inside the Contents stream, and the
 // metafile pictures of embedded objects.
 
-#include "document_model.h"
+#include "format/document_model.h"
 
 #include <QByteArray>
 #include <QList>

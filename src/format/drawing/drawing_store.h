@@ -4,7 +4,7 @@
 // picture taken from the picture index and the delay stream. Used when
 // libmspub cannot draw a document that still holds its pictures.
 
-#include "document_model.h"
+#include "format/document_model.h"
 
 #include <QByteArray>
 

@@ -5,7 +5,7 @@
 // memory becomes a run-time error here; it never takes the program down.
 
 #include "extract/publisher_application.h"
-#include "picture_limits.h"
+#include "format/picture_limits.h"
 #include "platform/clipboard.h"
 #include "platform/event_loop.h"
 

@@ -1,9 +1,9 @@
 #include "publisher_2002.h"
 
-#include "border_art.h"
-#include "compound_file_reader.h"
-#include "drawing_records.h"
-#include "drawing_store.h"
+#include "format/border_art.h"
+#include "format/container/compound_file_reader.h"
+#include "format/drawing/drawing_records.h"
+#include "format/drawing/drawing_store.h"
 
 #include <QHash>
 #include <QMarginsF>

@@ -6,7 +6,7 @@
 // A master page's shapes show on every page it is applied to, so they are
 // given on each such page, before the page's own.
 
-#include "document_model.h"
+#include "format/document_model.h"
 
 #include <QByteArray>
 #include <optional>

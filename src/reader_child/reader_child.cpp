@@ -1,8 +1,8 @@
 #include "reader_child.h"
 
-#include "document_reader.h"
-#include "picture_decoder.h"
-#include "reader_protocol.h"
+#include "format/document_reader.h"
+#include "render/picture_decoder.h"
+#include "protocol/reader_protocol.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "publisher_98.h"
 
-#include "border_art.h"
-#include "byte_view.h"
-#include "compound_file_reader.h"
-#include "legacy_pictures.h"
+#include "format/border_art.h"
+#include "format/container/byte_view.h"
+#include "format/container/compound_file_reader.h"
+#include "format/libmspub/legacy_pictures.h"
 
 #include <QHash>
 #include <QSet>

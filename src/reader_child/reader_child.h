@@ -1,8 +1,8 @@
 #pragma once
 // The reader child's side: answers the program's requests about one document.
 
-#include "document_model.h"
-#include "picture_limits.h"
+#include "format/document_model.h"
+#include "format/picture_limits.h"
 
 #include <QByteArray>
 #include <QImage>

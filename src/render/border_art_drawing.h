@@ -2,7 +2,7 @@
 // Draws a bordered shape's border: corner tiles at the corners, side tiles
 // spaced evenly between them, as Publisher lays them out.
 
-#include "border_art.h"
+#include "format/border_art.h"
 
 #include <QImage>
 #include <QSize>

@@ -1,7 +1,7 @@
 #include "publisher_1.h"
 
-#include "border_art.h"
-#include "byte_view.h"
+#include "format/border_art.h"
+#include "format/container/byte_view.h"
 
 #include <QHash>
 #include <algorithm>

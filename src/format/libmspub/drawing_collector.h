@@ -4,7 +4,7 @@
 // drawn right after its frame belongs to that frame's shape; pictures drawn
 // inside a text object are its inline shapes. Master pages are not pages.
 
-#include "document_model.h"
+#include "format/document_model.h"
 
 #include <librevenge/librevenge.h>
 

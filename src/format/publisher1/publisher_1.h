@@ -5,7 +5,7 @@
 // other blocks are the shapes on them. Shapes on the background page show on
 // every page, so they are given on every page, first.
 
-#include "document_model.h"
+#include "format/document_model.h"
 
 #include <QByteArray>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "border_art.h"
 
-#include "byte_view.h"
+#include "format/container/byte_view.h"
 
 #include <QDataStream>
 #include <QIODevice>

@@ -6,7 +6,7 @@
 // background picture, and frames can be drawn with border art. Shapes on the
 // master page show on every page, so they are given on every page, first.
 
-#include "document_model.h"
+#include "format/document_model.h"
 
 #include <QByteArray>
 #include <optional>

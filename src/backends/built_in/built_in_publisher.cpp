@@ -1,6 +1,6 @@
 #include "built_in_publisher.h"
 
-#include "reader_protocol.h"
+#include "protocol/reader_protocol.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 #include "document_reader.h"
 
-#include "drawing_collector.h"
-#include "drawing_store.h"
-#include "legacy_pictures.h"
-#include "publisher_1.h"
-#include "publisher_2002.h"
-#include "publisher_98.h"
-#include "stream_bytes.h"
+#include "format/libmspub/drawing_collector.h"
+#include "format/drawing/drawing_store.h"
+#include "format/libmspub/legacy_pictures.h"
+#include "format/publisher1/publisher_1.h"
+#include "format/publisher2002/publisher_2002.h"
+#include "format/publisher98/publisher_98.h"
+#include "format/container/stream_bytes.h"
 
 #include <QFile>
 #include <QFileInfo>
