@@ -47,6 +47,16 @@ QByteArray le16(quint16 v)
 
 // A Publisher 98 document with just the structures the reader follows:
 // chunks (id, parent, type, header, data) listed in the Contents trailer.
+// The 2.0-98 reader over a written document, its compound file opened as the
+// version check opens it.
+std::optional<glintmark::reader::DocumentModel> readAs98(const QByteArray& file)
+{
+    const auto compound = glintmark::reader::CompoundFileReader::open(file);
+    if (!compound)
+        return std::nullopt;
+    return glintmark::reader::readPublisher98({file, &*compound});
+}
+
 class Classic98 {
 public:
     // A chunk whose data is a list of chunk ids (a document, page or group).
@@ -230,7 +240,7 @@ private Q_SLOTS:
         doc.frame(10, 3, QSizeF(1, 0.5), star);
         doc.frame(11, 4, QSizeF(2, 2), star + "own"_ba);
         doc.frame(13, 12, QSizeF(3, 1), star + "grouped"_ba);
-        const auto model = readPublisher98(doc.file());
+        const auto model = readAs98(doc.file());
         QVERIFY(model);
         QCOMPARE(model->pages.size(), 2);
         const QList<ShapeModel>& first = model->pages.at(0).shapes;
@@ -252,9 +262,9 @@ private Q_SLOTS:
         doc.list(3, 1, 0x14, {});
         doc.list(4, 1, 0x14, {10});
         doc.frame(10, 4, QSizeF(1, 1), glintmark::pubwriter::starWmf());
-        QVERIFY(readPublisher98(doc.file()));
+        QVERIFY(readAs98(doc.file()));
         doc.damageList(4); // the page's list says its items are four bytes each
-        QVERIFY(!readPublisher98(doc.file()));
+        QVERIFY(!readAs98(doc.file()));
     }
 
     void sharedGroupsEndInsteadOfMultiplying()
@@ -268,7 +278,7 @@ private Q_SLOTS:
         for (quint16 level = 0; level < 40; ++level)
             doc.list(quint16(100 + level), 4, 0x0f, {quint16(101 + level), quint16(101 + level)});
         doc.frame(140, 4, QSizeF(1, 1), glintmark::pubwriter::starWmf());
-        QVERIFY(!readPublisher98(doc.file()));
+        QVERIFY(!readAs98(doc.file()));
     }
 
     void blipRecords()

@@ -42,11 +42,11 @@ private Q_SLOTS:
         QTest::newRow("empty") << "empty" << 321 << "is empty";
         QTest::newRow("random bytes") << "random" << 321 << "not a Publisher document";
         QTest::newRow("text file") << "text" << 321 << "not a Publisher document";
-        QTest::newRow("Publisher 1.0") << "flat" << 321 << "Publisher 1.0";
-        QTest::newRow("OLE2 header only") << "olehead" << 321 << "";
-        QTest::newRow("truncated at 1 KB") << "trunc1k" << 321 << "";
-        QTest::newRow("truncated at half") << "trunchalf" << 321 << "";
-        QTest::newRow("zero-filled streams") << "zeroed" << 321 << "";
+        QTest::newRow("Publisher 1.0, damaged") << "flat" << 321 << "damaged";
+        QTest::newRow("OLE2 header only") << "olehead" << 321 << "damaged";
+        QTest::newRow("truncated at 1 KB") << "trunc1k" << 321 << "damaged";
+        QTest::newRow("truncated at half") << "trunchalf" << 321 << "damaged";
+        QTest::newRow("zero-filled streams") << "zeroed" << 321 << "damaged";
     }
     void badInput()
     {

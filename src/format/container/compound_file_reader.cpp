@@ -1,7 +1,8 @@
 #include "compound_file_reader.h"
 
+#include "byte_view.h"
+
 #include <QStringList>
-#include <QtEndian>
 
 namespace glintmark::reader {
 
@@ -11,9 +12,10 @@ constexpr quint32 endOfChain = 0xFFFFFFFE;
 constexpr quint32 noStream = 0xFFFFFFFF;
 constexpr quint64 wholeChain = ~quint64(0); // read a chain to its end, whatever its length
 
+// Table entries read past their table's end are "no stream".
 quint32 u32(const QByteArray& b, qsizetype at)
 {
-    return at >= 0 && at + 4 <= b.size() ? qFromLittleEndian<quint32>(b.constData() + at) : noStream;
+    return ByteView{b}.u32Or(at, noStream);
 }
 
 } // namespace
@@ -77,8 +79,8 @@ std::optional<CompoundFileReader> CompoundFileReader::open(const QByteArray& fil
         return std::nullopt;
     CompoundFileReader r;
     r.file_ = file;
-    const quint16 shift = qFromLittleEndian<quint16>(file.constData() + 0x1E);
-    const quint16 miniShift = qFromLittleEndian<quint16>(file.constData() + 0x20);
+    const quint16 shift = ByteView{file}.u16(0x1E);
+    const quint16 miniShift = ByteView{file}.u16(0x20);
     if ((shift != 9 && shift != 12) || miniShift != 6)
         return std::nullopt;
     r.sectorSize_ = 1u << shift;
@@ -114,16 +116,18 @@ std::optional<CompoundFileReader> CompoundFileReader::open(const QByteArray& fil
         return std::nullopt;
     for (qsizetype at = 0; at + 128 <= directory.size(); at += 128) {
         Entry e;
-        const quint16 nameBytes = qFromLittleEndian<quint16>(directory.constData() + at + 64);
+        const quint16 nameBytes = ByteView{directory}.u16(at + 64);
         const qsizetype chars = std::min<qsizetype>(nameBytes / 2, 32);
         for (qsizetype c = 0; c + 1 < chars; ++c)
-            e.name += QChar(qFromLittleEndian<quint16>(directory.constData() + at + c * 2));
+            e.name += QChar(ByteView{directory}.u16(at + c * 2));
         e.type = quint8(directory.at(at + 66));
         e.left = u32(directory, at + 68);
         e.right = u32(directory, at + 72);
         e.child = u32(directory, at + 76);
         e.start = u32(directory, at + 116);
         e.size = u32(directory, at + 120);
+        if (at == 0)
+            r.rootClassId_ = directory.mid(80, 16);
         while (e.name.endsWith(QChar(u'\0')))
             e.name.chop(1); // some Publisher versions end a name with a NUL of its own
         r.entries_.push_back(e);

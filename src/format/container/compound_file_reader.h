@@ -18,6 +18,8 @@ public:
     // The stream's bytes (possibly a view into the file, valid while this
     // reader lives); empty when there is no such stream.
     QByteArray stream(const QString& path) const;
+    // The class id of the root storage: which program made the file.
+    QByteArray rootClassId() const { return rootClassId_; }
 
 private:
     struct Entry {
@@ -39,6 +41,7 @@ private:
     std::vector<quint32> miniFat_;
     std::vector<Entry> entries_;
     QByteArray miniStream_;
+    QByteArray rootClassId_;
 };
 
 } // namespace glintmark::reader

@@ -1,6 +1,7 @@
 #include "drawing_records.h"
 
-#include <QtEndian>
+#include "drawing_constants.h"
+#include "format/container/byte_view.h"
 
 namespace glintmark::reader {
 
@@ -8,12 +9,13 @@ std::optional<DrawingRecord> drawingRecordAt(const QByteArray& data, qsizetype o
 {
     if (offset < 0 || offset + 8 > end || end > data.size())
         return std::nullopt;
-    const quint16 head = qFromLittleEndian<quint16>(data.constData() + offset);
+    const ByteView view{data};
+    const quint16 head = view.u16(offset);
     DrawingRecord r;
     r.version = head & 0xF;
     r.instance = head >> 4;
-    r.type = qFromLittleEndian<quint16>(data.constData() + offset + 2);
-    r.length = qFromLittleEndian<quint32>(data.constData() + offset + 4);
+    r.type = view.u16(offset + 2);
+    r.length = view.u32(offset + 4);
     r.contents = offset + 8;
     if (r.length < 0 || r.contents + r.length > end)
         return std::nullopt;
@@ -29,19 +31,20 @@ void forEachDrawingRecord(const QByteArray& data, qsizetype begin, qsizetype end
         if (!r)
             return;
         visit(*r);
-        offset = r->contents + r->length + ((r->type == 0xF000 || r->type == 0xF002) ? 4 : 0);
+        offset = r->contents + r->length + ((r->type == drawing_record::drawingGroup || r->type == drawing_record::drawing) ? 4 : 0);
     }
 }
 
 std::optional<quint32> drawingRecordValue(const QByteArray& data, const DrawingRecord& record, quint16 id,
                                           qsizetype skip, int count)
 {
+    const ByteView view{data};
     for (int i = 0; i < count; ++i) {
         const qsizetype at = record.contents + skip + qsizetype(i) * 6;
         if (at + 6 > record.contents + record.length)
             break;
-        if ((qFromLittleEndian<quint16>(data.constData() + at) & 0x3FFF) == (id & 0x3FFF))
-            return qFromLittleEndian<quint32>(data.constData() + at + 2);
+        if ((view.u16(at) & 0x3FFF) == (id & 0x3FFF))
+            return view.u32(at + 2);
     }
     return std::nullopt;
 }

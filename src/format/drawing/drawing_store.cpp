@@ -1,48 +1,38 @@
 #include "drawing_store.h"
 
-#include "drawing_records.h"
+#include "drawing_constants.h"
+#include "drawn_shapes.h"
+#include "format/container/byte_view.h"
 
 #include <QtEndian>
-#include <functional>
-#include <optional>
 
 namespace glintmark::reader {
 
 namespace {
 
-constexpr int maxDepth = 64;
 constexpr qint64 maxInflatedBytes = qint64(256) << 20;
 
-void collectShapes(const QByteArray& data, const DrawingRecord& group, int depth, const QList<PictureData>& pictures,
-                   PageModel& page)
+// A drawing's shapes as a page: groups taken apart, a group's own record left out.
+void collectShapes(const QList<DrawnShape>& shapes, const QList<PictureData>& pictures, PageModel& page)
 {
-    if (depth > maxDepth)
-        return;
-    forEachDrawingRecord(data, group.contents, group.contents + group.length, [&](const DrawingRecord& r) {
-        if (r.type == 0xF003) {
-            collectShapes(data, r, depth + 1, pictures, page);
-            return;
+    for (const DrawnShape& s : shapes) {
+        if (s.isGroup) {
+            collectShapes(s.children, pictures, page);
+            continue;
         }
-        if (r.type != 0xF004)
-            return;
-        bool isGroup = false;
-        std::optional<quint32> pib, text;
-        forEachDrawingRecord(data, r.contents, r.contents + r.length, [&](const DrawingRecord& part) {
-            if (part.type == 0xF00A && part.length >= 8)
-                isGroup = qFromLittleEndian<quint32>(data.constData() + part.contents + 4) & 0x1;
-            if (part.type == 0xF00B) {
-                pib = drawingOption(data, part, 0x0104);
-                text = drawingOption(data, part, 0x0080);
-            }
-        });
-        if (isGroup)
-            return; // a group's own record, not a shape
         ShapeModel shape;
-        if (pib && *pib >= 1 && *pib <= quint32(pictures.size()) && !pictures.at(int(*pib - 1)).bytes.isEmpty())
-            shape.picture = pictures.at(int(*pib - 1));
-        shape.hasTextFrame = text.has_value() && !shape.picture;
+        shape.picture = indexedPicture(pictures, s.pib);
+        shape.hasTextFrame = s.hasText && !shape.picture;
         page.shapes.append(shape);
-    });
+    }
+}
+
+int countPlacements(const QList<DrawnShape>& shapes)
+{
+    int count = 0;
+    for (const DrawnShape& s : shapes)
+        count += (s.pib ? 1 : 0) + countPlacements(s.children);
+    return count;
 }
 
 } // namespace
@@ -57,14 +47,14 @@ PictureData pictureFromBlip(const QByteArray& record)
     qsizetype skip = 17;
     bool metafile = false;
     switch (r->type) {
-    case 0xF01A: picture.kind = PictureKind::Emf; metafile = true; skip = instance == 0x3D4 ? 16 : 32; break;
-    case 0xF01B: picture.kind = PictureKind::Wmf; metafile = true; skip = instance == 0x216 ? 16 : 32; break;
-    case 0xF01C: picture.kind = PictureKind::Pict; metafile = true; skip = instance == 0x542 ? 16 : 32; break;
-    case 0xF01D: picture.kind = PictureKind::Jpeg; skip = (instance == 0x46A || instance == 0x6E2) ? 17 : 33; break;
-    case 0xF02A: picture.kind = PictureKind::Jpeg; skip = (instance == 0x46B || instance == 0x6E3) ? 17 : 33; break;
-    case 0xF01E: picture.kind = PictureKind::Png; skip = instance == 0x6E0 ? 17 : 33; break;
-    case 0xF01F: picture.kind = PictureKind::Dib; skip = instance == 0x7A8 ? 17 : 33; break;
-    case 0xF029: picture.kind = PictureKind::Tiff; skip = instance == 0x6E4 ? 17 : 33; break;
+    case drawing_record::emf: picture.kind = PictureKind::Emf; metafile = true; skip = instance == 0x3D4 ? 16 : 32; break;
+    case drawing_record::wmf: picture.kind = PictureKind::Wmf; metafile = true; skip = instance == 0x216 ? 16 : 32; break;
+    case drawing_record::pict: picture.kind = PictureKind::Pict; metafile = true; skip = instance == 0x542 ? 16 : 32; break;
+    case drawing_record::jpeg: picture.kind = PictureKind::Jpeg; skip = (instance == 0x46A || instance == 0x6E2) ? 17 : 33; break;
+    case drawing_record::cmykJpeg: picture.kind = PictureKind::Jpeg; skip = (instance == 0x46B || instance == 0x6E3) ? 17 : 33; break;
+    case drawing_record::png: picture.kind = PictureKind::Png; skip = instance == 0x6E0 ? 17 : 33; break;
+    case drawing_record::dib: picture.kind = PictureKind::Dib; skip = instance == 0x7A8 ? 17 : 33; break;
+    case drawing_record::tiff: picture.kind = PictureKind::Tiff; skip = instance == 0x6E4 ? 17 : 33; break;
     default: return {};
     }
     const qsizetype start = r->contents + skip;
@@ -80,7 +70,7 @@ PictureData pictureFromBlip(const QByteArray& record)
     // The metafile header: size, bounds, size in EMU, saved size, compression, filter.
     if (start + 34 > end)
         return {};
-    const quint32 size = qFromLittleEndian<quint32>(record.constData() + start);
+    const quint32 size = ByteView{record}.u32(start);
     const quint8 compression = quint8(record.at(start + 32));
     const QByteArray body = QByteArray::fromRawData(record.constData() + start + 34, end - start - 34);
     if (compression == 0xFE) {
@@ -98,19 +88,9 @@ PictureData pictureFromBlip(const QByteArray& record)
 int countPicturePlacements(const QByteArray& escher)
 {
     int count = 0;
-    std::function<void(const DrawingRecord&, int)> visit = [&](const DrawingRecord& container, int depth) {
-        if (depth > maxDepth)
-            return;
-        forEachDrawingRecord(escher, container.contents, container.contents + container.length, [&](const DrawingRecord& r) {
-            if (r.type == 0xF003 || r.type == 0xF004)
-                visit(r, depth + 1);
-            else if (r.type == 0xF00B && drawingOption(escher, r, 0x0104))
-                ++count;
-        });
-    };
     forEachDrawingRecord(escher, 0, escher.size(), [&](const DrawingRecord& top) {
-        if (top.type == 0xF002)
-            visit(top, 0);
+        if (top.type == drawing_record::drawing)
+            count += countPlacements(drawnShapes(escher, top));
     });
     return count;
 }
@@ -119,20 +99,20 @@ QList<PictureData> pictureIndex(const QByteArray& escher, const QByteArray& dela
 {
     QList<PictureData> pictures;
     forEachDrawingRecord(escher, 0, escher.size(), [&](const DrawingRecord& top) {
-        if (top.type != 0xF000)
+        if (top.type != drawing_record::drawingGroup)
             return;
         forEachDrawingRecord(escher, top.contents, top.contents + top.length, [&](const DrawingRecord& store) {
-            if (store.type != 0xF001)
+            if (store.type != drawing_record::pictureStore)
                 return;
             forEachDrawingRecord(escher, store.contents, store.contents + store.length, [&](const DrawingRecord& entry) {
                 PictureData picture;
-                if (entry.type == 0xF007 && entry.length >= 36) {
+                if (entry.type == drawing_record::pictureEntry && entry.length >= 36) {
                     if (entry.length > 36) { // the picture sits inside the entry
                         picture = pictureFromBlip(
                             QByteArray::fromRawData(escher.constData() + entry.contents + 36, entry.length - 36));
                     } else {
-                        const quint32 size = qFromLittleEndian<quint32>(escher.constData() + entry.contents + 20);
-                        const quint32 offset = qFromLittleEndian<quint32>(escher.constData() + entry.contents + 28);
+                        const quint32 size = ByteView{escher}.u32(entry.contents + 20);
+                        const quint32 offset = ByteView{escher}.u32(entry.contents + 28);
                         if (qint64(offset) + size <= delay.size())
                             picture = pictureFromBlip(QByteArray::fromRawData(delay.constData() + offset, size));
                     }
@@ -149,10 +129,10 @@ DocumentModel readDrawingStore(const QByteArray& escher, const QByteArray& delay
     DocumentModel model;
     const QList<PictureData> pictures = pictureIndex(escher, delay);
     forEachDrawingRecord(escher, 0, escher.size(), [&](const DrawingRecord& top) {
-        if (top.type != 0xF002)
+        if (top.type != drawing_record::drawing)
             return;
         PageModel page;
-        collectShapes(escher, top, 0, pictures, page);
+        collectShapes(drawnShapes(escher, top), pictures, page);
         if (!page.shapes.isEmpty())
             model.pages.append(page);
     });

@@ -30,9 +30,9 @@ struct Zone {
     quint16 last = 0;
 };
 
-class Reader : ByteView {
+class Publisher1Structures : ByteView {
 public:
-    explicit Reader(const QByteArray& file) : ByteView{file} {}
+    explicit Publisher1Structures(const QByteArray& file) : ByteView{file} {}
 
     std::optional<DocumentModel> read()
     {
@@ -263,9 +263,9 @@ private:
 
 } // namespace
 
-std::optional<DocumentModel> readPublisher1(const QByteArray& file)
+std::optional<DocumentModel> readPublisher1(const DocumentBytes& document)
 {
-    return Reader(file).read();
+    return Publisher1Structures(document.file).read();
 }
 
 } // namespace glintmark::reader

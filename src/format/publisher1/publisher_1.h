@@ -5,7 +5,7 @@
 // other blocks are the shapes on them. Shapes on the background page show on
 // every page, so they are given on every page, first.
 
-#include "format/document_model.h"
+#include "format/document_bytes.h"
 
 #include <QByteArray>
 #include <optional>
@@ -15,6 +15,6 @@ namespace glintmark::reader {
 // The document as pages of shapes; empty when it is not such a document or
 // its structures are not whole, so that the caller can look for its
 // pictures by their own headers instead.
-std::optional<DocumentModel> readPublisher1(const QByteArray& file);
+std::optional<DocumentModel> readPublisher1(const DocumentBytes& document);
 
 } // namespace glintmark::reader

@@ -6,7 +6,7 @@
 // A master page's shapes show on every page it is applied to, so they are
 // given on each such page, before the page's own.
 
-#include "format/document_model.h"
+#include "format/document_bytes.h"
 
 #include <QByteArray>
 #include <optional>
@@ -15,6 +15,6 @@ namespace glintmark::reader {
 
 // The document as pages of shapes; empty when its structures are not as
 // expected, so that the caller can fall back to drawing it.
-std::optional<DocumentModel> readPublisher2002(const QByteArray& file);
+std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document);
 
 } // namespace glintmark::reader

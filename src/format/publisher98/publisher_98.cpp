@@ -173,9 +173,9 @@ private:
     QHash<quint16, QList<qsizetype>> childrenOf_;
 };
 
-class Reader {
+class Publisher98Structures {
 public:
-    Reader(const CompoundFileReader& file, const Contents& contents, int version)
+    Publisher98Structures(const CompoundFileReader& file, const Contents& contents, int version)
         : file_(file), c_(contents), version_(version) {}
 
     std::optional<DocumentModel> read(const Chunk& document)
@@ -422,22 +422,32 @@ int versionOf(quint8 recordSize)
 
 } // namespace
 
-std::optional<DocumentModel> readPublisher98(const QByteArray& file)
+std::optional<int> publisher98Version(const QByteArray& bytes)
 {
-    const auto compound = CompoundFileReader::open(file);
-    if (!compound)
-        return std::nullopt;
-    const QByteArray bytes = compound->stream(QStringLiteral("Contents"));
     Contents contents(bytes);
     if (!contents.readDirectory())
         return std::nullopt;
     const Chunk* document = contents.firstOfType(KindDocument);
     if (!document)
         return std::nullopt;
-    const int version = versionOf(contents.u8(document->offset + 2));
+    return versionOf(contents.u8(document->offset + 2));
+}
+
+std::optional<DocumentModel> readPublisher98(const DocumentBytes& document)
+{
+    if (!document.compound)
+        return std::nullopt;
+    const QByteArray bytes = document.compound->stream(QStringLiteral("Contents"));
+    Contents contents(bytes);
+    if (!contents.readDirectory())
+        return std::nullopt;
+    const Chunk* record = contents.firstOfType(KindDocument);
+    if (!record)
+        return std::nullopt;
+    const int version = versionOf(contents.u8(record->offset + 2));
     if (version == 0)
         return std::nullopt;
-    return Reader(*compound, contents, version).read(*document);
+    return Publisher98Structures(*document.compound, contents, version).read(*record);
 }
 
 } // namespace glintmark::reader

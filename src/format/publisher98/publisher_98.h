@@ -6,7 +6,7 @@
 // background picture, and frames can be drawn with border art. Shapes on the
 // master page show on every page, so they are given on every page, first.
 
-#include "format/document_model.h"
+#include "format/document_bytes.h"
 
 #include <QByteArray>
 #include <optional>
@@ -15,6 +15,9 @@ namespace glintmark::reader {
 
 // The document as pages of shapes; empty when it is not such a document or
 // its structures are not whole, so that the caller can fall back to drawing it.
-std::optional<DocumentModel> readPublisher98(const QByteArray& file);
+std::optional<DocumentModel> readPublisher98(const DocumentBytes& document);
+// Which version the Contents stream's document record says: 2 (2.0), 3 (3.0),
+// 4 (97) or 5 (98); 0 for another record; empty when the stream is not whole.
+std::optional<int> publisher98Version(const QByteArray& contents);
 
 } // namespace glintmark::reader

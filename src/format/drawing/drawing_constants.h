@@ -1,0 +1,71 @@
+#pragma once
+// Names for the Office drawing records and shape properties Publisher's
+// drawing store uses (2002 and later), as the Office drawing format names them.
+
+#include <QtGlobal>
+
+namespace glintmark::reader {
+
+namespace drawing_record {
+constexpr quint16 drawingGroup = 0xF000;  // OfficeArtDggContainer
+constexpr quint16 pictureStore = 0xF001;  // OfficeArtBStoreContainer
+constexpr quint16 drawing = 0xF002;       // OfficeArtDgContainer: one page's drawing
+constexpr quint16 group = 0xF003;         // OfficeArtSpgrContainer
+constexpr quint16 shape = 0xF004;         // OfficeArtSpContainer
+constexpr quint16 pictureEntry = 0xF007;  // OfficeArtFBSE: a picture store entry
+constexpr quint16 groupCoordinates = 0xF009; // OfficeArtFSPGR
+constexpr quint16 shapeHeader = 0xF00A;   // OfficeArtFSP
+constexpr quint16 options = 0xF00B;       // OfficeArtFOPT
+constexpr quint16 childAnchor = 0xF00F;
+constexpr quint16 clientAnchor = 0xF010;
+constexpr quint16 clientData = 0xF011;
+// Picture records (BLIPs).
+constexpr quint16 emf = 0xF01A;
+constexpr quint16 wmf = 0xF01B;
+constexpr quint16 pict = 0xF01C;
+constexpr quint16 jpeg = 0xF01D;
+constexpr quint16 png = 0xF01E;
+constexpr quint16 dib = 0xF01F;
+constexpr quint16 tiff = 0xF029;
+constexpr quint16 cmykJpeg = 0xF02A;
+} // namespace drawing_record
+
+// The shape header's flags.
+constexpr quint32 shapeIsGroupFlag = 0x1;
+
+namespace drawing_property {
+constexpr quint16 textId = 0x0080;        // lTxid: the shape holds text
+constexpr quint16 cropFromTop = 0x0100;
+constexpr quint16 cropFromBottom = 0x0101;
+constexpr quint16 cropFromLeft = 0x0102;
+constexpr quint16 cropFromRight = 0x0103;
+constexpr quint16 picture = 0x0104;       // pib: 1-based index into the picture store
+constexpr quint16 fillType = 0x0180;
+constexpr quint16 fillPicture = 0x0186;   // fillBlip
+constexpr quint16 lineWidth = 0x01CB;     // in EMU
+constexpr quint16 lineFlags = 0x01FF;     // line style booleans
+// Publisher's own client anchor and client data.
+constexpr quint16 anchorLeft = 0x2001;
+constexpr quint16 anchorTop = 0x2002;
+constexpr quint16 anchorRight = 0x2003;
+constexpr quint16 anchorBottom = 0x2004;
+constexpr quint16 shapeSequence = 0x6801; // the shape's chunk in the Contents stream
+} // namespace drawing_property
+
+namespace fill_type {
+constexpr quint32 texture = 2;
+constexpr quint32 picture = 3;
+} // namespace fill_type
+
+namespace line_flag {
+constexpr quint32 line = 1u << 3;
+constexpr quint32 useLine = 1u << 19;
+} // namespace line_flag
+
+constexpr double emuPerInch = 914400.0;
+// Publisher's default line: three quarters of a point.
+constexpr quint32 defaultLineWidthEmu = 9525;
+// Groups nested deeper than this are not believable.
+constexpr int maxGroupDepth = 64;
+
+} // namespace glintmark::reader

@@ -1,0 +1,115 @@
+#include "drawn_shapes.h"
+
+#include "drawing_constants.h"
+#include "format/container/byte_view.h"
+
+namespace glintmark::reader {
+
+namespace {
+
+using namespace drawing_property;
+
+void readOptions(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
+{
+    auto option = [&](quint16 id) { return drawingOption(d, part, id); };
+    shape.pib = option(picture);
+    shape.hasText = option(textId).has_value();
+    const quint32 fill = option(fillType).value_or(0);
+    if (fill == fill_type::texture || fill == fill_type::picture)
+        shape.fillPib = option(fillPicture);
+    // A line is drawn when its flags say so (and do not say "use the line
+    // flag" without it).
+    const auto flags = option(lineFlags);
+    if (flags && !((*flags & line_flag::useLine) && !(*flags & line_flag::line)))
+        shape.lineWidthEmu = option(lineWidth).value_or(defaultLineWidthEmu);
+    // Crop from each side: signed 16.16 fractions of the picture.
+    auto fraction = [&](quint16 id) { return qint32(option(id).value_or(0)) / 65536.0; };
+    shape.crop = QMarginsF(fraction(cropFromLeft), fraction(cropFromTop), fraction(cropFromRight), fraction(cropFromBottom));
+}
+
+void readPart(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
+{
+    const ByteView view{d};
+    const qsizetype p = part.contents;
+    switch (part.type) {
+    case drawing_record::shapeHeader:
+        if (part.length >= 8)
+            shape.isGroup = view.u32(p + 4) & shapeIsGroupFlag;
+        break;
+    case drawing_record::options:
+        readOptions(d, part, shape);
+        break;
+    case drawing_record::clientAnchor: {
+        const auto xs = drawingRecordValue(d, part, anchorLeft, 4, 4), ys = drawingRecordValue(d, part, anchorTop, 4, 4);
+        const auto xe = drawingRecordValue(d, part, anchorRight, 4, 4), ye = drawingRecordValue(d, part, anchorBottom, 4, 4);
+        if (xs && ys && xe && ye)
+            shape.size = QSizeF((double(qint32(*xe)) - qint32(*xs)) / emuPerInch, (double(qint32(*ye)) - qint32(*ys)) / emuPerInch);
+        break;
+    }
+    case drawing_record::childAnchor:
+        if (part.length >= 16) {
+            shape.size = QSizeF(double(view.s32(p + 8)) - view.s32(p), double(view.s32(p + 12)) - view.s32(p + 4));
+            shape.childAnchor = true;
+        }
+        break;
+    case drawing_record::groupCoordinates:
+        if (part.length >= 16)
+            shape.groupCoordinates = QRectF(QPointF(view.s32(p), view.s32(p + 4)), QPointF(view.s32(p + 8), view.s32(p + 12)));
+        break;
+    case drawing_record::clientData: {
+        const auto seq = drawingRecordValue(d, part, shapeSequence, 4, int((part.length - 4) / 6));
+        shape.hasSeqNum = seq.has_value();
+        shape.seqNum = seq.value_or(0);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+DrawnShape nestedGroup(const QByteArray& d, const DrawingRecord& r, int depth)
+{
+    DrawnShape nested;
+    nested.isGroup = true;
+    nested.children = drawnShapes(d, r, depth + 1);
+    // The nested group's own record (its first shape) names it.
+    if (!nested.children.isEmpty() && nested.children.first().isGroup && nested.children.first().children.isEmpty()) {
+        const DrawnShape leader = nested.children.takeFirst();
+        nested.seqNum = leader.seqNum;
+        nested.hasSeqNum = leader.hasSeqNum;
+        nested.size = leader.size;
+        nested.childAnchor = leader.childAnchor;
+        nested.groupCoordinates = leader.groupCoordinates;
+    }
+    return nested;
+}
+
+} // namespace
+
+QList<DrawnShape> drawnShapes(const QByteArray& d, const DrawingRecord& container, int depth)
+{
+    QList<DrawnShape> shapes;
+    if (depth > maxGroupDepth)
+        return shapes;
+    forEachDrawingRecord(d, container.contents, container.contents + container.length, [&](const DrawingRecord& r) {
+        if (r.type == drawing_record::group) {
+            shapes.append(nestedGroup(d, r, depth));
+            return;
+        }
+        if (r.type != drawing_record::shape)
+            return;
+        DrawnShape shape;
+        forEachDrawingRecord(d, r.contents, r.contents + r.length, [&](const DrawingRecord& part) { readPart(d, part, shape); });
+        shapes.append(shape);
+    });
+    return shapes;
+}
+
+std::optional<PictureData> indexedPicture(const QList<PictureData>& index, std::optional<quint32> pib)
+{
+    if (!pib || *pib < 1 || *pib > quint32(index.size()) || index.at(int(*pib - 1)).bytes.isEmpty())
+        return std::nullopt;
+    return index.at(int(*pib - 1));
+}
+
+} // namespace glintmark::reader

@@ -1,0 +1,41 @@
+#pragma once
+// The shapes of one drawing as the drawing store nests them: each shape's
+// picture index, fill, line, placement and crop, with a group's members
+// inside it. The one walk of shape records that every reader of the
+// drawing store shares.
+
+#include "drawing_records.h"
+#include "format/document_model.h"
+
+#include <QList>
+#include <QMarginsF>
+#include <QRectF>
+#include <QSizeF>
+#include <optional>
+
+namespace glintmark::reader {
+
+struct DrawnShape {
+    quint32 seqNum = 0; // the shape's chunk in the Contents stream
+    bool hasSeqNum = false;
+    std::optional<quint32> pib;
+    std::optional<quint32> fillPib; // a shape filled with a picture (not a pattern)
+    bool hasText = false;
+    quint32 lineWidthEmu = 0;       // no line drawn; border art takes the line's width
+    QList<DrawnShape> children;
+    bool isGroup = false;
+    QSizeF size;        // placed size: inches for a page's shape, group units for a group's child
+    bool childAnchor = false;
+    QRectF groupCoordinates; // for a group's own record: the units its children are placed in
+    QMarginsF crop;
+};
+
+// The shapes within a drawing or group record, in order; a nested group is
+// one shape whose children are its members (its own record, the first
+// shape of the group, gives it its sequence number and placement).
+QList<DrawnShape> drawnShapes(const QByteArray& escher, const DrawingRecord& container, int depth = 0);
+
+// The picture a 1-based picture index names, when the index holds one.
+std::optional<PictureData> indexedPicture(const QList<PictureData>& index, std::optional<quint32> pib);
+
+} // namespace glintmark::reader
