@@ -1,10 +1,11 @@
 #include "wmf_player.h"
 
+#include "wmf_records.h"
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
-#include <QtEndian>
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -13,55 +14,15 @@ namespace glintmark::reader {
 
 namespace {
 
-constexpr quint32 placeableKey = 0x9AC6CDD7;
+using namespace wmf;
+
 constexpr int maxRecords = 2'000'000;
 constexpr int maxObjects = 65535;
 constexpr qint64 maxPlayMilliseconds = 10'000;
 
-class Reader {
-public:
-    Reader(const char* data, qsizetype size) : data_(data), size_(size) {}
-    bool has(qsizetype offset, qsizetype bytes) const { return offset >= 0 && bytes >= 0 && offset + bytes <= size_; }
-    quint16 u16(qsizetype offset) const { return has(offset, 2) ? qFromLittleEndian<quint16>(data_ + offset) : 0; }
-    qint16 i16(qsizetype offset) const { return qint16(u16(offset)); }
-    quint32 u32(qsizetype offset) const { return has(offset, 4) ? qFromLittleEndian<quint32>(data_ + offset) : 0; }
-    const char* at(qsizetype offset) const { return data_ + offset; }
-    qsizetype size() const { return size_; }
-
-private:
-    const char* data_;
-    qsizetype size_;
-};
-
 QColor colorRef(quint32 value)
 {
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
-struct Headers {
-    qsizetype firstRecord = 0;
-    std::optional<QRectF> placeableBounds;
-    double unitsPerInch = 0;
-};
-
-std::optional<Headers> readHeaders(const Reader& r)
-{
-    Headers h;
-    qsizetype offset = 0;
-    if (r.u32(0) == placeableKey) {
-        if (!r.has(0, 22))
-            return std::nullopt;
-        const double left = r.i16(6), top = r.i16(8), right = r.i16(10), bottom = r.i16(12);
-        h.placeableBounds = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
-        h.unitsPerInch = r.u16(14);
-        offset = 22;
-    }
-    const quint16 type = r.u16(offset);
-    const quint16 headerWords = r.u16(offset + 2);
-    if (!r.has(offset, 18) || (type != 1 && type != 2) || headerWords != 9)
-        return std::nullopt;
-    h.firstRecord = offset + 18;
-    return h;
 }
 
 struct GdiObject {
@@ -69,7 +30,6 @@ struct GdiObject {
     QPen pen;
     QBrush brush;
     QFont font;
-    int escapement = 0;
 };
 
 struct DeviceState {
@@ -79,35 +39,32 @@ struct DeviceState {
     QBrush brush{Qt::white};
     QFont font;
     QColor textColor{Qt::black};
-    QColor backgroundColor{Qt::white};
-    bool opaqueBackground = true;
     Qt::FillRule fillRule = Qt::OddEvenFill;
     QPointF position;
-    std::optional<QPainterPath> clip;
 };
 
-QPolygonF pointsAt(const Reader& r, qsizetype offset, int count)
+QPolygonF pointsAt(const ByteView& r, qsizetype offset, int count)
 {
     QPolygonF polygon;
-    if (count < 0 || !r.has(offset, qsizetype(count) * 4))
+    if (count < 0 || !r.fits(offset, qsizetype(count) * 4))
         return polygon;
     polygon.reserve(count);
     for (int i = 0; i < count; ++i)
-        polygon.append(QPointF(r.i16(offset + i * 4), r.i16(offset + i * 4 + 2)));
+        polygon.append(QPointF(r.s16(offset + i * 4), r.s16(offset + i * 4 + 2)));
     return polygon;
 }
 
-QRectF rectFromLtrb(const Reader& r, qsizetype params)
+QRectF rectFromLtrb(const ByteView& r, qsizetype params)
 {
     // Stored bottom, right, top, left.
-    const double bottom = r.i16(params), right = r.i16(params + 2), top = r.i16(params + 4), left = r.i16(params + 6);
+    const double bottom = r.s16(params), right = r.s16(params + 2), top = r.s16(params + 4), left = r.s16(params + 6);
     return QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
 }
 
-QPen penFrom(const Reader& r, qsizetype params)
+QPen penFrom(const ByteView& r, qsizetype params)
 {
     const quint16 style = r.u16(params);
-    const double width = r.i16(params + 2);
+    const double width = r.s16(params + 2);
     const QColor color = colorRef(r.u32(params + 6));
     QPen pen(color);
     switch (style & 0x0F) {
@@ -128,7 +85,7 @@ QPen penFrom(const Reader& r, qsizetype params)
     return pen;
 }
 
-QBrush brushFrom(const Reader& r, qsizetype params)
+QBrush brushFrom(const ByteView& r, qsizetype params)
 {
     const quint16 style = r.u16(params);
     const QColor color = colorRef(r.u32(params + 2));
@@ -147,7 +104,7 @@ QBrush brushFrom(const Reader& r, qsizetype params)
 
 class Player {
 public:
-    Player(const Reader& r, QPainter& painter) : r_(r), painter_(painter) {}
+    Player(const ByteView& r, QPainter& painter) : r_(r), painter_(painter) {}
 
     void play(qsizetype offset, const QSize& target, const QRectF& window)
     {
@@ -158,19 +115,12 @@ public:
         objects_.assign(1, GdiObject());
         QElapsedTimer spent;
         spent.start();
-        for (int count = 0; count < maxRecords && r_.has(offset, 6); ++count) {
+        wmf::forEachRecord(r_, offset, maxRecords, [&](int count, quint16 function, qsizetype p, qsizetype length) {
             if ((count & 63) == 0 && spent.elapsed() > maxPlayMilliseconds)
-                break; // what is drawn so far is the picture
-            const quint32 words = r_.u32(offset);
-            const quint16 function = r_.u16(offset + 4);
-            if (words < 3 || function == 0)
-                break;
-            const qsizetype bytes = qsizetype(words) * 2;
-            if (!r_.has(offset, bytes))
-                break;
-            record(function, offset + 6, bytes - 6);
-            offset += bytes;
-        }
+                return false; // what is drawn so far is the picture
+            record(function, p, length);
+            return true;
+        });
     }
 
 private:
@@ -238,9 +188,9 @@ private:
 
     void drawDib(qsizetype dibOffset, qsizetype dibBytes, QRectF source, QRectF dest)
     {
-        if (dibBytes <= 0 || !r_.has(dibOffset, dibBytes))
+        if (dibBytes <= 0 || !r_.fits(dibOffset, dibBytes))
             return;
-        QImage image = decodeDib(QByteArray::fromRawData(r_.at(dibOffset), dibBytes));
+        QImage image = decodeDib(r_.slice(dibOffset, dibBytes));
         if (image.isNull())
             return;
         const bool mirrorX = dest.width() < 0, mirrorY = dest.height() < 0;
@@ -269,85 +219,29 @@ private:
 
     void record(quint16 function, qsizetype p, qsizetype length)
     {
+        if (stateRecord(function, p) || objectRecord(function, p, length) || shapeRecord(function, p))
+            return;
+        bitmapOrTextRecord(function, p, length);
+        // Records that do not draw (raster operations, escapes, mapper flags, ...) are passed over.
+    }
+
+    // Records that change the window, the state stack or the colours.
+    bool stateRecord(quint16 function, qsizetype p)
+    {
         switch (function) {
-        case 0x020B: // SETWINDOWORG
-            state_.windowOrigin = QPointF(r_.i16(p + 2), r_.i16(p));
-            applyTransform();
-            break;
-        case 0x020C: // SETWINDOWEXT
-            state_.windowExtent = QSizeF(r_.i16(p + 2), r_.i16(p));
-            applyTransform();
-            break;
-        case 0x020F: // OFFSETWINDOWORG
-            state_.windowOrigin += QPointF(r_.i16(p + 2), r_.i16(p));
-            applyTransform();
-            break;
-        case 0x02FA: { // CREATEPENINDIRECT
-            GdiObject o;
-            o.kind = GdiObject::Kind::Pen;
-            o.pen = penFrom(r_, p);
-            create(o);
-            break;
-        }
-        case 0x02FC: { // CREATEBRUSHINDIRECT
-            GdiObject o;
-            o.kind = GdiObject::Kind::Brush;
-            o.brush = brushFrom(r_, p);
-            create(o);
-            break;
-        }
-        case 0x02FB: { // CREATEFONTINDIRECT
-            GdiObject o;
-            o.kind = GdiObject::Kind::Font;
-            const int height = std::abs(int(r_.i16(p)));
-            o.font.setPixelSize(std::clamp(height, 1, 20000));
-            o.font.setWeight(r_.i16(p + 8) >= 600 ? QFont::Bold : QFont::Normal);
-            o.font.setItalic(r_.has(p + 10, 1) && r_.at(p + 10)[0] != 0);
-            if (r_.has(p + 18, 1)) {
-                const qsizetype maxName = std::min<qsizetype>(32, length - 18);
-                QByteArray name(r_.at(p + 18), std::max<qsizetype>(0, maxName));
-                name.truncate(name.indexOf('\0') < 0 ? name.size() : name.indexOf('\0'));
-                o.font.setFamily(QString::fromLatin1(name));
-            }
-            create(o);
-            break;
-        }
-        case 0x00F7: case 0x0142: case 0x01F9: case 0x06FF: { // palette, pattern brushes, region
-            GdiObject o;
-            o.kind = function == 0x0142 || function == 0x01F9 ? GdiObject::Kind::Brush : GdiObject::Kind::Other;
-            if (o.kind == GdiObject::Kind::Brush)
-                o.brush = QBrush(Qt::gray);
-            create(o);
-            break;
-        }
-        case 0x012D: { // SELECTOBJECT
-            const quint16 index = r_.u16(p);
-            if (index >= objects_.size())
-                break;
-            const GdiObject& o = objects_[index];
-            if (o.kind == GdiObject::Kind::Pen) state_.pen = o.pen;
-            else if (o.kind == GdiObject::Kind::Brush) state_.brush = o.brush;
-            else if (o.kind == GdiObject::Kind::Font) state_.font = o.font;
-            break;
-        }
-        case 0x01F0: { // DELETEOBJECT
-            const quint16 index = r_.u16(p);
-            if (index < objects_.size())
-                objects_[index] = GdiObject();
-            break;
-        }
-        case 0x0106: state_.fillRule = r_.u16(p) == 2 ? Qt::WindingFill : Qt::OddEvenFill; break;
-        case 0x0102: state_.opaqueBackground = r_.u16(p) == 2; break;
-        case 0x0201: state_.backgroundColor = colorRef(r_.u32(p)); break;
-        case 0x0209: state_.textColor = colorRef(r_.u32(p)); break;
-        case 0x001E: // SAVEDC
+        case record::setWindowOrigin: state_.windowOrigin = QPointF(r_.s16(p + 2), r_.s16(p)); break;
+        case record::setWindowExtent: state_.windowExtent = QSizeF(r_.s16(p + 2), r_.s16(p)); break;
+        case record::offsetWindowOrigin: state_.windowOrigin += QPointF(r_.s16(p + 2), r_.s16(p)); break;
+        case record::setPolyFillMode: state_.fillRule = r_.u16(p) == 2 ? Qt::WindingFill : Qt::OddEvenFill; return true;
+        case record::setTextColor: state_.textColor = colorRef(r_.u32(p)); return true;
+        case record::saveState:
             if (saved_.size() < 1024) {
                 saved_.push_back(state_);
                 painter_.save();
             }
-            break;
-        case 0x0127: { // RESTOREDC
-            int n = r_.i16(p);
+            return true;
+        case record::restoreState: {
+            int n = r_.s16(p);
             if (n >= 0)
                 n = -1;
             while (n++ < 0 && !saved_.empty()) {
@@ -355,31 +249,89 @@ private:
                 saved_.pop_back();
                 painter_.restore();
             }
-            applyTransform();
             break;
         }
-        case 0x0324: case 0x0325: { // POLYGON, POLYLINE
-            const QPolygonF polygon = pointsAt(r_, p + 2, r_.i16(p));
+        default: return false;
+        }
+        applyTransform();
+        return true;
+    }
+
+    GdiObject fontFrom(qsizetype p, qsizetype length) const
+    {
+        GdiObject o;
+        o.kind = GdiObject::Kind::Font;
+        const int height = std::abs(int(r_.s16(p)));
+        o.font.setPixelSize(std::clamp(height, 1, 20000));
+        o.font.setWeight(r_.s16(p + 8) >= 600 ? QFont::Bold : QFont::Normal);
+        o.font.setItalic(r_.u8(p + 10) != 0);
+        if (r_.fits(p + 18, 1)) {
+            const qsizetype maxName = std::min<qsizetype>(32, length - 18);
+            QByteArray name = r_.slice(p + 18, std::max<qsizetype>(0, maxName));
+            name.detach();
+            name.truncate(name.indexOf('\0') < 0 ? name.size() : name.indexOf('\0'));
+            o.font.setFamily(QString::fromLatin1(name));
+        }
+        return o;
+    }
+
+    // Records that make, choose and drop pens, brushes and fonts.
+    bool objectRecord(quint16 function, qsizetype p, qsizetype length)
+    {
+        GdiObject o;
+        switch (function) {
+        case record::createPen: o.kind = GdiObject::Kind::Pen; o.pen = penFrom(r_, p); break;
+        case record::createBrush: o.kind = GdiObject::Kind::Brush; o.brush = brushFrom(r_, p); break;
+        case record::createFont: o = fontFrom(p, length); break;
+        case record::createPatternBrush: case record::dibCreatePatternBrush:
+            o.kind = GdiObject::Kind::Brush;
+            o.brush = QBrush(Qt::gray);
+            break;
+        case record::createPalette: case record::createRegion: o.kind = GdiObject::Kind::Other; break;
+        case record::selectObject: {
+            const quint16 index = r_.u16(p);
+            if (index >= objects_.size())
+                return true;
+            const GdiObject& chosen = objects_[index];
+            if (chosen.kind == GdiObject::Kind::Pen) state_.pen = chosen.pen;
+            else if (chosen.kind == GdiObject::Kind::Brush) state_.brush = chosen.brush;
+            else if (chosen.kind == GdiObject::Kind::Font) state_.font = chosen.font;
+            return true;
+        }
+        case record::deleteObject: {
+            const quint16 index = r_.u16(p);
+            if (index < objects_.size())
+                objects_[index] = GdiObject();
+            return true;
+        }
+        default: return false;
+        }
+        create(o); // every object record takes a slot, as the records that follow count on
+        return true;
+    }
+
+    // Records that draw lines and shapes.
+    bool shapeRecord(quint16 function, qsizetype p)
+    {
+        QPainterPath path;
+        path.setFillRule(state_.fillRule);
+        switch (function) {
+        case record::polygon: case record::polyline: {
+            const QPolygonF polygon = pointsAt(r_, p + 2, r_.s16(p));
             if (polygon.size() < 2)
-                break;
-            QPainterPath path;
-            path.setFillRule(state_.fillRule);
-            if (function == 0x0324) {
-                path.addPolygon(polygon);
-                path.closeSubpath();
-                fillAndStroke(path);
-            } else {
-                path.addPolygon(polygon);
+                return true;
+            path.addPolygon(polygon);
+            if (function == record::polyline) {
                 stroke(path);
+                return true;
             }
+            path.closeSubpath();
             break;
         }
-        case 0x0538: { // POLYPOLYGON
+        case record::polyPolygon: {
             const int polygons = r_.u16(p);
             qsizetype pointsOffset = p + 2 + qsizetype(polygons) * 2;
-            QPainterPath path;
-            path.setFillRule(state_.fillRule);
-            for (int i = 0; i < polygons && r_.has(p + 2 + i * 2, 2); ++i) {
+            for (int i = 0; i < polygons && r_.fits(p + 2 + i * 2, 2); ++i) {
                 const int count = r_.u16(p + 2 + i * 2);
                 const QPolygonF polygon = pointsAt(r_, pointsOffset, count);
                 if (polygon.isEmpty())
@@ -388,88 +340,80 @@ private:
                 path.closeSubpath();
                 pointsOffset += qsizetype(count) * 4;
             }
-            fillAndStroke(path);
             break;
         }
-        case 0x041B: { // RECTANGLE
-            QPainterPath path;
-            path.addRect(rectFromLtrb(r_, p));
-            fillAndStroke(path);
-            break;
-        }
-        case 0x061C: { // ROUNDRECT
-            QPainterPath path;
-            path.addRoundedRect(rectFromLtrb(r_, p + 4), r_.i16(p + 2) / 2.0, r_.i16(p) / 2.0);
-            fillAndStroke(path);
-            break;
-        }
-        case 0x0418: { // ELLIPSE
-            QPainterPath path;
-            path.addEllipse(rectFromLtrb(r_, p));
-            fillAndStroke(path);
-            break;
-        }
-        case 0x0214: state_.position = QPointF(r_.i16(p + 2), r_.i16(p)); break; // MOVETO
-        case 0x0213: { // LINETO
-            const QPointF to(r_.i16(p + 2), r_.i16(p));
-            QPainterPath path(state_.position);
-            path.lineTo(to);
-            stroke(path);
+        case record::rectangle: path.addRect(rectFromLtrb(r_, p)); break;
+        case record::roundRect: path.addRoundedRect(rectFromLtrb(r_, p + 4), r_.s16(p + 2) / 2.0, r_.s16(p) / 2.0); break;
+        case record::ellipse: path.addEllipse(rectFromLtrb(r_, p)); break;
+        case record::moveTo: state_.position = QPointF(r_.s16(p + 2), r_.s16(p)); return true;
+        case record::lineTo: {
+            const QPointF to(r_.s16(p + 2), r_.s16(p));
+            QPainterPath line(state_.position);
+            line.lineTo(to);
+            stroke(line);
             state_.position = to;
-            break;
+            return true;
         }
-        case 0x0416: { // INTERSECTCLIPRECT
+        case record::intersectClipRect: {
             QPainterPath clip;
             clip.addRect(rectFromLtrb(r_, p));
             painter_.setClipPath(clip, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-            break;
+            return true;
         }
-        case 0x0F43: { // STRETCHDIB
-            const QRectF source(r_.i16(p + 12), r_.i16(p + 10), r_.i16(p + 8), r_.i16(p + 6));
-            const QRectF dest(r_.i16(p + 20), r_.i16(p + 18), r_.i16(p + 16), r_.i16(p + 14));
+        default: return false;
+        }
+        fillAndStroke(path);
+        return true;
+    }
+
+    // Records that draw bitmaps and text.
+    void bitmapOrTextRecord(quint16 function, qsizetype p, qsizetype length)
+    {
+        switch (function) {
+        case record::stretchDib: {
+            const QRectF source(r_.s16(p + 12), r_.s16(p + 10), r_.s16(p + 8), r_.s16(p + 6));
+            const QRectF dest(r_.s16(p + 20), r_.s16(p + 18), r_.s16(p + 16), r_.s16(p + 14));
             drawDib(p + 22, length - 22, source, dest);
             break;
         }
-        case 0x0B41: { // DIBSTRETCHBLT
+        case record::dibStretchBlt: {
             if (length <= 22)
                 break; // a pattern fill without a bitmap
-            const QRectF source(r_.i16(p + 10), r_.i16(p + 8), r_.i16(p + 6), r_.i16(p + 4));
-            const QRectF dest(r_.i16(p + 18), r_.i16(p + 16), r_.i16(p + 14), r_.i16(p + 12));
+            const QRectF source(r_.s16(p + 10), r_.s16(p + 8), r_.s16(p + 6), r_.s16(p + 4));
+            const QRectF dest(r_.s16(p + 18), r_.s16(p + 16), r_.s16(p + 14), r_.s16(p + 12));
             drawDib(p + 20, length - 20, source, dest);
             break;
         }
-        case 0x0940: { // DIBBITBLT
+        case record::dibBitBlt: {
             if (length <= 18)
                 break;
-            const QRectF rect(r_.i16(p + 14), r_.i16(p + 12), r_.i16(p + 10), r_.i16(p + 8));
-            const QRectF source(r_.i16(p + 6), r_.i16(p + 4), rect.width(), rect.height());
+            const QRectF rect(r_.s16(p + 14), r_.s16(p + 12), r_.s16(p + 10), r_.s16(p + 8));
+            const QRectF source(r_.s16(p + 6), r_.s16(p + 4), rect.width(), rect.height());
             drawDib(p + 16, length - 16, source, rect);
             break;
         }
-        case 0x0521: { // TEXTOUT
-            const int count = r_.i16(p);
+        case record::textOut: {
+            const int count = r_.s16(p);
             const qsizetype padded = (count + 1) & ~1;
-            if (count <= 0 || !r_.has(p + 2, padded + 4))
-                break;
-            text(QPointF(r_.i16(p + 2 + padded + 2), r_.i16(p + 2 + padded)), QByteArray(r_.at(p + 2), count));
+            if (count > 0 && r_.fits(p + 2, padded + 4))
+                text(QPointF(r_.s16(p + 2 + padded + 2), r_.s16(p + 2 + padded)), r_.slice(p + 2, count));
             break;
         }
-        case 0x0A32: { // EXTTEXTOUT
-            const QPointF at(r_.i16(p + 2), r_.i16(p));
-            const int count = r_.i16(p + 4);
+        case record::extTextOut: {
+            const QPointF at(r_.s16(p + 2), r_.s16(p));
+            const int count = r_.s16(p + 4);
             const quint16 options = r_.u16(p + 6);
             const qsizetype textOffset = p + 8 + ((options & 0x0006) ? 8 : 0);
-            if (count <= 0 || !r_.has(textOffset, count))
-                break;
-            text(at, QByteArray(r_.at(textOffset), count));
+            if (count > 0 && r_.fits(textOffset, count))
+                text(at, r_.slice(textOffset, count));
             break;
         }
         default:
-            break; // records that do not draw (ROP, escapes, mapper flags, ...)
+            break;
         }
     }
 
-    const Reader& r_;
+    const ByteView& r_;
     QPainter& painter_;
     QSize target_;
     DeviceState state_;
@@ -477,38 +421,12 @@ private:
     std::vector<GdiObject> objects_;
 };
 
-// The window the records set up, or the placeable bounds.
-QRectF findWindow(const Reader& r, const Headers& h)
-{
-    std::optional<QPointF> origin;
-    std::optional<QSizeF> extent;
-    qsizetype offset = h.firstRecord;
-    for (int count = 0; count < maxRecords && r.has(offset, 6); ++count) {
-        const quint32 words = r.u32(offset);
-        const quint16 function = r.u16(offset + 4);
-        if (words < 3 || function == 0 || !r.has(offset, qsizetype(words) * 2))
-            break;
-        if (function == 0x020B && !origin)
-            origin = QPointF(r.i16(offset + 8), r.i16(offset + 6));
-        if (function == 0x020C && !extent)
-            extent = QSizeF(r.i16(offset + 8), r.i16(offset + 6));
-        if (origin && extent)
-            break;
-        offset += qsizetype(words) * 2;
-    }
-    if (extent && !extent->isEmpty())
-        return QRectF(origin.value_or(QPointF()), *extent);
-    if (h.placeableBounds && !h.placeableBounds->isEmpty())
-        return *h.placeableBounds;
-    return {};
-}
-
 } // namespace
 
 WmfInfo inspectWmf(const QByteArray& bytes)
 {
     WmfInfo info;
-    const Reader r(bytes.constData(), bytes.size());
+    const ByteView r{bytes};
     const auto headers = readHeaders(r);
     if (!headers)
         return info;
@@ -521,7 +439,7 @@ WmfInfo inspectWmf(const QByteArray& bytes)
 
 QImage renderWmf(const QByteArray& bytes, QSize size)
 {
-    const Reader r(bytes.constData(), bytes.size());
+    const ByteView r{bytes};
     const auto headers = readHeaders(r);
     if (!headers || size.isEmpty())
         return {};
@@ -543,7 +461,7 @@ QImage decodeDib(const QByteArray& dib)
 {
     if (dib.size() < 12)
         return {};
-    const Reader r(dib.constData(), dib.size());
+    const ByteView r{dib};
     const quint32 headerSize = r.u32(0);
     quint32 paletteEntries = 0;
     quint32 masks = 0;
@@ -556,7 +474,7 @@ QImage decodeDib(const QByteArray& dib)
         quint32 used = r.u32(32);
         if (bits <= 8 && (used == 0 || used > 256))
             used = 1u << bits;
-        paletteEntries = bits <= 8 ? used * 4 : used * 4;
+        paletteEntries = used * 4;
         if (headerSize == 40 && (compression == 3 || compression == 6))
             masks = compression == 3 ? 12 : 16;
         if (bits > 8 && used > 4096)
