@@ -85,145 +85,173 @@ void MainWindow::buildControls()
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
 
-    listView1_ = new QTreeWidget(this);
-    listView1_->setObjectName(QStringLiteral("ListView1"));
-    listView1_->setAccessibleName(QStringLiteral("Publisher File(s)"));
-    listView1_->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | line to "
+    documentList_ = new QTreeWidget(this);
+    documentList_->setObjectName(QStringLiteral("ListView1"));
+    documentList_->setAccessibleName(QStringLiteral("Publisher File(s)"));
+    documentList_->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | line to "
                                           "right and out of window to reveal full names."));
-    listView1_->setRootIsDecorated(false);
-    listView1_->setUniformRowHeights(true);
-    listView1_->setSelectionMode(QAbstractItemView::SingleSelection);
-    listView1_->setDragDropMode(QAbstractItemView::NoDragDrop); // drags never leave the list
-    listView1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    listView1_->header()->setStretchLastSection(false);
-    listView1_->setHeaderHidden(true); // until start-up adds the column
-    listView1_->setMinimumHeight(169); // 2535 twips
-    listView1_->viewport()->setMouseTracking(true);
-    listView1_->viewport()->installEventFilter(this);
-    listView1_->installEventFilter(this);
-    listView1_->setAcceptDrops(false);
-    listView1_->viewport()->setAcceptDrops(false);
-    layout->addWidget(listView1_, 1);
+    documentList_->setRootIsDecorated(false);
+    documentList_->setUniformRowHeights(true);
+    documentList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    documentList_->setDragDropMode(QAbstractItemView::NoDragDrop); // drags never leave the list
+    documentList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    documentList_->header()->setStretchLastSection(false);
+    documentList_->setHeaderHidden(true); // until start-up adds the column
+    documentList_->setMinimumHeight(169); // 2535 twips
+    documentList_->viewport()->setMouseTracking(true);
+    documentList_->viewport()->installEventFilter(this);
+    documentList_->installEventFilter(this);
+    documentList_->setAcceptDrops(false);
+    documentList_->viewport()->setAcceptDrops(false);
+    layout->addWidget(documentList_, 1);
+    layout->addLayout(buildListButtons());
+    layout->addWidget(buildFormatFrame());
+    layout->addWidget(buildQualityFrame());
+    layout->addWidget(buildSaveOptionFrame());
+    layout->addWidget(buildProgressBar());
 
+    startButton_ = makeButton(this, "PushButton2", QStringLiteral("Start Extracting"));
+    startButton_->setMinimumHeight(36);
+    layout->addWidget(startButton_);
+    connectControls();
+    setKeyboardOrder();
+}
+
+QLayout* MainWindow::buildListButtons()
+{
     auto* buttons = new QGridLayout();
     buttons->setSpacing(6);
-    pushButton1_ = makeButton(this, "PushButton1", QStringLiteral("Add Publisher File(s)"));
-    pushButton4_ = makeButton(this, "PushButton4", QStringLiteral("Add All Publisher Files In Folder"));
-    pushButton3_ = makeButton(this, "PushButton3", QStringLiteral("Clear List"));
-    pushButton5_ = makeButton(this, "PushButton5", QStringLiteral("Load Sample/Example Files"));
-    buttons->addWidget(pushButton1_, 0, 0);
-    buttons->addWidget(pushButton4_, 0, 1);
-    buttons->addWidget(pushButton3_, 1, 0);
-    buttons->addWidget(pushButton5_, 1, 1);
-    layout->addLayout(buttons);
+    addFilesButton_ = makeButton(this, "PushButton1", QStringLiteral("Add Publisher File(s)"));
+    addFolderButton_ = makeButton(this, "PushButton4", QStringLiteral("Add All Publisher Files In Folder"));
+    clearListButton_ = makeButton(this, "PushButton3", QStringLiteral("Clear List"));
+    loadSamplesButton_ = makeButton(this, "PushButton5", QStringLiteral("Load Sample/Example Files"));
+    buttons->addWidget(addFilesButton_, 0, 0);
+    buttons->addWidget(addFolderButton_, 0, 1);
+    buttons->addWidget(clearListButton_, 1, 0);
+    buttons->addWidget(loadSamplesButton_, 1, 1);
+    return buttons;
+}
 
-    frame3_ = makeFrame(this, "Frame3", QStringLiteral("Save As"));
-    auto* formats = new QHBoxLayout(frame3_);
-    option1_ = makeOption(frame3_, "Option1", QStringLiteral("BMP"));
-    option2_ = makeOption(frame3_, "Option2", QStringLiteral("JPG"));
-    option1_->setChecked(true);
-    formats->addWidget(option1_);
-    formats->addWidget(option2_);
+QWidget* MainWindow::buildFormatFrame()
+{
+    formatFrame_ = makeFrame(this, "Frame3", QStringLiteral("Save As"));
+    auto* formats = new QHBoxLayout(formatFrame_);
+    bmpOption_ = makeOption(formatFrame_, "Option1", QStringLiteral("BMP"));
+    jpgOption_ = makeOption(formatFrame_, "Option2", QStringLiteral("JPG"));
+    bmpOption_->setChecked(true);
+    formats->addWidget(bmpOption_);
+    formats->addWidget(jpgOption_);
     formats->addStretch();
-    layout->addWidget(frame3_);
+    return formatFrame_;
+}
 
-    frame1_ = makeFrame(this, "Frame1", QStringLiteral("JPG Image Quality"));
-    auto* quality = new QHBoxLayout(frame1_);
-    slider1_ = new QSlider(Qt::Horizontal, frame1_);
-    slider1_->setObjectName(QStringLiteral("Slider1"));
-    slider1_->setAccessibleName(QStringLiteral("JPG Image Quality"));
-    slider1_->setRange(1, 100);
-    slider1_->setSingleStep(1);
-    slider1_->setPageStep(5);
-    slider1_->setValue(85);
-    slider1_->setTickPosition(QSlider::TicksBelow);
-    slider1_->setTickInterval(10);
-    slider1_->setToolTip(QString::number(slider1_->value()));
-    quality->addWidget(slider1_);
-    layout->addWidget(frame1_);
+QWidget* MainWindow::buildQualityFrame()
+{
+    qualityFrame_ = makeFrame(this, "Frame1", QStringLiteral("JPG Image Quality"));
+    auto* quality = new QHBoxLayout(qualityFrame_);
+    qualitySlider_ = new QSlider(Qt::Horizontal, qualityFrame_);
+    qualitySlider_->setObjectName(QStringLiteral("Slider1"));
+    qualitySlider_->setAccessibleName(QStringLiteral("JPG Image Quality"));
+    qualitySlider_->setRange(1, 100);
+    qualitySlider_->setSingleStep(1);
+    qualitySlider_->setPageStep(5);
+    qualitySlider_->setValue(85);
+    qualitySlider_->setTickPosition(QSlider::TicksBelow);
+    qualitySlider_->setTickInterval(10);
+    qualitySlider_->setToolTip(QString::number(qualitySlider_->value()));
+    quality->addWidget(qualitySlider_);
+    return qualityFrame_;
+}
 
-    frame5_ = makeFrame(this, "Frame5", QStringLiteral("Save Option"));
-    auto* saveOptions = new QVBoxLayout(frame5_);
-    option3_ = makeOption(frame5_, "Option3", QStringLiteral("Save results to this folder:"));
-    option4_ = makeOption(frame5_, "Option4", QStringLiteral("Save results in folder of original file"));
-    option3_->setChecked(true);
+QWidget* MainWindow::buildSaveOptionFrame()
+{
+    saveOptionFrame_ = makeFrame(this, "Frame5", QStringLiteral("Save Option"));
+    auto* saveOptions = new QVBoxLayout(saveOptionFrame_);
+    toFolderOption_ = makeOption(saveOptionFrame_, "Option3", QStringLiteral("Save results to this folder:"));
+    besideDocumentOption_ = makeOption(saveOptionFrame_, "Option4", QStringLiteral("Save results in folder of original file"));
+    toFolderOption_->setChecked(true);
     saveOptionGroup_ = new QButtonGroup(this);
-    saveOptionGroup_->addButton(option3_);
-    saveOptionGroup_->addButton(option4_);
-    frame2_ = new QWidget(frame5_);
-    frame2_->setObjectName(QStringLiteral("Frame2"));
-    frame2_->setMouseTracking(true);
-    auto* folderRow = new QHBoxLayout(frame2_);
+    saveOptionGroup_->addButton(toFolderOption_);
+    saveOptionGroup_->addButton(besideDocumentOption_);
+    outputFolderRow_ = new QWidget(saveOptionFrame_);
+    outputFolderRow_->setObjectName(QStringLiteral("Frame2"));
+    outputFolderRow_->setMouseTracking(true);
+    auto* folderRow = new QHBoxLayout(outputFolderRow_);
     folderRow->setContentsMargins(18, 0, 0, 0);
-    text1_ = new QLineEdit(frame2_);
-    text1_->setObjectName(QStringLiteral("Text1"));
-    text1_->setAccessibleName(QStringLiteral("Output folder"));
-    pushButton6_ = makeButton(frame2_, "PushButton6", QStringLiteral("..."));
-    pushButton6_->setAccessibleName(QStringLiteral("Choose output folder"));
-    pushButton6_->setFixedWidth(36);
-    pushButton6_->setMinimumHeight(text1_->sizeHint().height());
-    folderRow->addWidget(text1_, 1);
-    folderRow->addWidget(pushButton6_);
-    saveOptions->addWidget(option3_);
-    saveOptions->addWidget(frame2_);
-    saveOptions->addWidget(option4_);
-    layout->addWidget(frame5_);
+    outputFolderEdit_ = new QLineEdit(outputFolderRow_);
+    outputFolderEdit_->setObjectName(QStringLiteral("Text1"));
+    outputFolderEdit_->setAccessibleName(QStringLiteral("Output folder"));
+    chooseFolderButton_ = makeButton(outputFolderRow_, "PushButton6", QStringLiteral("..."));
+    chooseFolderButton_->setAccessibleName(QStringLiteral("Choose output folder"));
+    chooseFolderButton_->setFixedWidth(36);
+    chooseFolderButton_->setMinimumHeight(outputFolderEdit_->sizeHint().height());
+    folderRow->addWidget(outputFolderEdit_, 1);
+    folderRow->addWidget(chooseFolderButton_);
+    saveOptions->addWidget(toFolderOption_);
+    saveOptions->addWidget(outputFolderRow_);
+    saveOptions->addWidget(besideDocumentOption_);
+    return saveOptionFrame_;
+}
 
-    progressBar1_ = new QProgressBar(this);
-    progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
-    progressBar1_->setRange(0, 100);
-    progressBar1_->setValue(0);
-    progressBar1_->setTextVisible(true);
-    progressBar1_->setAlignment(Qt::AlignCenter);
+QWidget* MainWindow::buildProgressBar()
+{
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+    progressBar_->setTextVisible(true);
+    progressBar_->setAlignment(Qt::AlignCenter);
     setProgressText(QStringLiteral("Progress Bar"));
-    layout->addWidget(progressBar1_);
+    return progressBar_;
+}
 
-    pushButton2_ = makeButton(this, "PushButton2", QStringLiteral("Start Extracting"));
-    pushButton2_->setMinimumHeight(36);
-    layout->addWidget(pushButton2_);
-
+void MainWindow::connectControls()
+{
     installEventFilter(this); // the window's own background: the default pointer
-    for (QWidget* hoverable : std::initializer_list<QWidget*>{pushButton1_, pushButton2_, pushButton3_, pushButton4_,
-                                                              pushButton5_, pushButton6_, frame1_, frame2_, frame3_,
-                                                              frame5_})
+    for (QWidget* hoverable : std::initializer_list<QWidget*>{addFilesButton_, startButton_, clearListButton_, addFolderButton_,
+                                                              loadSamplesButton_, chooseFolderButton_, qualityFrame_, outputFolderRow_, formatFrame_,
+                                                              saveOptionFrame_})
         hoverable->installEventFilter(this);
 
-    connect(pushButton1_, &QPushButton::clicked, this, &MainWindow::addFiles);
-    connect(pushButton2_, &QPushButton::clicked, this, &MainWindow::startExtracting);
-    connect(pushButton3_, &QPushButton::clicked, this, &MainWindow::clearList);
-    connect(pushButton4_, &QPushButton::clicked, this, &MainWindow::addAllFilesInFolder);
-    connect(pushButton5_, &QPushButton::clicked, this, &MainWindow::loadSamples);
-    connect(pushButton6_, &QPushButton::clicked, this, &MainWindow::chooseOutputFolder);
-    connect(option3_, &QRadioButton::clicked, this, &MainWindow::optionClicked);
-    connect(option4_, &QRadioButton::clicked, this, &MainWindow::optionClicked);
-    connect(text1_, &QLineEdit::textChanged, this, &MainWindow::outputFolderEdited);
-    connect(slider1_, &QSlider::valueChanged, this,
-            [this](int value) { slider1_->setToolTip(QString::number(value)); });
-    connect(listView1_, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item) { startDrag(item); });
-    connect(listView1_, &QTreeWidget::itemDoubleClicked, this, [this] { removeSelectedItem(); });
+    connect(addFilesButton_, &QPushButton::clicked, this, &MainWindow::addFiles);
+    connect(startButton_, &QPushButton::clicked, this, &MainWindow::startExtracting);
+    connect(clearListButton_, &QPushButton::clicked, this, &MainWindow::clearList);
+    connect(addFolderButton_, &QPushButton::clicked, this, &MainWindow::addAllFilesInFolder);
+    connect(loadSamplesButton_, &QPushButton::clicked, this, &MainWindow::loadSamples);
+    connect(chooseFolderButton_, &QPushButton::clicked, this, &MainWindow::chooseOutputFolder);
+    connect(toFolderOption_, &QRadioButton::clicked, this, &MainWindow::optionClicked);
+    connect(besideDocumentOption_, &QRadioButton::clicked, this, &MainWindow::optionClicked);
+    connect(outputFolderEdit_, &QLineEdit::textChanged, this, &MainWindow::outputFolderEdited);
+    connect(qualitySlider_, &QSlider::valueChanged, this,
+            [this](int value) { qualitySlider_->setToolTip(QString::number(value)); });
+    connect(documentList_, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item) { startDrag(item); });
+    connect(documentList_, &QTreeWidget::itemDoubleClicked, this, [this] { removeSelectedItem(); });
+}
 
-    setTabOrder(listView1_, pushButton1_);
-    setTabOrder(pushButton1_, pushButton4_);
-    setTabOrder(pushButton4_, pushButton3_);
-    setTabOrder(pushButton3_, pushButton5_);
-    setTabOrder(pushButton5_, option1_);
-    setTabOrder(option1_, option2_);
-    setTabOrder(option2_, slider1_);
-    setTabOrder(slider1_, option3_);
-    setTabOrder(option3_, text1_);
-    setTabOrder(text1_, pushButton6_);
-    setTabOrder(pushButton6_, option4_);
-    setTabOrder(option4_, pushButton2_);
+void MainWindow::setKeyboardOrder()
+{
+    setTabOrder(documentList_, addFilesButton_);
+    setTabOrder(addFilesButton_, addFolderButton_);
+    setTabOrder(addFolderButton_, clearListButton_);
+    setTabOrder(clearListButton_, loadSamplesButton_);
+    setTabOrder(loadSamplesButton_, bmpOption_);
+    setTabOrder(bmpOption_, jpgOption_);
+    setTabOrder(jpgOption_, qualitySlider_);
+    setTabOrder(qualitySlider_, toFolderOption_);
+    setTabOrder(toFolderOption_, outputFolderEdit_);
+    setTabOrder(outputFolderEdit_, chooseFolderButton_);
+    setTabOrder(chooseFolderButton_, besideDocumentOption_);
+    setTabOrder(besideDocumentOption_, startButton_);
 }
 
 // --- The options, read from the controls at the moment they are needed. ---
 
-bool MainWindow::jpgSelected() const { return option2_->isChecked(); }
-bool MainWindow::bmpSelected() const { return option1_->isChecked(); }
-bool MainWindow::toChosenFolder() const { return option3_->isChecked(); }
-bool MainWindow::besideDocument() const { return option4_->isChecked(); }
-QString MainWindow::outputFolder() const { return text1_->text(); }
-int MainWindow::jpegQuality() const { return slider1_->value(); }
+bool MainWindow::jpgSelected() const { return jpgOption_->isChecked(); }
+bool MainWindow::bmpSelected() const { return bmpOption_->isChecked(); }
+bool MainWindow::toChosenFolder() const { return toFolderOption_->isChecked(); }
+bool MainWindow::besideDocument() const { return besideDocumentOption_->isChecked(); }
+QString MainWindow::outputFolder() const { return outputFolderEdit_->text(); }
+int MainWindow::jpegQuality() const { return qualitySlider_->value(); }
 
 // --- The list, as the run reads it. ---
 
@@ -231,25 +259,25 @@ Result<int> MainWindow::count() const { return itemCount(); }
 
 Result<QString> MainWindow::itemText(int position) const
 {
-    if (position < 1 || position > listView1_->topLevelItemCount())
+    if (position < 1 || position > documentList_->topLevelItemCount())
         return errors::subscriptOutOfRange();
-    return listView1_->topLevelItem(position - 1)->text(0);
+    return documentList_->topLevelItem(position - 1)->text(0);
 }
 
-int MainWindow::itemCount() const { return listView1_->topLevelItemCount(); }
+int MainWindow::itemCount() const { return documentList_->topLevelItemCount(); }
 
 QStringList MainWindow::itemTexts() const
 {
     QStringList texts;
-    for (int i = 0; i < listView1_->topLevelItemCount(); ++i)
-        texts.append(listView1_->topLevelItem(i)->text(0));
+    for (int i = 0; i < documentList_->topLevelItemCount(); ++i)
+        texts.append(documentList_->topLevelItem(i)->text(0));
     return texts;
 }
 
 void MainWindow::appendItem(const QString& path)
 {
     auto* item = new QTreeWidgetItem(QStringList{path});
-    listView1_->addTopLevelItem(item);
+    documentList_->addTopLevelItem(item);
 }
 
 // --- What a run shows. ---
@@ -272,15 +300,15 @@ void MainWindow::setPointer(Pointer pointer)
 
 void MainWindow::setProgressValue(double value)
 {
-    progressBar1_->setValue(int(qBound(0.0, value, 100.0)));
+    progressBar_->setValue(int(qBound(0.0, value, 100.0)));
 }
 
 void MainWindow::setProgressText(const QString& text)
 {
     QString escaped = text;
     escaped.replace(QLatin1Char('%'), QStringLiteral("%%")); // the bar treats % as a placeholder
-    progressBar1_->setFormat(escaped);
-    progressBar1_->setAccessibleName(text);
+    progressBar_->setFormat(escaped);
+    progressBar_->setAccessibleName(text);
 }
 
 void MainWindow::startExtracting()

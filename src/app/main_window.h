@@ -22,6 +22,7 @@ class QGroupBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QLayout;
 class QRadioButton;
 class QSlider;
 class QTreeWidget;
@@ -91,6 +92,13 @@ private:
     void setProgressText(const QString& text) override;
 
     void buildControls();
+    QLayout* buildListButtons();
+    QWidget* buildFormatFrame();
+    QWidget* buildQualityFrame();
+    QWidget* buildSaveOptionFrame();
+    QWidget* buildProgressBar();
+    void connectControls();
+    void setKeyboardOrder();
     void applySkin();
     void optionClicked();                       // Option3_Click / Option4_Click
     void outputFolderEdited(const QString& text); // Text1_Change
@@ -111,25 +119,25 @@ private:
     bool dragActive_ = false;
     int draggedRow_ = -1;
 
-    QTreeWidget* listView1_ = nullptr;
-    QPushButton* pushButton1_ = nullptr;
-    QPushButton* pushButton2_ = nullptr;
-    QPushButton* pushButton3_ = nullptr;
-    QPushButton* pushButton4_ = nullptr;
-    QPushButton* pushButton5_ = nullptr;
-    QPushButton* pushButton6_ = nullptr;
-    QRadioButton* option1_ = nullptr;
-    QRadioButton* option2_ = nullptr;
-    QRadioButton* option3_ = nullptr;
-    QRadioButton* option4_ = nullptr;
+    QTreeWidget* documentList_ = nullptr;
+    QPushButton* addFilesButton_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    QPushButton* clearListButton_ = nullptr;
+    QPushButton* addFolderButton_ = nullptr;
+    QPushButton* loadSamplesButton_ = nullptr;
+    QPushButton* chooseFolderButton_ = nullptr;
+    QRadioButton* bmpOption_ = nullptr;
+    QRadioButton* jpgOption_ = nullptr;
+    QRadioButton* toFolderOption_ = nullptr;
+    QRadioButton* besideDocumentOption_ = nullptr;
     QButtonGroup* saveOptionGroup_ = nullptr;
-    QGroupBox* frame1_ = nullptr;
-    QWidget* frame2_ = nullptr;
-    QGroupBox* frame3_ = nullptr;
-    QGroupBox* frame5_ = nullptr;
-    QLineEdit* text1_ = nullptr;
-    QSlider* slider1_ = nullptr;
-    QProgressBar* progressBar1_ = nullptr;
+    QGroupBox* qualityFrame_ = nullptr;
+    QWidget* outputFolderRow_ = nullptr;
+    QGroupBox* formatFrame_ = nullptr;
+    QGroupBox* saveOptionFrame_ = nullptr;
+    QLineEdit* outputFolderEdit_ = nullptr;
+    QSlider* qualitySlider_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
 
     std::unique_ptr<PictureWriter> writer_;
     std::unique_ptr<DocumentWalk> walk_;

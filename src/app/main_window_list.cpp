@@ -19,12 +19,12 @@ namespace glintmark {
 
 void MainWindow::removeSelectedItem()
 {
-    if (pointer_ == Pointer::Hourglass || listView1_->topLevelItemCount() == 0)
+    if (pointer_ == Pointer::Hourglass || documentList_->topLevelItemCount() == 0)
         return;
-    const QList<QTreeWidgetItem*> selected = listView1_->selectedItems();
+    const QList<QTreeWidgetItem*> selected = documentList_->selectedItems();
     if (selected.isEmpty())
         return;
-    delete listView1_->takeTopLevelItem(listView1_->indexOfTopLevelItem(selected.first()));
+    delete documentList_->takeTopLevelItem(documentList_->indexOfTopLevelItem(selected.first()));
     draggedRow_ = -1;
 }
 
@@ -33,7 +33,7 @@ void MainWindow::clearList()
     ErrorTrap trap(reporter_, routineLocation(QStringLiteral("Form1"), QStringLiteral("PushButton3_Click")));
     trap.line(100);
     if (pointer_ != Pointer::Hourglass) {
-        listView1_->clear();
+        documentList_->clear();
         draggedRow_ = -1;
     }
 }
@@ -43,8 +43,8 @@ void MainWindow::startDrag(QTreeWidgetItem* item)
     const QString dragIcon = services_.shell.installFolder() + QDir::separator() + QStringLiteral("drag.ico");
     const QPixmap picture(dragIcon, "ico");
     if (!picture.isNull())
-        listView1_->viewport()->setCursor(QCursor(picture, picture.width() / 2, picture.height() / 2));
-    draggedRow_ = listView1_->indexOfTopLevelItem(item);
+        documentList_->viewport()->setCursor(QCursor(picture, picture.width() / 2, picture.height() / 2));
+    draggedRow_ = documentList_->indexOfTopLevelItem(item);
 }
 
 void MainWindow::listMouseMove(QMouseEvent* event)
@@ -53,19 +53,19 @@ void MainWindow::listMouseMove(QMouseEvent* event)
         setPointer(Pointer::Default);
     if (!dragActive_)
         return;
-    QTreeWidgetItem* hover = listView1_->itemAt(event->position().toPoint());
-    const int hoverRow = hover ? listView1_->indexOfTopLevelItem(hover) : -1;
-    if (hoverRow < 0 || draggedRow_ < 0 || draggedRow_ >= listView1_->topLevelItemCount())
+    QTreeWidgetItem* hover = documentList_->itemAt(event->position().toPoint());
+    const int hoverRow = hover ? documentList_->indexOfTopLevelItem(hover) : -1;
+    if (hoverRow < 0 || draggedRow_ < 0 || draggedRow_ >= documentList_->topLevelItemCount())
         return;
-    QTreeWidgetItem* dragged = listView1_->topLevelItem(draggedRow_);
+    QTreeWidgetItem* dragged = documentList_->topLevelItem(draggedRow_);
     if (dragged->text(0) == hover->text(0))
         return;
     const QString kept = dragged->text(0);
     dragged->setText(0, hover->text(0));
     hover->setText(0, kept);
-    listView1_->clearSelection();
+    documentList_->clearSelection();
     hover->setSelected(true);
-    listView1_->setCurrentItem(hover, 0, QItemSelectionModel::NoUpdate);
+    documentList_->setCurrentItem(hover, 0, QItemSelectionModel::NoUpdate);
     draggedRow_ = hoverRow;
     scrollNear(hoverRow, event->position().toPoint().y());
 }
@@ -74,12 +74,12 @@ void MainWindow::listMouseMove(QMouseEvent* event)
 // brought into view, so a drag can travel past what is shown.
 void MainWindow::scrollNear(int hoveredRow, int pointerY)
 {
-    const int rowHeight = std::max(1, listView1_->sizeHintForRow(0));
-    const int viewHeight = listView1_->viewport()->height();
+    const int rowHeight = std::max(1, documentList_->sizeHintForRow(0));
+    const int viewHeight = documentList_->viewport()->height();
     if (pointerY < rowHeight && hoveredRow >= 1)
-        listView1_->scrollToItem(listView1_->topLevelItem(hoveredRow - 1));
-    else if (pointerY > viewHeight - rowHeight && hoveredRow + 1 < listView1_->topLevelItemCount())
-        listView1_->scrollToItem(listView1_->topLevelItem(hoveredRow + 1));
+        documentList_->scrollToItem(documentList_->topLevelItem(hoveredRow - 1));
+    else if (pointerY > viewHeight - rowHeight && hoveredRow + 1 < documentList_->topLevelItemCount())
+        documentList_->scrollToItem(documentList_->topLevelItem(hoveredRow + 1));
 }
 
 void MainWindow::addFiles()
@@ -208,13 +208,13 @@ void MainWindow::loadSamples()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == listView1_->viewport()) {
+    if (watched == documentList_->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: dragActive_ = true; break;
         case QEvent::MouseMove: listMouseMove(static_cast<QMouseEvent*>(event)); break;
         case QEvent::MouseButtonRelease:
             dragActive_ = false;
-            listView1_->viewport()->setCursor(Qt::ArrowCursor);
+            documentList_->viewport()->setCursor(Qt::ArrowCursor);
             break;
         default: break;
         }
@@ -222,7 +222,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             return true; // the drag moves texts, not the selection
         return false;
     }
-    if (watched == listView1_ && event->type() == QEvent::KeyPress) {
+    if (watched == documentList_ && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)
             removeSelectedItem();
         return false;

@@ -39,13 +39,13 @@ void MainWindow::applySkin()
     // The button-face background on the window and its frames and options,
     // then the skin itself: a style sheet.
     const QColor buttonFace = palette().color(QPalette::Button);
-    for (QWidget* w : std::initializer_list<QWidget*>{this, frame1_, frame2_, frame3_, frame5_, option1_, option2_,
-                                                       option3_, option4_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{this, qualityFrame_, outputFolderRow_, formatFrame_, saveOptionFrame_, bmpOption_, jpgOption_,
+                                                       toFolderOption_, besideDocumentOption_}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Window, buttonFace);
         w->setPalette(p);
         // Option buttons take the colour without painting a patch of their own.
-        w->setAutoFillBackground(!qobject_cast<QRadioButton*>(w) && w != frame2_);
+        w->setAutoFillBackground(!qobject_cast<QRadioButton*>(w) && w != outputFolderRow_);
     }
     QFile file(skin);
     if (!file.open(QIODevice::ReadOnly))
@@ -85,31 +85,31 @@ void MainWindow::load()
     applicationTitle_ = shortenedTitle(programTitle);
 
     trap.line(128);
-    listView1_->setHeaderLabels({QStringLiteral("Publisher File(s)")});
-    listView1_->setHeaderHidden(false);
+    documentList_->setHeaderLabels({QStringLiteral("Publisher File(s)")});
+    documentList_->setHeaderHidden(false);
     trap.line(130);
-    listView1_->setColumnWidth(0, 467); // 7000 twips
+    documentList_->setColumnWidth(0, 467); // 7000 twips
 
     trap.line(132);
     {
         QString desktop;
         if (trap.assign(desktop, services_.shell.desktopFolder()))
-            text1_->setText(services_.settings.read(settings::outputFolder, desktop + QDir::separator()));
+            outputFolderEdit_->setText(services_.settings.read(settings::outputFolder, desktop + QDir::separator()));
     }
     trap.line(134);
     {
         bool selected = true;
         if (trap.assign(selected, settings::toTruth(services_.settings.read(settings::toChosenFolder, QStringLiteral("1")))))
-            setOptionFromStore(option3_, selected);
+            setOptionFromStore(toFolderOption_, selected);
     }
     trap.line(136);
     {
         bool selected = false;
         if (trap.assign(selected, settings::toTruth(services_.settings.read(settings::besideDocument, QStringLiteral("0")))))
-            setOptionFromStore(option4_, selected);
+            setOptionFromStore(besideDocumentOption_, selected);
     }
     trap.line(138);
-    frame2_->setEnabled(option3_->isChecked());
+    outputFolderRow_->setEnabled(toFolderOption_->isChecked());
 
     trap.line(144);
     checks_->checkInstalled();
@@ -133,9 +133,9 @@ void MainWindow::setOptionFromStore(QRadioButton* option, bool selected)
 
 void MainWindow::optionClicked()
 {
-    services_.settings.write(settings::toChosenFolder, settings::truthText(option3_->isChecked()));
-    services_.settings.write(settings::besideDocument, settings::truthText(option4_->isChecked()));
-    frame2_->setEnabled(option3_->isChecked());
+    services_.settings.write(settings::toChosenFolder, settings::truthText(toFolderOption_->isChecked()));
+    services_.settings.write(settings::besideDocument, settings::truthText(besideDocumentOption_->isChecked()));
+    outputFolderRow_->setEnabled(toFolderOption_->isChecked());
 }
 
 void MainWindow::outputFolderEdited(const QString& text)
@@ -156,10 +156,10 @@ void MainWindow::chooseOutputFolder()
     services_.settings.write(settings::lastOutputFolder, chosen);
     if (!chosen.endsWith(QDir::separator()) && !chosen.endsWith(QLatin1Char('\\'))) {
         trap.line(106);
-        text1_->setText(chosen + QDir::separator());
+        outputFolderEdit_->setText(chosen + QDir::separator());
     } else {
         trap.line(108);
-        text1_->setText(chosen);
+        outputFolderEdit_->setText(chosen);
     }
 }
 
