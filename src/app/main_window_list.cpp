@@ -96,7 +96,7 @@ void MainWindow::addFiles()
     trap.line(108);
     QString selection;
     auto shown = services_.dialogs.openFiles(request);
-    if (!shown && shown.error().number == 20476) {
+    if (!shown && shown.error().number == error_number::bufferTooSmall) {
         services_.dialogs.message(applicationTitle_,
                                   QStringLiteral("You've selected too many files to add.\r\rPlease try adding via the "
                                                  "\"Add All\" button."),

@@ -11,7 +11,7 @@ namespace {
 
 RunError gdiplusError(int status)
 {
-    return {5, QStringLiteral("Cannot save the image. GDI+ Error:") + QString::number(status)};
+    return {error_number::invalidProcedureCall, QStringLiteral("Cannot save the image. GDI+ Error:") + QString::number(status)};
 }
 
 // The statements of the save routine; a statement that fails on a busy
@@ -89,10 +89,10 @@ Status PictureWriter::savePictureAsBmp(const QImage& picture, const QString& nam
                                                               : errors::pathNotFound(name);
     if (!picture.save(&file, "BMP")) {
         file.cancelWriting();
-        return RunError{75, QStringLiteral("Path/File access error")};
+        return RunError{error_number::pathFileAccess, QStringLiteral("Path/File access error")};
     }
     if (!file.commit())
-        return RunError{75, QStringLiteral("Path/File access error")};
+        return RunError{error_number::pathFileAccess, QStringLiteral("Path/File access error")};
     return {};
 }
 

@@ -218,7 +218,7 @@ void FolderScanner::walk(QStringList& folders, bool recurse, QSet<QString>& visi
                 children.append(f + name + folderSeparator());
             }
             trap.line(138);
-            if (listing.failure && (listing.failure->number == 70 || listing.failure->number == 76)) {
+            if (listing.failure && (listing.failure->number == error_number::permissionDenied || listing.failure->number == error_number::pathNotFound)) {
                 trap.line(140);
                 unlisted.append(f);
             }

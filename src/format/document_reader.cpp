@@ -16,23 +16,23 @@ namespace document_errors {
 
 RunError isFolder(const QString& path)
 {
-    return {75, QStringLiteral("\"%1\" is a folder, not a Publisher document").arg(path)};
+    return {error_number::pathFileAccess, QStringLiteral("\"%1\" is a folder, not a Publisher document").arg(path)};
 }
 RunError empty(const QString& path)
 {
-    return {321, QStringLiteral("\"%1\" is empty (0 bytes), not a Publisher document").arg(path)};
+    return {error_number::invalidFileFormat, QStringLiteral("\"%1\" is empty (0 bytes), not a Publisher document").arg(path)};
 }
 RunError notPublisher(const QString& path)
 {
-    return {321, QStringLiteral("\"%1\" is not a Publisher document").arg(path)};
+    return {error_number::invalidFileFormat, QStringLiteral("\"%1\" is not a Publisher document").arg(path)};
 }
 RunError unsupportedVersion(const QString& path, const QString& version)
 {
-    return {321, QStringLiteral("\"%1\" is a %2 document, which the built-in reader cannot read").arg(path, version)};
+    return {error_number::invalidFileFormat, QStringLiteral("\"%1\" is a %2 document, which the built-in reader cannot read").arg(path, version)};
 }
 RunError damaged(const QString& path)
 {
-    return {321, QStringLiteral("\"%1\" could not be read: the document is damaged").arg(path)};
+    return {error_number::invalidFileFormat, QStringLiteral("\"%1\" could not be read: the document is damaged").arg(path)};
 }
 
 } // namespace document_errors
@@ -54,7 +54,7 @@ Result<QByteArray> readFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return errors::permissionDenied(path);
     if (file.size() > maxDocumentBytes)
-        return RunError{7, QStringLiteral("\"%1\" is larger than the 1 GB a document may be").arg(path)};
+        return RunError{error_number::outOfMemory, QStringLiteral("\"%1\" is larger than the 1 GB a document may be").arg(path)};
     QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return document_errors::empty(path);

@@ -52,7 +52,6 @@ public:
         : reporter_(reporter), location_(std::move(location)) {}
 
     void line(int number) { line_ = number; }
-    int currentLine() const { return line_; }
 
     // Reports a failed status; returns whether the statement succeeded.
     bool check(const Status& status);

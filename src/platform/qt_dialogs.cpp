@@ -60,7 +60,7 @@ Result<QString> QtDialogs::openFiles(const OpenFilesRequest& request)
     const QStringList paths = QFileDialog::getOpenFileNames(owner_, request.title, QString(), qtFilter);
     const QString selection = joinSelection(paths);
     if (selection.size() + 1 > request.maxFileNameLength)
-        return RunError{20476, QStringLiteral("Buffer too small")};
+        return RunError{error_number::bufferTooSmall, QStringLiteral("Buffer too small")};
     return selection;
 }
 

@@ -80,7 +80,7 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
         pixels = pixels.convertToFormat(QImage::Format_RGB32);
     }
     if (pixels.isNull())
-        return {errorReply({7, QStringLiteral("Out of memory: a picture in \"%1\" is too large").arg(path_)}), {}};
+        return {errorReply({error_number::outOfMemory, QStringLiteral("Out of memory: a picture in \"%1\" is too large").arg(path_)}), {}};
     return {pictureReplyHeader(pixels.width(), pixels.height()), pixels};
 }
 
@@ -241,7 +241,7 @@ int runReaderChild(int argc, char** argv)
             reply = session.answer(request, quit);
         } catch (const std::bad_alloc&) {
             writeAll(STDOUT_FILENO,
-                     errorReply({7, QStringLiteral("Out of memory: the document needs more than the %1 MB memory limit")
+                     errorReply({error_number::outOfMemory, QStringLiteral("Out of memory: the document needs more than the %1 MB memory limit")
                                         .arg(limits.memoryBytes >> 20)}));
             return 4;
         }

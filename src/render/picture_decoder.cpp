@@ -15,11 +15,11 @@ namespace glintmark::reader {
 
 namespace {
 
-RunError invalidPicture(const QString& why) { return {481, QStringLiteral("Invalid picture: ") + why}; }
+RunError invalidPicture(const QString& why) { return {error_number::invalidPicture, QStringLiteral("Invalid picture: ") + why}; }
 
 RunError tooLarge(QSize size, const ReaderLimits& limits)
 {
-    return {7, QStringLiteral("Out of memory: a picture of %1 × %2 pixels is past the limit of %3 × %3 and %4 megapixels")
+    return {error_number::outOfMemory, QStringLiteral("Out of memory: a picture of %1 × %2 pixels is past the limit of %3 × %3 and %4 megapixels")
                    .arg(size.width())
                    .arg(size.height())
                    .arg(limits.maxSide)

@@ -17,7 +17,7 @@ namespace {
 
 RunError readerStopped(const QString& document, const QString& why)
 {
-    return {462, QStringLiteral("The built-in reader stopped while reading \"%1\": %2").arg(document, why)};
+    return {error_number::serverUnavailable, QStringLiteral("The built-in reader stopped while reading \"%1\": %2").arg(document, why)};
 }
 
 class ReaderApplication final : public PublisherApplication {
@@ -203,7 +203,7 @@ private:
             return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
         QImage image(width, height, QImage::Format_RGB32);
         if (image.isNull() || image.sizeInBytes() != bytes)
-            return stopWith({7, QStringLiteral("Out of memory: no room for a %1 × %2 picture of \"%3\"")
+            return stopWith({error_number::outOfMemory, QStringLiteral("Out of memory: no room for a %1 × %2 picture of \"%3\"")
                                     .arg(width).arg(height).arg(document_)});
         char* target = reinterpret_cast<char*>(image.bits());
         qint64 got = std::min<qint64>(bytes, inbox_.size() - 14);
@@ -233,7 +233,7 @@ private:
         QString description;
         if (!in.i32(number) || !in.text(description))
             return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));
-        if (number == 7) // out of memory: the child ends itself
+        if (number == error_number::outOfMemory) // the child ends itself
             stopWith({number, description});
         return RunError{number, description};
     }
@@ -300,7 +300,7 @@ bool BuiltInPublisher::available() const
 Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::create()
 {
     if (!available())
-        return RunError{429, QStringLiteral("ActiveX component can't create object: the built-in reader (%1) is missing")
+        return RunError{error_number::cannotCreateObject, QStringLiteral("ActiveX component can't create object: the built-in reader (%1) is missing")
                                  .arg(program_)};
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -309,7 +309,7 @@ Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::create()
                               QStringLiteral("--max-pixels"), QString::number(limits_.maxPixels),
                               QStringLiteral("--max-vector-side"), QString::number(limits_.maxVectorSide)});
     if (!process->waitForStarted(10000))
-        return RunError{429, QStringLiteral("ActiveX component can't create object: the built-in reader did not start (%1)")
+        return RunError{error_number::cannotCreateObject, QStringLiteral("ActiveX component can't create object: the built-in reader did not start (%1)")
                                  .arg(process->errorString())};
     return std::unique_ptr<PublisherApplication>(
         std::make_unique<ReaderApplication>(std::move(process), clipboard_, loop_, limits_));
