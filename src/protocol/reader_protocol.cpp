@@ -4,32 +4,32 @@
 
 namespace glintmark::reader::protocol {
 
-Writer& Writer::u8(quint8 v)
+MessageWriter& MessageWriter::u8(quint8 v)
 {
     data_.append(char(v));
     return *this;
 }
 
-Writer& Writer::i32(qint32 v)
+MessageWriter& MessageWriter::i32(qint32 v)
 {
     const qint32 le = qToLittleEndian(v);
     data_.append(reinterpret_cast<const char*>(&le), 4);
     return *this;
 }
 
-Writer& Writer::bytes(const QByteArray& v)
+MessageWriter& MessageWriter::bytes(const QByteArray& v)
 {
     i32(qint32(v.size()));
     data_.append(v);
     return *this;
 }
 
-Writer& Writer::text(const QString& v)
+MessageWriter& MessageWriter::text(const QString& v)
 {
     return bytes(v.toUtf8());
 }
 
-Writer& Writer::content(const ClipboardContent& v)
+MessageWriter& MessageWriter::content(const ClipboardContent& v)
 {
     switch (v.kind) {
     case ClipboardContent::Kind::Text:
@@ -42,7 +42,7 @@ Writer& Writer::content(const ClipboardContent& v)
     return u8(0);
 }
 
-QByteArray Writer::framed() const
+QByteArray MessageWriter::framed() const
 {
     QByteArray out;
     const quint32 le = qToLittleEndian(quint32(data_.size()));
@@ -51,7 +51,7 @@ QByteArray Writer::framed() const
     return out;
 }
 
-bool Reader::take(qsizetype n, const char*& out)
+bool MessageReader::take(qsizetype n, const char*& out)
 {
     if (n < 0 || data_.size() - pos_ < n)
         return false;
@@ -60,7 +60,7 @@ bool Reader::take(qsizetype n, const char*& out)
     return true;
 }
 
-bool Reader::u8(quint8& v)
+bool MessageReader::u8(quint8& v)
 {
     const char* p = nullptr;
     if (!take(1, p))
@@ -69,7 +69,7 @@ bool Reader::u8(quint8& v)
     return true;
 }
 
-bool Reader::i32(qint32& v)
+bool MessageReader::i32(qint32& v)
 {
     const char* p = nullptr;
     if (!take(4, p))
@@ -78,7 +78,7 @@ bool Reader::i32(qint32& v)
     return true;
 }
 
-bool Reader::text(QString& v)
+bool MessageReader::text(QString& v)
 {
     qint32 n = 0;
     const char* p = nullptr;
@@ -88,7 +88,7 @@ bool Reader::text(QString& v)
     return true;
 }
 
-bool Reader::content(ClipboardContent& v)
+bool MessageReader::content(ClipboardContent& v)
 {
     quint8 kind = 0;
     if (!u8(kind))
@@ -107,7 +107,7 @@ bool Reader::content(ClipboardContent& v)
     return false; // pictures never travel this way
 }
 
-QByteArray okReply(const Writer& body)
+QByteArray okReply(const MessageWriter& body)
 {
     QByteArray out;
     out.reserve(5 + body.payload().size());
@@ -121,7 +121,7 @@ QByteArray okReply(const Writer& body)
 QByteArray pictureReplyHeader(int width, int height)
 {
     const quint64 pixels = quint64(width) * quint64(height) * 4;
-    Writer header;
+    MessageWriter header;
     header.u8(0).u8(opaquePixelsKind).i32(width).i32(height);
     QByteArray out;
     const quint32 le = qToLittleEndian(quint32(quint64(header.payload().size()) + pixels));
@@ -132,7 +132,7 @@ QByteArray pictureReplyHeader(int width, int height)
 
 QByteArray errorReply(const RunError& error)
 {
-    return Writer().u8(1).i32(error.number).text(error.description).framed();
+    return MessageWriter().u8(1).i32(error.number).text(error.description).framed();
 }
 
 } // namespace glintmark::reader::protocol

@@ -29,13 +29,13 @@ constexpr quint64 maxReplyBytes(qint64 maxPixels)
     return quint64(maxPixels) * 4 + (quint64(8) << 20);
 }
 
-class Writer {
+class MessageWriter {
 public:
-    Writer& u8(quint8 v);
-    Writer& i32(qint32 v);
-    Writer& text(const QString& v);
-    Writer& bytes(const QByteArray& v);
-    Writer& content(const ClipboardContent& v);
+    MessageWriter& u8(quint8 v);
+    MessageWriter& i32(qint32 v);
+    MessageWriter& text(const QString& v);
+    MessageWriter& bytes(const QByteArray& v);
+    MessageWriter& content(const ClipboardContent& v);
     // The message with its length in front.
     QByteArray framed() const;
     const QByteArray& payload() const { return data_; }
@@ -44,9 +44,9 @@ private:
     QByteArray data_;
 };
 
-class Reader {
+class MessageReader {
 public:
-    explicit Reader(const QByteArray& payload) : data_(payload) {}
+    explicit MessageReader(const QByteArray& payload) : data_(payload) {}
     bool u8(quint8& v);
     bool i32(qint32& v);
     bool text(QString& v);
@@ -66,7 +66,7 @@ constexpr quint8 opaquePixelsKind = 3;
 QByteArray pictureReplyHeader(int width, int height);
 
 // A reply: ok with a payload, or an error.
-QByteArray okReply(const Writer& body);
+QByteArray okReply(const MessageWriter& body);
 QByteArray errorReply(const RunError& error);
 
 } // namespace glintmark::reader::protocol

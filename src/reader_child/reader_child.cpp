@@ -86,7 +86,7 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
 
 ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
 {
-    protocol::Reader in(request);
+    protocol::MessageReader in(request);
     quint8 op = 0;
     if (!in.u8(op))
         return {errorReply(errors::invalidArgument()), {}};
@@ -101,18 +101,18 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         if (!read)
             return {errorReply(read.error()), {}};
         document_ = std::move(read).value();
-        return {okReply(Writer()), {}};
+        return {okReply(MessageWriter()), {}};
     }
     case Op::PageCount:
         if (!document_)
             return {errorReply(noDocument()), {}};
-        return {okReply(Writer().i32(qint32(document_->pages.size()))), {}};
+        return {okReply(MessageWriter().i32(qint32(document_->pages.size()))), {}};
     case Op::ShapeCount:
         if (!in.i32(page) || !document_)
             return {errorReply(noDocument()), {}};
         if (page < 1 || page > document_->pages.size())
             return {errorReply(errors::subscriptOutOfRange()), {}};
-        return {okReply(Writer().i32(qint32(document_->pages.at(page - 1).shapes.size()))), {}};
+        return {okReply(MessageWriter().i32(qint32(document_->pages.at(page - 1).shapes.size()))), {}};
     case Op::HasTextFrame:
     case Op::TakeTextRange:
     case Op::InlineCount:
@@ -123,13 +123,13 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         if (!s)
             return {errorReply(errors::subscriptOutOfRange()), {}};
         if (Op(op) == Op::HasTextFrame)
-            return {okReply(Writer().i32(s->hasTextFrame ? 1 : 0)), {}};
+            return {okReply(MessageWriter().i32(s->hasTextFrame ? 1 : 0)), {}};
         if (Op(op) == Op::TakeTextRange)
-            return {s->hasTextFrame ? okReply(Writer()) : errorReply(errors::invalidPropertyValue()), {}};
+            return {s->hasTextFrame ? okReply(MessageWriter()) : errorReply(errors::invalidPropertyValue()), {}};
         if (Op(op) == Op::InlineCount)
-            return {okReply(Writer().i32(qint32(s->inlinePictures.size()))), {}};
+            return {okReply(MessageWriter().i32(qint32(s->inlinePictures.size()))), {}};
         if (!s->picture)
-            return {okReply(Writer().content(s->hasTextFrame ? ClipboardContent::ofText(s->text) : ClipboardContent())), {}};
+            return {okReply(MessageWriter().content(s->hasTextFrame ? ClipboardContent::ofText(s->text) : ClipboardContent())), {}};
         return pictureReply(*s->picture);
     }
     case Op::CopyInline: {
@@ -142,7 +142,7 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
     }
     case Op::Quit:
         quit = true;
-        return {okReply(Writer()), {}};
+        return {okReply(MessageWriter()), {}};
     }
     return {errorReply(errors::invalidArgument()), {}};
 }

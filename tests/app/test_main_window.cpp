@@ -236,6 +236,8 @@ private Q_SLOTS:
         h.find<QPushButton>("PushButton3")->click();
         QCOMPARE(w.itemCount(), 0);
         w.removeSelectedItem(); // empty list: nothing happens
+        QCOMPARE(w.itemCount(), 0);
+        QVERIFY(h.dialogs.messages.isEmpty());
     }
 
     void dragReorders_data()

@@ -42,13 +42,17 @@ private Q_SLOTS:
         const QByteArray bytes = file.serialize();
         QVERIFY(!reader::CompoundFileReader::open(bytes.left(300)));
         QVERIFY(!reader::CompoundFileReader::open(QByteArray(4096, '\0')));
-        // Every FAT entry pointing at itself: chains that loop must end.
+        // A chain that loops back on itself is damage: the stream is missing,
+        // not its first sectors over and over.
         QByteArray looped = bytes;
-        for (qsizetype at = 512; at + 4 <= looped.size(); at += 4)
-            if (at % 512 == 0)
-                memset(looped.data() + at, 0, 4);
-        if (const auto r = reader::CompoundFileReader::open(looped))
-            (void)r->stream(QStringLiteral("Big"));
+        const qsizetype fat = (qFromLittleEndian<quint32>(bytes.constData() + 0x4C) + 1) * 512;
+        const qsizetype firstBig = bytes.indexOf(QByteArray(512, 'b')) / 512 - 1;
+        QVERIFY(firstBig >= 0);
+        qToLittleEndian(quint32(firstBig), looped.data() + fat + (firstBig + 1) * 4); // the second sector leads back
+        const auto r = reader::CompoundFileReader::open(looped);
+        QVERIFY(r);
+        QVERIFY(r->stream(QStringLiteral("Big")).isEmpty());
+        QCOMPARE(r->stream(QStringLiteral("Contents")), QByteArray(3000, 'c'));
         // A cut file never gives a short stream: whole or missing.
         for (qsizetype cut : {qsizetype(600), bytes.size() / 2, bytes.size() - 600}) {
             if (const auto r = reader::CompoundFileReader::open(bytes.left(cut))) {

@@ -35,7 +35,7 @@ public:
     Status open(const QString& path) override
     {
         document_ = path;
-        auto reply = call(Writer().u8(quint8(Op::Open)).text(path));
+        auto reply = call(MessageWriter().u8(quint8(Op::Open)).text(path));
         if (!reply)
             return reply.error();
         opened_ = true;
@@ -48,49 +48,49 @@ public:
     {
         if (closed())
             return 0;
-        return integer(Writer().u8(quint8(Op::PageCount)));
+        return integer(MessageWriter().u8(quint8(Op::PageCount)));
     }
     Result<int> shapeCount(int page) override
     {
         if (closed())
             return 0;
-        return integer(Writer().u8(quint8(Op::ShapeCount)).i32(page));
+        return integer(MessageWriter().u8(quint8(Op::ShapeCount)).i32(page));
     }
     Status copyShape(int page, int shape) override
     {
         if (closed())
             return clipboard_.put(ClipboardContent());
-        return copy(Writer().u8(quint8(Op::CopyShape)).i32(page).i32(shape));
+        return copy(MessageWriter().u8(quint8(Op::CopyShape)).i32(page).i32(shape));
     }
     Result<int> hasTextFrame(int page, int shape) override
     {
         if (closed())
             return 0;
-        return integer(Writer().u8(quint8(Op::HasTextFrame)).i32(page).i32(shape));
+        return integer(MessageWriter().u8(quint8(Op::HasTextFrame)).i32(page).i32(shape));
     }
     Status takeTextRange(int page, int shape) override
     {
         if (closed())
             return {};
-        auto reply = call(Writer().u8(quint8(Op::TakeTextRange)).i32(page).i32(shape));
+        auto reply = call(MessageWriter().u8(quint8(Op::TakeTextRange)).i32(page).i32(shape));
         return reply ? Status() : Status(reply.error());
     }
     Result<int> inlineShapeCount(int page, int shape) override
     {
         if (closed())
             return 0;
-        return integer(Writer().u8(quint8(Op::InlineCount)).i32(page).i32(shape));
+        return integer(MessageWriter().u8(quint8(Op::InlineCount)).i32(page).i32(shape));
     }
     Status copyInlineShape(int page, int shape, int inlineShape) override
     {
         if (closed())
             return clipboard_.put(ClipboardContent());
-        return copy(Writer().u8(quint8(Op::CopyInline)).i32(page).i32(shape).i32(inlineShape));
+        return copy(MessageWriter().u8(quint8(Op::CopyInline)).i32(page).i32(shape).i32(inlineShape));
     }
     Status quit() override
     {
         if (!stopped_)
-            call(Writer().u8(quint8(Op::Quit)));
+            call(MessageWriter().u8(quint8(Op::Quit)));
         stop();
         return {};
     }
@@ -104,19 +104,19 @@ private:
         QImage pixels;
     };
 
-    Result<int> integer(const Writer& request)
+    Result<int> integer(const MessageWriter& request)
     {
         auto reply = call(request);
         if (!reply)
             return reply.error();
-        protocol::Reader in(reply.value().body);
+        protocol::MessageReader in(reply.value().body);
         qint32 value = 0;
         if (!in.i32(value))
             return readerStopped(document_, QStringLiteral("it sent a malformed answer"));
         return int(value);
     }
 
-    Status copy(const Writer& request)
+    Status copy(const MessageWriter& request)
     {
         auto reply = call(request);
         if (!reply) {
@@ -125,7 +125,7 @@ private:
         }
         if (!reply.value().pixels.isNull())
             return clipboard_.put(ClipboardContent::ofBitmap(std::move(reply.value().pixels)));
-        protocol::Reader in(reply.value().body);
+        protocol::MessageReader in(reply.value().body);
         ClipboardContent content;
         if (!in.content(content)) {
             stop();
@@ -158,7 +158,7 @@ private:
 
     // Sends one request and waits for its answer. A picture's pixels are read
     // straight into the image that will hold them.
-    Result<Reply> call(const Writer& request)
+    Result<Reply> call(const MessageWriter& request)
     {
         if (stopped_)
             return stopError_;
@@ -223,7 +223,7 @@ private:
 
     Result<QByteArray> unpack(const QByteArray& payload)
     {
-        protocol::Reader in(payload);
+        protocol::MessageReader in(payload);
         quint8 status = 0;
         if (!in.u8(status))
             return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));

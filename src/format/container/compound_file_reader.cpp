@@ -51,9 +51,11 @@ QByteArray CompoundFileReader::chain(quint32 start, quint64 size, bool mini) con
     if (size != wholeChain)
         out.reserve(qsizetype(size));
     quint32 current = start;
-    for (size_t steps = 0; current != endOfChain && steps <= table.size() && quint64(out.size()) < size; ++steps) {
-        if (current >= table.size())
+    std::vector<bool> seen(table.size()); // a chain that comes back to a sector is damage, not more data
+    while (current != endOfChain && quint64(out.size()) < size) {
+        if (current >= table.size() || seen[current])
             return {};
+        seen[current] = true;
         if (mini) {
             const qint64 at = qint64(current) * unit;
             if (at + unit > miniStream_.size())
