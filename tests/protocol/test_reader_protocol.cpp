@@ -1,0 +1,114 @@
+// The messages between the program and its reader child: every frame says
+// its own length, values round-trip, and a short or lying message is refused.
+
+#include "protocol/reader_protocol.h"
+
+#include <QtEndian>
+#include <QtTest>
+
+using namespace glintmark;
+using namespace glintmark::reader::protocol;
+
+namespace {
+
+quint32 frameLength(const QByteArray& frame)
+{
+    return qFromLittleEndian<quint32>(frame.constData());
+}
+
+} // namespace
+
+class TestReaderProtocol : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void valuesRoundTrip()
+    {
+        const QString text = QStringLiteral("Å page — 頁 \U0001F600");
+        const QByteArray frame = MessageWriter().u8(7).i32(-123456).text(text)
+                                     .content(ClipboardContent::ofText(QStringLiteral("in a box"))).content(ClipboardContent()).framed();
+        QCOMPARE(frameLength(frame), quint32(frame.size() - 4));
+        const QByteArray payload = frame.mid(4);
+        MessageReader in(payload);
+        quint8 op = 0;
+        qint32 number = 0;
+        QString got;
+        ClipboardContent boxed, empty;
+        QVERIFY(in.u8(op) && in.i32(number) && in.text(got) && in.content(boxed) && in.content(empty));
+        QCOMPARE(op, quint8(7));
+        QCOMPARE(number, -123456);
+        QCOMPARE(got, text);
+        QCOMPARE(boxed.kind, ClipboardContent::Kind::Text);
+        QCOMPARE(boxed.text, QStringLiteral("in a box"));
+        QCOMPARE(empty.kind, ClipboardContent::Kind::Empty);
+        QVERIFY(in.atEnd());
+    }
+
+    void shortOrLyingMessagesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("half a number") << QByteArray("\x01\x02", 2);
+        QTest::newRow("text longer than the message") << MessageWriter().i32(1000).payload() + "abc";
+        QTest::newRow("negative text length") << MessageWriter().i32(-4).payload() + "abcd";
+    }
+    void shortOrLyingMessagesAreRefused()
+    {
+        QFETCH(QByteArray, payload);
+        MessageReader in(payload);
+        QString text;
+        QVERIFY(!in.text(text));
+        QVERIFY(text.isEmpty());
+    }
+
+    void picturesAreNotSentAsContent()
+    {
+        const QByteArray payload("\x01", 1); // a picture kind
+        MessageReader in(payload);
+        ClipboardContent content;
+        QVERIFY(!in.content(content));
+    }
+
+    void repliesSayWhetherTheyAreErrors()
+    {
+        const QByteArray ok = okReply(MessageWriter().i32(3));
+        QCOMPARE(frameLength(ok), quint32(ok.size() - 4));
+        QCOMPARE(ok.at(4), char(0));
+
+        const QByteArray error = errorReply({error_number::invalidFileFormat, QStringLiteral("damaged")});
+        QCOMPARE(frameLength(error), quint32(error.size() - 4));
+        const QByteArray payload = error.mid(4);
+        MessageReader in(payload);
+        quint8 status = 0;
+        qint32 number = 0;
+        QString description;
+        QVERIFY(in.u8(status) && in.i32(number) && in.text(description) && in.atEnd());
+        QCOMPARE(status, quint8(1));
+        QCOMPARE(number, error_number::invalidFileFormat);
+        QCOMPARE(description, QStringLiteral("damaged"));
+    }
+
+    void aPictureHeaderCountsThePixelsThatFollow()
+    {
+        const QByteArray header = pictureReplyHeader(3, 2);
+        // status, kind, width, height, then 3 x 2 pixels of 4 bytes not yet sent
+        QCOMPARE(frameLength(header), quint32(header.size() - 4 + 3 * 2 * 4));
+        const QByteArray payload = header.mid(4);
+        MessageReader in(payload);
+        quint8 status = 9, kind = 0;
+        qint32 width = 0, height = 0;
+        QVERIFY(in.u8(status) && in.u8(kind) && in.i32(width) && in.i32(height) && in.atEnd());
+        QCOMPARE(status, quint8(0));
+        QCOMPARE(kind, opaquePixelsKind);
+        QCOMPARE(width, 3);
+        QCOMPARE(height, 2);
+    }
+
+    void aReplyMayHoldTheLargestPictureAllowed()
+    {
+        QVERIFY(maxReplyBytes(200'000'000) > quint64(200'000'000) * 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReaderProtocol)
+#include "test_reader_protocol.moc"
