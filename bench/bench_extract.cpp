@@ -5,11 +5,11 @@
 //   glintmark-bench many N             parent memory across N small documents
 //   glintmark-bench gaps DOC...        longest gap between event-loop turns during a run
 //   glintmark-bench scan DIR           the window's folder scan: time and longest gap
+#include "backends/built_in/built_in_publisher.h"
 #include "extract/document_walk.h"
 #include "filelist/folder_scanner.h"
-#include "publisher_document.h"
-#include "backends/built_in/built_in_publisher.h"
 #include "format/document_reader.h"
+#include "publisher_document.h"
 #include "render/picture_decoder.h"
 #include "sample_documents.h"
 
@@ -50,7 +50,10 @@ public:
     }
 };
 
-double milliseconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+double milliseconds(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 long peakKilobytes(int who) // RUSAGE_SELF or RUSAGE_CHILDREN
 {
@@ -125,7 +128,8 @@ QStringList documentsUnder(const QStringList& paths)
             docs.append(p);
             continue;
         }
-        QDirIterator it(p, {QStringLiteral("*.pub"), QStringLiteral("*.PUB")}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(p, {QStringLiteral("*.pub"), QStringLiteral("*.PUB")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext())
             docs.append(it.next());
     }
@@ -152,8 +156,8 @@ int corpus(const QStringList& paths)
             heavyTotal += ms;
             heavyFloor += floor;
         }
-        std::printf("%-60s %6d %9.1f %9.1f %7.2f\n", qPrintable(QFileInfo(doc).fileName().left(60)), r.written, ms, floor,
-                    floor > 0 ? ms / floor : 0.0);
+        std::printf("%-60s %6d %9.1f %9.1f %7.2f\n", qPrintable(QFileInfo(doc).fileName().left(60)), r.written, ms,
+                    floor, floor > 0 ? ms / floor : 0.0);
     }
     std::printf("total: %d documents, %.0f ms; floor %.0f ms\n", int(docs.size()), total, floorTotal);
     if (heavyFloor > 0)
@@ -236,8 +240,9 @@ int scan(const QString& folder)
     t.start();
     meter.last = meter.clock.nsecsElapsed();
     const QStringList files = scanner.filesUnder(folder, QStringLiteral("*.pub"));
-    std::printf("window's scan: %lld documents in %.0f ms, longest gap between event-loop turns %.1f ms (target < 50)\n",
-                qlonglong(files.size()), milliseconds(t), double(meter.longest) / 1e6);
+    std::printf(
+        "window's scan: %lld documents in %.0f ms, longest gap between event-loop turns %.1f ms (target < 50)\n",
+        qlonglong(files.size()), milliseconds(t), double(meter.longest) / 1e6);
     return 0;
 }
 

@@ -29,12 +29,12 @@ QImage hand()
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(3.5, 0.5, 5, 17), 2.5, 2.5);     // index finger
-    path.addRoundedRect(QRectF(8.5, 8.5, 5, 10), 2.5, 2.5);     // middle
-    path.addRoundedRect(QRectF(13.5, 9.5, 5, 9), 2.5, 2.5);     // ring
-    path.addRoundedRect(QRectF(18.5, 11.5, 4.5, 8), 2.2, 2.2);  // little
-    path.addRoundedRect(QRectF(3.5, 14.5, 19.5, 14), 5, 5);     // palm
-    path.addRoundedRect(QRectF(0.5, 13.5, 6, 9), 3, 3);         // thumb
+    path.addRoundedRect(QRectF(3.5, 0.5, 5, 17), 2.5, 2.5);    // index finger
+    path.addRoundedRect(QRectF(8.5, 8.5, 5, 10), 2.5, 2.5);    // middle
+    path.addRoundedRect(QRectF(13.5, 9.5, 5, 9), 2.5, 2.5);    // ring
+    path.addRoundedRect(QRectF(18.5, 11.5, 4.5, 8), 2.2, 2.2); // little
+    path.addRoundedRect(QRectF(3.5, 14.5, 19.5, 14), 5, 5);    // palm
+    path.addRoundedRect(QRectF(0.5, 13.5, 6, 9), 3, 3);        // thumb
     path = path.simplified();
     p.fillPath(path, Qt::white);
     p.strokePath(path, QPen(Qt::black, 1.2));
@@ -119,7 +119,9 @@ int main(int argc, char** argv)
     QDir().mkpath(out.path());
     bool ok = save(out.filePath(QStringLiteral("HAND-M.CUR")), cursorFile(hand(), QPoint(5, 0)));
     ok = save(out.filePath(QStringLiteral("drag.ico")), iconFile({dragPointer()})) && ok;
-    ok = save(out.filePath(QStringLiteral("glintmark.ico")), iconFile({programIcon(16), programIcon(32), programIcon(48)})) && ok;
+    ok = save(out.filePath(QStringLiteral("glintmark.ico")),
+              iconFile({programIcon(16), programIcon(32), programIcon(48)}))
+        && ok;
     QByteArray png;
     {
         QBuffer buffer(&png);

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     glintmark::reader::ReaderLimits limits;
     limits.maxPixels = 4'000'000; // keep each run quick; the checks are the same
-    limits.maxVectorSide = 256; // small pictures: more inputs per second, the same checks
+    limits.maxVectorSide = 256;   // small pictures: more inputs per second, the same checks
     for (const auto& page : document.value().pages)
         for (const auto& shape : page.shapes) {
             if (shape.picture)

@@ -1,9 +1,9 @@
 // glintmark: the desktop window.
 #include "main_window.h"
 
+#include "backends/built_in/built_in_publisher.h"
 #include "platform/clipboard.h"
 #include "platform/qt_dialogs.h"
-#include "backends/built_in/built_in_publisher.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -89,7 +89,7 @@ void MainWindow::buildControls()
     documentList_->setObjectName(QStringLiteral("ListView1"));
     documentList_->setAccessibleName(QStringLiteral("Publisher File(s)"));
     documentList_->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | line to "
-                                          "right and out of window to reveal full names."));
+                                             "right and out of window to reveal full names."));
     documentList_->setRootIsDecorated(false);
     documentList_->setUniformRowHeights(true);
     documentList_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -168,7 +168,8 @@ QWidget* MainWindow::buildSaveOptionFrame()
     saveOptionFrame_ = makeFrame(this, "Frame5", QStringLiteral("Save Option"));
     auto* saveOptions = new QVBoxLayout(saveOptionFrame_);
     toFolderOption_ = makeOption(saveOptionFrame_, "Option3", QStringLiteral("Save results to this folder:"));
-    besideDocumentOption_ = makeOption(saveOptionFrame_, "Option4", QStringLiteral("Save results in folder of original file"));
+    besideDocumentOption_
+        = makeOption(saveOptionFrame_, "Option4", QStringLiteral("Save results in folder of original file"));
     toFolderOption_->setChecked(true);
     saveOptionGroup_ = new QButtonGroup(this);
     saveOptionGroup_->addButton(toFolderOption_);
@@ -208,9 +209,9 @@ QWidget* MainWindow::buildProgressBar()
 void MainWindow::connectControls()
 {
     installEventFilter(this); // the window's own background: the default pointer
-    for (QWidget* hoverable : std::initializer_list<QWidget*>{addFilesButton_, startButton_, clearListButton_, addFolderButton_,
-                                                              loadSamplesButton_, chooseFolderButton_, qualityFrame_, outputFolderRow_, formatFrame_,
-                                                              saveOptionFrame_})
+    for (QWidget* hoverable : std::initializer_list<QWidget*>{
+             addFilesButton_, startButton_, clearListButton_, addFolderButton_, loadSamplesButton_, chooseFolderButton_,
+             qualityFrame_, outputFolderRow_, formatFrame_, saveOptionFrame_})
         hoverable->installEventFilter(this);
 
     connect(addFilesButton_, &QPushButton::clicked, this, &MainWindow::addFiles);
@@ -246,16 +247,37 @@ void MainWindow::setKeyboardOrder()
 
 // --- The options, read from the controls at the moment they are needed. ---
 
-bool MainWindow::jpgSelected() const { return jpgOption_->isChecked(); }
-bool MainWindow::bmpSelected() const { return bmpOption_->isChecked(); }
-bool MainWindow::toChosenFolder() const { return toFolderOption_->isChecked(); }
-bool MainWindow::besideDocument() const { return besideDocumentOption_->isChecked(); }
-QString MainWindow::outputFolder() const { return outputFolderEdit_->text(); }
-int MainWindow::jpegQuality() const { return qualitySlider_->value(); }
+bool MainWindow::jpgSelected() const
+{
+    return jpgOption_->isChecked();
+}
+bool MainWindow::bmpSelected() const
+{
+    return bmpOption_->isChecked();
+}
+bool MainWindow::toChosenFolder() const
+{
+    return toFolderOption_->isChecked();
+}
+bool MainWindow::besideDocument() const
+{
+    return besideDocumentOption_->isChecked();
+}
+QString MainWindow::outputFolder() const
+{
+    return outputFolderEdit_->text();
+}
+int MainWindow::jpegQuality() const
+{
+    return qualitySlider_->value();
+}
 
 // --- The list, as the run reads it. ---
 
-Result<int> MainWindow::count() const { return itemCount(); }
+Result<int> MainWindow::count() const
+{
+    return itemCount();
+}
 
 Result<QString> MainWindow::itemText(int position) const
 {
@@ -264,7 +286,10 @@ Result<QString> MainWindow::itemText(int position) const
     return documentList_->topLevelItem(position - 1)->text(0);
 }
 
-int MainWindow::itemCount() const { return documentList_->topLevelItemCount(); }
+int MainWindow::itemCount() const
+{
+    return documentList_->topLevelItemCount();
+}
 
 QStringList MainWindow::itemTexts() const
 {

@@ -61,13 +61,13 @@ public:
     QStringList itemTexts() const;
 
     // Handlers, public so a test can drive them as a user would.
-    void startExtracting();         // PushButton2_Click
-    void addFiles();                // PushButton1_Click
-    void addAllFilesInFolder();     // PushButton4_Click
-    void clearList();               // PushButton3_Click
-    void loadSamples();             // PushButton5_Click
-    void chooseOutputFolder();      // PushButton6_Click
-    void removeSelectedItem();      // Delete key and double-click
+    void startExtracting();     // PushButton2_Click
+    void addFiles();            // PushButton1_Click
+    void addAllFilesInFolder(); // PushButton4_Click
+    void clearList();           // PushButton3_Click
+    void loadSamples();         // PushButton5_Click
+    void chooseOutputFolder();  // PushButton6_Click
+    void removeSelectedItem();  // Delete key and double-click
     void addDroppedPaths(const QStringList& paths);
 
 protected:
@@ -100,7 +100,7 @@ private:
     void connectControls();
     void setKeyboardOrder();
     void applySkin();
-    void optionClicked();                       // Option3_Click / Option4_Click
+    void optionClicked();                         // Option3_Click / Option4_Click
     void outputFolderEdited(const QString& text); // Text1_Change
     void setOptionFromStore(QRadioButton* option, bool selected);
     void listMouseMove(QMouseEvent* event);

@@ -6,11 +6,11 @@
 #include "settings_table.h"
 
 #include <QDir>
-#include <QPushButton>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -147,8 +147,8 @@ void MainWindow::addAllFilesInFolder()
     if (answer.isEmpty())
         return;
     trap.line(104);
-    const QString chosen = services_.dialogs.pickFolder(QStringLiteral("Please select folder:"),
-                                                        services_.settings.read(settings::lastScannedFolder, QString()));
+    const QString chosen = services_.dialogs.pickFolder(
+        QStringLiteral("Please select folder:"), services_.settings.read(settings::lastScannedFolder, QString()));
     trap.line(106);
     if (chosen.isEmpty())
         return;

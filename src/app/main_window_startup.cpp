@@ -32,15 +32,17 @@ QString installPath(DesktopShell& shell, const QString& relative)
 
 void MainWindow::applySkin()
 {
-    const QString skin = installPath(services_.shell, QStringLiteral("x") + QDir::separator() + QStringLiteral("o.cjs"));
+    const QString skin
+        = installPath(services_.shell, QStringLiteral("x") + QDir::separator() + QStringLiteral("o.cjs"));
     const QFileInfo info(skin);
     if (!info.isFile() || info.isHidden())
         return;
     // The button-face background on the window and its frames and options,
     // then the skin itself: a style sheet.
     const QColor buttonFace = palette().color(QPalette::Button);
-    for (QWidget* w : std::initializer_list<QWidget*>{this, qualityFrame_, outputFolderRow_, formatFrame_, saveOptionFrame_, bmpOption_, jpgOption_,
-                                                       toFolderOption_, besideDocumentOption_}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{this, qualityFrame_, outputFolderRow_, formatFrame_, saveOptionFrame_,
+                                         bmpOption_, jpgOption_, toFolderOption_, besideDocumentOption_}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Window, buttonFace);
         w->setPalette(p);
@@ -99,13 +101,15 @@ void MainWindow::load()
     trap.line(134);
     {
         bool selected = true;
-        if (trap.assign(selected, settings::toTruth(services_.settings.read(settings::toChosenFolder, QStringLiteral("1")))))
+        if (trap.assign(selected,
+                        settings::toTruth(services_.settings.read(settings::toChosenFolder, QStringLiteral("1")))))
             setOptionFromStore(toFolderOption_, selected);
     }
     trap.line(136);
     {
         bool selected = false;
-        if (trap.assign(selected, settings::toTruth(services_.settings.read(settings::besideDocument, QStringLiteral("0")))))
+        if (trap.assign(selected,
+                        settings::toTruth(services_.settings.read(settings::besideDocument, QStringLiteral("0")))))
             setOptionFromStore(besideDocumentOption_, selected);
     }
     trap.line(138);

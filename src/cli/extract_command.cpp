@@ -1,11 +1,11 @@
 #include "extract_command.h"
 
+#include "backends/built_in/built_in_publisher.h"
 #include "extract/document_walk.h"
 #include "extract/picture_writer.h"
 #include "filelist/folder_scanner.h"
 #include "platform/clipboard.h"
 #include "platform/file_attributes.h"
-#include "backends/built_in/built_in_publisher.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -101,14 +101,15 @@ public:
     QMap<QString, QStringList> failures; // document -> reasons
     void report(const ErrorReport& report) override
     {
-        printError(QStringLiteral("%1: %2 (error %3)").arg(document, report.error.description).arg(report.error.number));
+        printError(
+            QStringLiteral("%1: %2 (error %3)").arg(document, report.error.description).arg(report.error.number));
         failures[document].append(report.error.description);
     }
 };
 
 class NoYield final : public EventLoop {
 public:
-    void yield() override {}
+    void yield() override { }
 };
 
 } // namespace

@@ -35,8 +35,10 @@ public:
     BatchRun(const DocumentList& list, const OutputOptions& options, RunView& view, Dialogs& dialogs,
              PublisherChecks& checks, DocumentWalk& walk, EventLoop& loop, ErrorReporter& reporter,
              QString applicationTitle)
-        : list_(list), options_(options), view_(view), dialogs_(dialogs), checks_(checks), walk_(walk),
-          loop_(loop), reporter_(reporter), title_(std::move(applicationTitle)) {}
+        : list_(list), options_(options), view_(view), dialogs_(dialogs), checks_(checks), walk_(walk), loop_(loop),
+          reporter_(reporter), title_(std::move(applicationTitle))
+    {
+    }
 
     void start();
     bool isRunning() const { return running_; }

@@ -16,8 +16,7 @@ struct TextRangeRef {
 
 } // namespace
 
-void DocumentWalk::writePicture(const QString& documentPath, int counter, QString& name, ErrorTrap& trap,
-                                int firstLine)
+void DocumentWalk::writePicture(const QString& documentPath, int counter, QString& name, ErrorTrap& trap, int firstLine)
 {
     bool jpeg = false;
     if (!formOutputName(documentPath, counter, name, jpeg, trap, firstLine))
@@ -29,8 +28,8 @@ void DocumentWalk::writePicture(const QString& documentPath, int counter, QStrin
 // Lines relative to firstLine (126 for shapes, 172 for inline shapes):
 // +0 JPEG?, +2 name, +4 chosen folder?, +6 join, +8 beside?, +10 join, +12 write;
 // +14 BMP?, +16 name, +18 chosen folder?, +20 join, +22 beside?, +24 join, +26 write.
-bool DocumentWalk::formOutputName(const QString& documentPath, int counter, QString& name, bool& jpeg,
-                                  ErrorTrap& trap, int firstLine)
+bool DocumentWalk::formOutputName(const QString& documentPath, int counter, QString& name, bool& jpeg, ErrorTrap& trap,
+                                  int firstLine)
 {
     trap.line(firstLine);
     int base = firstLine;
@@ -115,8 +114,8 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
             trap.line(156);
             trap.line(158);
             int hasFrame = 0;
-            const bool frameRead =
-                trap.assign(hasFrame, onPage([k](PublisherApplication& a, int p) { return a.hasTextFrame(p, k); }));
+            const bool frameRead
+                = trap.assign(hasFrame, onPage([k](PublisherApplication& a, int p) { return a.hasTextFrame(p, k); }));
             // A failed test runs the guarded statements, as resume-next does.
             if (!frameRead || hasFrame == 1) {
                 trap.line(160);

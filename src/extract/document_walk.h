@@ -15,7 +15,9 @@ class DocumentWalk {
 public:
     DocumentWalk(PublisherConnector& connector, const OutputOptions& options, PictureWriter& writer,
                  ErrorReporter& reporter, EventLoop& loop)
-        : connector_(connector), options_(options), writer_(writer), reporter_(reporter), loop_(loop) {}
+        : connector_(connector), options_(options), writer_(writer), reporter_(reporter), loop_(loop)
+    {
+    }
 
     void extractImagesByFile(const QString& documentPath);
 

@@ -8,12 +8,12 @@ namespace glintmark {
 class OutputOptions {
 public:
     virtual ~OutputOptions() = default;
-    virtual bool jpgSelected() const = 0;        // "JPG"
-    virtual bool bmpSelected() const = 0;        // "BMP"
-    virtual bool toChosenFolder() const = 0;     // "Save results to this folder:"
-    virtual bool besideDocument() const = 0;     // "Save results in folder of original file"
-    virtual QString outputFolder() const = 0;    // the folder text, as typed
-    virtual int jpegQuality() const = 0;         // the quality slider
+    virtual bool jpgSelected() const = 0;     // "JPG"
+    virtual bool bmpSelected() const = 0;     // "BMP"
+    virtual bool toChosenFolder() const = 0;  // "Save results to this folder:"
+    virtual bool besideDocument() const = 0;  // "Save results in folder of original file"
+    virtual QString outputFolder() const = 0; // the folder text, as typed
+    virtual int jpegQuality() const = 0;      // the quality slider
 };
 
 // Options held as plain values, for the command line and for tests.

@@ -11,7 +11,8 @@ namespace {
 
 RunError gdiplusError(int status)
 {
-    return {error_number::invalidProcedureCall, QStringLiteral("Cannot save the image. GDI+ Error:") + QString::number(status)};
+    return {error_number::invalidProcedureCall,
+            QStringLiteral("Cannot save the image. GDI+ Error:") + QString::number(status)};
 }
 
 // The statements of the save routine; a statement that fails on a busy
@@ -68,8 +69,8 @@ Status PictureWriter::savePictureAsJpg(const QImage& picture, const QString& nam
             parameters.parameter[0].numberOfValues = 1;
             parameters.parameter[0].type = EncoderParameterValueTypeLong;
             parameters.parameter[0].value = &qualityValue;
-            status = GdipSaveImageToFile(bitmap, reinterpret_cast<const char16_t*>(name.utf16()), &encoder,
-                                         &parameters);
+            status
+                = GdipSaveImageToFile(bitmap, reinterpret_cast<const char16_t*>(name.utf16()), &encoder, &parameters);
             GdipDisposeImage(bitmap);
         }
         GdiplusShutdown(token);
@@ -86,7 +87,7 @@ Status PictureWriter::savePictureAsBmp(const QImage& picture, const QString& nam
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         return file.error() == QFileDevice::PermissionsError ? errors::permissionDenied(name)
-                                                              : errors::pathNotFound(name);
+                                                             : errors::pathNotFound(name);
     if (!picture.save(&file, "BMP")) {
         file.cancelWriting();
         return RunError{error_number::pathFileAccess, QStringLiteral("Path/File access error")};
@@ -156,8 +157,9 @@ void PictureWriter::saveClipboardPicture(const QString& name, bool jpeg)
                 status = jpeg ? savePictureAsJpg(bitmap, name, quality) : savePictureAsBmp(bitmap, name);
             };
             // Encoding a large picture takes a while: the window keeps turning.
-            const QSize size = picture->kind == ClipboardContent::Kind::Bitmap ? picture->bitmap.size()
-                                                                               : picture->metafile.boundingRect().size();
+            const QSize size = picture->kind == ClipboardContent::Kind::Bitmap
+                ? picture->bitmap.size()
+                : picture->metafile.boundingRect().size();
             if (qint64(size.width()) * size.height() >= largePicturePixels)
                 loop_.runToEnd(encode);
             else
@@ -171,8 +173,7 @@ void PictureWriter::saveClipboardPicture(const QString& name, bool jpeg)
             status = clearClipboard();
             next = Step::Done;
             break;
-        case Step::Done:
-            break;
+        case Step::Done: break;
         }
         if (status) {
             step = next;

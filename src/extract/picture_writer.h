@@ -21,7 +21,9 @@ public:
     static constexpr qint64 largePicturePixels = 1'000'000;
 
     PictureWriter(Clipboard& clipboard, const OutputOptions& options, Clock& clock, EventLoop& loop)
-        : clipboard_(clipboard), options_(options), clock_(clock), loop_(loop) {}
+        : clipboard_(clipboard), options_(options), clock_(clock), loop_(loop)
+    {
+    }
 
     // Called with each file written, after it is complete under its name.
     void onWritten(std::function<void(const QString&)> callback) { written_ = std::move(callback); }

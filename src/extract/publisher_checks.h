@@ -9,7 +9,9 @@ namespace glintmark {
 class PublisherChecks {
 public:
     PublisherChecks(PublisherConnector& connector, Dialogs& dialogs, QString applicationTitle)
-        : connector_(connector), dialogs_(dialogs), title_(std::move(applicationTitle)) {}
+        : connector_(connector), dialogs_(dialogs), title_(std::move(applicationTitle))
+    {
+    }
 
     // At start-up: warns when Publisher cannot be created.
     void checkInstalled();

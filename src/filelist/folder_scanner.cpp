@@ -116,7 +116,7 @@ QStringList FolderScanner::listFiles(const QString& folder, const QString& patte
             continue;
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat info {};
+            struct stat info { };
             regular = ::stat((native + entry->d_name).constData(), &info) == 0 && S_ISREG(info.st_mode);
         }
         if (regular)
@@ -156,7 +156,7 @@ SubfolderListing listSubfolders(const QString& folder)
     while (const dirent* entry = ::readdir(dir)) {
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat info {};
+            struct stat info { };
             isFolder = ::stat((native + entry->d_name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
         }
         if (isFolder)
@@ -173,7 +173,7 @@ QString folderIdentity(const QString& folder)
 #ifdef Q_OS_WIN
     return QFileInfo(folder).canonicalFilePath();
 #else
-    struct stat info {};
+    struct stat info { };
     if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
         return folder;
     return QString::number(info.st_dev) + QLatin1Char(':') + QString::number(info.st_ino);
@@ -218,7 +218,9 @@ void FolderScanner::walk(QStringList& folders, bool recurse, QSet<QString>& visi
                 children.append(f + name + folderSeparator());
             }
             trap.line(138);
-            if (listing.failure && (listing.failure->number == error_number::permissionDenied || listing.failure->number == error_number::pathNotFound)) {
+            if (listing.failure
+                && (listing.failure->number == error_number::permissionDenied
+                    || listing.failure->number == error_number::pathNotFound)) {
                 trap.line(140);
                 unlisted.append(f);
             }
@@ -282,7 +284,7 @@ QStringList FolderScanner::filesUnder(const QString& folder, const QString& patt
     QString start = folder;
     if (!start.endsWith(folderSeparator()))
         start += folderSeparator();
-    struct stat rootInfo {};
+    struct stat rootInfo { };
     if (::stat(QFile::encodeName(start).constData(), &rootInfo) != 0 || !S_ISDIR(rootInfo.st_mode))
         return {};
     QSet<QPair<quint64, quint64>> visited{{quint64(rootInfo.st_dev), quint64(rootInfo.st_ino)}};
@@ -305,7 +307,7 @@ QStringList FolderScanner::filesUnder(const QString& folder, const QString& patt
                 quint64 dev = quint64(device), ino = quint64(entry->d_ino);
                 bool readOnly = false;
                 if (type == DT_LNK || type == DT_UNKNOWN) {
-                    struct stat info {};
+                    struct stat info { };
                     if (::stat((native + n).constData(), &info) != 0)
                         continue;
                     type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
@@ -323,7 +325,7 @@ QStringList FolderScanner::filesUnder(const QString& folder, const QString& patt
                 } else if (type == DT_REG && !name.startsWith(QLatin1Char('~')) && matchesWildcard(name, pattern)) {
                     if (name.startsWith(QLatin1Char('.'))) {
                         // Hidden (a dot name) and archive: left out unless read-only too.
-                        struct stat info {};
+                        struct stat info { };
                         readOnly = ::stat((native + n).constData(), &info) == 0 && !(info.st_mode & S_IWUSR);
                         if (!readOnly)
                             continue;

@@ -16,7 +16,9 @@ namespace glintmark {
 class FolderScanner {
 public:
     FolderScanner(FileAttributes& attributes, EventLoop& loop, ErrorReporter& reporter)
-        : attributes_(attributes), loop_(loop), reporter_(reporter) {}
+        : attributes_(attributes), loop_(loop), reporter_(reporter)
+    {
+    }
 
     // `GetSubDirectories2016`: appends every qualifying subfolder of the
     // folders in `folders` (each ending in a separator), level by level.

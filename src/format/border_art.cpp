@@ -3,8 +3,8 @@
 #include "format/container/byte_view.h"
 
 #include <QDataStream>
-#include <QIODevice>
 #include <QHash>
+#include <QIODevice>
 
 namespace glintmark::reader {
 
@@ -56,7 +56,8 @@ std::optional<BorderArt> BorderArt::decode(const QByteArray& bytes)
     return border;
 }
 
-std::optional<BorderArt> readBorderArtRecord(const QByteArray& bytes, qsizetype begin, qsizetype end, qsizetype headerSize)
+std::optional<BorderArt> readBorderArtRecord(const QByteArray& bytes, qsizetype begin, qsizetype end,
+                                             qsizetype headerSize)
 {
     const ByteView view{bytes};
     if (!view.fits(begin, headerSize + 16, end))

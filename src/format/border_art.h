@@ -30,7 +30,8 @@ struct BorderArt {
 // `headerSize` bytes ending with where each of the eight tiles starts (from
 // `begin`), then the tiles, Windows metafiles. Empty when no tile is whole
 // within [begin, end). The tile size is the shape's to set.
-std::optional<BorderArt> readBorderArtRecord(const QByteArray& bytes, qsizetype begin, qsizetype end, qsizetype headerSize);
+std::optional<BorderArt> readBorderArtRecord(const QByteArray& bytes, qsizetype begin, qsizetype end,
+                                             qsizetype headerSize);
 
 // A line width as Publisher 1.0 to 98 keep it (whole points, or quarter
 // points when the top bit is set), in inches: the side of a border art tile.

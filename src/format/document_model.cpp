@@ -44,14 +44,22 @@ PictureKind sniffPictureKind(const QByteArray& bytes, PictureKind declared)
 PictureKind kindFromMimeType(const QString& mimeType)
 {
     const QString m = mimeType.toLower();
-    if (m == QLatin1String("image/png")) return PictureKind::Png;
-    if (m == QLatin1String("image/jpeg") || m == QLatin1String("image/jpg")) return PictureKind::Jpeg;
-    if (m == QLatin1String("image/gif")) return PictureKind::Gif;
-    if (m == QLatin1String("image/bmp")) return PictureKind::Bmp;
-    if (m == QLatin1String("image/tiff")) return PictureKind::Tiff;
-    if (m == QLatin1String("image/wmf") || m == QLatin1String("image/x-wmf")) return PictureKind::Wmf;
-    if (m == QLatin1String("image/emf") || m == QLatin1String("image/x-emf")) return PictureKind::Emf;
-    if (m == QLatin1String("image/pict")) return PictureKind::Pict;
+    if (m == QLatin1String("image/png"))
+        return PictureKind::Png;
+    if (m == QLatin1String("image/jpeg") || m == QLatin1String("image/jpg"))
+        return PictureKind::Jpeg;
+    if (m == QLatin1String("image/gif"))
+        return PictureKind::Gif;
+    if (m == QLatin1String("image/bmp"))
+        return PictureKind::Bmp;
+    if (m == QLatin1String("image/tiff"))
+        return PictureKind::Tiff;
+    if (m == QLatin1String("image/wmf") || m == QLatin1String("image/x-wmf"))
+        return PictureKind::Wmf;
+    if (m == QLatin1String("image/emf") || m == QLatin1String("image/x-emf"))
+        return PictureKind::Emf;
+    if (m == QLatin1String("image/pict"))
+        return PictureKind::Pict;
     return PictureKind::Unknown;
 }
 

@@ -17,7 +17,9 @@ enum class PictureKind { Png, Jpeg, Gif, Bmp, Dib, Tiff, Wmf, Emf, Pict, BorderA
 struct PictureData {
     PictureData() = default;
     PictureData(PictureKind kind, QByteArray bytes, QSizeF frameInches = {})
-        : kind(kind), bytes(std::move(bytes)), frameInches(frameInches) {}
+        : kind(kind), bytes(std::move(bytes)), frameInches(frameInches)
+    {
+    }
 
     PictureKind kind = PictureKind::Unknown;
     QByteArray bytes;

@@ -20,7 +20,8 @@ RunError isFolder(const QString& path)
 }
 RunError empty(const QString& path)
 {
-    return {error_number::invalidFileFormat, QStringLiteral("\"%1\" is empty (0 bytes), not a Publisher document").arg(path)};
+    return {error_number::invalidFileFormat,
+            QStringLiteral("\"%1\" is empty (0 bytes), not a Publisher document").arg(path)};
 }
 RunError notPublisher(const QString& path)
 {
@@ -28,11 +29,13 @@ RunError notPublisher(const QString& path)
 }
 RunError unsupportedVersion(const QString& path, const QString& version)
 {
-    return {error_number::invalidFileFormat, QStringLiteral("\"%1\" is a %2 document, which the built-in reader cannot read").arg(path, version)};
+    return {error_number::invalidFileFormat,
+            QStringLiteral("\"%1\" is a %2 document, which the built-in reader cannot read").arg(path, version)};
 }
 RunError damaged(const QString& path)
 {
-    return {error_number::invalidFileFormat, QStringLiteral("\"%1\" could not be read: the document is damaged").arg(path)};
+    return {error_number::invalidFileFormat,
+            QStringLiteral("\"%1\" could not be read: the document is damaged").arg(path)};
 }
 
 } // namespace document_errors
@@ -54,7 +57,8 @@ Result<QByteArray> readFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return errors::permissionDenied(path);
     if (file.size() > maxDocumentBytes)
-        return RunError{error_number::outOfMemory, QStringLiteral("\"%1\" is larger than the 1 GB a document may be").arg(path)};
+        return RunError{error_number::outOfMemory,
+                        QStringLiteral("\"%1\" is larger than the 1 GB a document may be").arg(path)};
     QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return document_errors::empty(path);
@@ -98,10 +102,8 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
     const DocumentBytes document{bytes, compound ? &*compound : nullptr};
     const Detection detected = detectVersion(bytes, document.compound);
     switch (detected.generation) {
-    case Generation::NotPublisher:
-        return document_errors::notPublisher(path);
-    case Generation::Publisher1:
-        return readPublisher1Document(document, path);
+    case Generation::NotPublisher: return document_errors::notPublisher(path);
+    case Generation::Publisher1: return readPublisher1Document(document, path);
     case Generation::Publisher2002:
         if (auto own = readPublisher2002(document))
             return std::move(*own);
@@ -111,8 +113,7 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
             return std::move(*own);
         break;
     case Generation::Publisher2000:
-    case Generation::Damaged:
-        break;
+    case Generation::Damaged: break;
     }
     // Structures that are not whole, and Publisher 2000, take the careful path.
     return readWithLibmspub(bytes, path);

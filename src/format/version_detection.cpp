@@ -53,7 +53,8 @@ Detection detectVersion(const QByteArray& file, const CompoundFileReader* compou
         return {Generation::Damaged, {}};
     }
     // Publisher's own file whose Contents stream is missing or not whole.
-    if (compound->rootClassId() == QByteArray(publisherClassId, 16) || contents.startsWith(contentsSignature) || textStore)
+    if (compound->rootClassId() == QByteArray(publisherClassId, 16) || contents.startsWith(contentsSignature)
+        || textStore)
         return {Generation::Damaged, {}};
     return {Generation::NotPublisher, {}};
 }

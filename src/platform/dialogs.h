@@ -14,7 +14,7 @@ enum class MessageAnswer { Ok, Yes, No };
 
 struct OpenFilesRequest {
     QString title;
-    QString filter;       // "Description (*.ext)|*.ext"
+    QString filter; // "Description (*.ext)|*.ext"
     int flags = 0;
     int maxFileNameLength = 30000;
 };
@@ -22,8 +22,8 @@ struct OpenFilesRequest {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    virtual MessageAnswer message(const QString& caption, const QString& text, MessageIcon icon,
-                                  MessageButtons buttons) = 0;
+    virtual MessageAnswer message(const QString& caption, const QString& text, MessageIcon icon, MessageButtons buttons)
+        = 0;
     // Returns the typed answer; an empty text when the user cancels.
     virtual QString prompt(const QString& title, const QString& text, const QString& proposed) = 0;
     // Returns the selection as one text: a single full path, or the folder

@@ -21,15 +21,13 @@ QString defaultSupportAddress()
 
 QString ErrorReport::text() const
 {
-    return error.description + QStringLiteral("\r\n") + location + QStringLiteral("at line ")
-        + QString::number(line) + QStringLiteral("\r\r")
-        + QStringLiteral("Please email screenshot of this message to ") + supportAddress;
+    return error.description + QStringLiteral("\r\n") + location + QStringLiteral("at line ") + QString::number(line)
+        + QStringLiteral("\r\r") + QStringLiteral("Please email screenshot of this message to ") + supportAddress;
 }
 
 void MessageBoxErrorReporter::report(const ErrorReport& report)
 {
-    dialogs_.message(QStringLiteral("Application Error"), report.text(), MessageIcon::Exclamation,
-                     MessageButtons::Ok);
+    dialogs_.message(QStringLiteral("Application Error"), report.text(), MessageIcon::Exclamation, MessageButtons::Ok);
 }
 
 bool ErrorTrap::check(const Status& status)

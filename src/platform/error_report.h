@@ -37,7 +37,7 @@ class Dialogs;
 // exclamation icon, OK.
 class MessageBoxErrorReporter final : public ErrorReporter {
 public:
-    explicit MessageBoxErrorReporter(Dialogs& dialogs) : dialogs_(dialogs) {}
+    explicit MessageBoxErrorReporter(Dialogs& dialogs) : dialogs_(dialogs) { }
     void report(const ErrorReport& report) override;
 
 private:
@@ -48,8 +48,7 @@ private:
 // reports a failure there; the caller then goes on with the next statement.
 class ErrorTrap {
 public:
-    ErrorTrap(ErrorReporter& reporter, QString location)
-        : reporter_(reporter), location_(std::move(location)) {}
+    ErrorTrap(ErrorReporter& reporter, QString location) : reporter_(reporter), location_(std::move(location)) { }
 
     void line(int number) { line_ = number; }
 
@@ -58,8 +57,7 @@ public:
 
     // Assigns a result's value to target when it succeeded; a failed statement
     // leaves the target as it was.
-    template <typename T, typename U>
-    bool assign(T& target, Result<U> result)
+    template <typename T, typename U> bool assign(T& target, Result<U> result)
     {
         if (!result) {
             raise(result.error());

@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <chrono>
 #include <thread>
 
 namespace glintmark {
@@ -48,7 +48,7 @@ static long long nowNanoseconds()
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-MonotonicClock::MonotonicClock() : startNanoseconds_(nowNanoseconds()) {}
+MonotonicClock::MonotonicClock() : startNanoseconds_(nowNanoseconds()) { }
 
 double MonotonicClock::seconds()
 {

@@ -11,7 +11,7 @@ public:
     virtual ~EventLoop() = default;
     virtual void yield() = 0;
     // Called while waiting for time to pass: may sleep briefly.
-    virtual void idle() {}
+    virtual void idle() { }
     // Runs a long piece of work to its end. The window's loop runs it on a
     // worker thread and keeps turning meanwhile; elsewhere it simply runs.
     virtual void runToEnd(const std::function<void()>& work) { work(); }

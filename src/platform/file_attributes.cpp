@@ -26,13 +26,13 @@ Result<quint32> NativeFileAttributes::of(const QString& path)
     while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
         trimmed.chop(1);
     const QByteArray native = QFile::encodeName(trimmed);
-    struct stat info {};
+    struct stat info { };
     if (::lstat(native.constData(), &info) != 0)
         return errno == EACCES ? errors::permissionDenied(path) : errors::fileNotFound(path);
     quint32 value = 0;
     if (S_ISLNK(info.st_mode)) {
         value |= attributes::reparsePoint;
-        struct stat target {};
+        struct stat target { };
         if (::stat(native.constData(), &target) == 0) // a link to a folder is a folder
             info = target;
     }

@@ -8,8 +8,7 @@
 
 namespace glintmark {
 
-MessageAnswer QtDialogs::message(const QString& caption, const QString& text, MessageIcon icon,
-                                 MessageButtons buttons)
+MessageAnswer QtDialogs::message(const QString& caption, const QString& text, MessageIcon icon, MessageButtons buttons)
 {
     QMessageBox box(owner_);
     box.setWindowTitle(caption);

@@ -37,23 +37,23 @@ constexpr int bufferTooSmall = 20476; // the open-files dialog's selection did n
 
 // Error numbers the program raises itself, with the descriptions users see.
 namespace errors {
-RunError invalidArgument();          // 5
-RunError overflow();                 // 6
-RunError subscriptOutOfRange();      // 9
-RunError typeMismatch();             // 13
-RunError fileNotFound(const QString& path);   // 53
+RunError invalidArgument();                     // 5
+RunError overflow();                            // 6
+RunError subscriptOutOfRange();                 // 9
+RunError typeMismatch();                        // 13
+RunError fileNotFound(const QString& path);     // 53
 RunError permissionDenied(const QString& path); // 70
-RunError pathNotFound(const QString& path);   // 76
-RunError objectNotSet();             // 91
-RunError invalidPropertyValue();     // 380
-RunError cannotCreateObject();       // 429
-RunError clipboardBusy();            // 521
+RunError pathNotFound(const QString& path);     // 76
+RunError objectNotSet();                        // 91
+RunError invalidPropertyValue();                // 380
+RunError cannotCreateObject();                  // 429
+RunError clipboardBusy();                       // 521
 } // namespace errors
 
 class Status {
 public:
     Status() = default;
-    Status(RunError error) : error_(std::move(error)) {} // NOLINT: implicit on purpose
+    Status(RunError error) : error_(std::move(error)) { } // NOLINT: implicit on purpose
     bool isOk() const { return !error_; }
     explicit operator bool() const { return isOk(); }
     const RunError& error() const { return *error_; }
@@ -62,11 +62,10 @@ private:
     std::optional<RunError> error_;
 };
 
-template <typename T>
-class Result {
+template <typename T> class Result {
 public:
-    Result(T value) : value_(std::move(value)) {} // NOLINT: implicit on purpose
-    Result(RunError error) : error_(std::move(error)) {} // NOLINT
+    Result(T value) : value_(std::move(value)) { }        // NOLINT: implicit on purpose
+    Result(RunError error) : error_(std::move(error)) { } // NOLINT
     bool isOk() const { return value_.has_value(); }
     explicit operator bool() const { return isOk(); }
     const T& value() const& { return *value_; }

@@ -11,8 +11,8 @@ QtSettingsStore::QtSettingsStore()
         QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Vantorel\\Glintmark"),
         QSettings::NativeFormat);
 #else
-    settings_ = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("Vantorel"), QStringLiteral("Glintmark"));
+    settings_ = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantorel"),
+                                            QStringLiteral("Glintmark"));
 #endif
 }
 

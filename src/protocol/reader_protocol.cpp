@@ -32,12 +32,10 @@ MessageWriter& MessageWriter::text(const QString& v)
 MessageWriter& MessageWriter::content(const ClipboardContent& v)
 {
     switch (v.kind) {
-    case ClipboardContent::Kind::Text:
-        return u8(2).text(v.text);
-    case ClipboardContent::Kind::Bitmap:   // pictures travel as pixels after a picture reply's header
+    case ClipboardContent::Kind::Text: return u8(2).text(v.text);
+    case ClipboardContent::Kind::Bitmap: // pictures travel as pixels after a picture reply's header
     case ClipboardContent::Kind::Metafile:
-    case ClipboardContent::Kind::Empty:
-        break;
+    case ClipboardContent::Kind::Empty: break;
     }
     return u8(0);
 }

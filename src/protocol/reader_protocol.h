@@ -46,7 +46,7 @@ private:
 
 class MessageReader {
 public:
-    explicit MessageReader(const QByteArray& payload) : data_(payload) {}
+    explicit MessageReader(const QByteArray& payload) : data_(payload) { }
     bool u8(quint8& v);
     bool i32(qint32& v);
     bool text(QString& v);

@@ -1,19 +1,19 @@
 #include "reader_child.h"
 
 #include "format/document_reader.h"
-#include "render/picture_decoder.h"
 #include "protocol/reader_protocol.h"
+#include "render/picture_decoder.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QtEndian>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <new>
-#include <csignal>
-#include <fcntl.h>
 #include <sys/resource.h>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
@@ -26,7 +26,10 @@ using namespace protocol;
 
 namespace {
 
-RunError noDocument() { return errors::objectNotSet(); }
+RunError noDocument()
+{
+    return errors::objectNotSet();
+}
 
 // Qt's font and SVG machinery wants a GUI application; start it only when a
 // picture is first decoded, so opening a document stays quick.
@@ -80,7 +83,9 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
         pixels = pixels.convertToFormat(QImage::Format_RGB32);
     }
     if (pixels.isNull())
-        return {errorReply({error_number::outOfMemory, QStringLiteral("Out of memory: a picture in \"%1\" is too large").arg(path_)}), {}};
+        return {errorReply({error_number::outOfMemory,
+                            QStringLiteral("Out of memory: a picture in \"%1\" is too large").arg(path_)}),
+                {}};
     return {pictureReplyHeader(pixels.width(), pixels.height()), pixels};
 }
 
@@ -129,7 +134,9 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         if (Op(op) == Op::InlineCount)
             return {okReply(MessageWriter().i32(qint32(s->inlinePictures.size()))), {}};
         if (!s->picture)
-            return {okReply(MessageWriter().content(s->hasTextFrame ? ClipboardContent::ofText(s->text) : ClipboardContent())), {}};
+            return {okReply(MessageWriter().content(s->hasTextFrame ? ClipboardContent::ofText(s->text)
+                                                                    : ClipboardContent())),
+                    {}};
         return pictureReply(*s->picture);
     }
     case Op::CopyInline: {
@@ -140,9 +147,7 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
             return {errorReply(errors::subscriptOutOfRange()), {}};
         return pictureReply(s->inlinePictures.at(inlineIndex - 1));
     }
-    case Op::Quit:
-        quit = true;
-        return {okReply(MessageWriter()), {}};
+    case Op::Quit: quit = true; return {okReply(MessageWriter()), {}};
     }
     return {errorReply(errors::invalidArgument()), {}};
 }
@@ -241,15 +246,17 @@ int runReaderChild(int argc, char** argv)
             reply = session.answer(request, quit);
         } catch (const std::bad_alloc&) {
             writeAll(STDOUT_FILENO,
-                     errorReply({error_number::outOfMemory, QStringLiteral("Out of memory: the document needs more than the %1 MB memory limit")
-                                        .arg(limits.memoryBytes >> 20)}));
+                     errorReply({error_number::outOfMemory,
+                                 QStringLiteral("Out of memory: the document needs more than the %1 MB memory limit")
+                                     .arg(limits.memoryBytes >> 20)}));
             return 4;
         }
         if (!writeAll(STDOUT_FILENO, reply.bytes))
             return 0;
         if (!reply.pixels.isNull()
-            && !writeAll(STDOUT_FILENO, QByteArray::fromRawData(reinterpret_cast<const char*>(reply.pixels.constBits()),
-                                                                qsizetype(reply.pixels.sizeInBytes()))))
+            && !writeAll(STDOUT_FILENO,
+                         QByteArray::fromRawData(reinterpret_cast<const char*>(reply.pixels.constBits()),
+                                                 qsizetype(reply.pixels.sizeInBytes()))))
             return 0;
     }
     return 0;

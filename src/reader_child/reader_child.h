@@ -18,7 +18,7 @@ struct ChildReply {
 
 class ReaderSession {
 public:
-    explicit ReaderSession(ReaderLimits limits) : limits_(limits) {}
+    explicit ReaderSession(ReaderLimits limits) : limits_(limits) { }
     // Answers one request payload with a framed reply; sets quit on Quit.
     ChildReply answer(const QByteArray& request, bool& quit);
 

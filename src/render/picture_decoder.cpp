@@ -15,15 +15,19 @@ namespace glintmark::reader {
 
 namespace {
 
-RunError invalidPicture(const QString& why) { return {error_number::invalidPicture, QStringLiteral("Invalid picture: ") + why}; }
+RunError invalidPicture(const QString& why)
+{
+    return {error_number::invalidPicture, QStringLiteral("Invalid picture: ") + why};
+}
 
 RunError tooLarge(QSize size, const ReaderLimits& limits)
 {
-    return {error_number::outOfMemory, QStringLiteral("Out of memory: a picture of %1 × %2 pixels is past the limit of %3 × %3 and %4 megapixels")
-                   .arg(size.width())
-                   .arg(size.height())
-                   .arg(limits.maxSide)
-                   .arg(limits.maxPixels / 1'000'000)};
+    return {error_number::outOfMemory,
+            QStringLiteral("Out of memory: a picture of %1 × %2 pixels is past the limit of %3 × %3 and %4 megapixels")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(limits.maxSide)
+                .arg(limits.maxPixels / 1'000'000)};
 }
 
 bool withinLimits(QSize size, const ReaderLimits& limits)
@@ -58,7 +62,8 @@ Result<QImage> decodeDibChecked(const QByteArray& bytes, const ReaderLimits& lim
     const quint32 header = qFromLittleEndian<quint32>(bytes.constData());
     QSize size;
     if (header == 12)
-        size = QSize(qFromLittleEndian<quint16>(bytes.constData() + 4), qFromLittleEndian<quint16>(bytes.constData() + 6));
+        size = QSize(qFromLittleEndian<quint16>(bytes.constData() + 4),
+                     qFromLittleEndian<quint16>(bytes.constData() + 6));
     else
         size = QSize(std::abs(qFromLittleEndian<qint32>(bytes.constData() + 4)),
                      std::abs(qFromLittleEndian<qint32>(bytes.constData() + 8)));
@@ -168,20 +173,13 @@ Result<QImage> decodeWhole(const PictureData& picture, const ReaderLimits& limit
     case PictureKind::Jpeg:
     case PictureKind::Gif:
     case PictureKind::Bmp:
-    case PictureKind::Tiff:
-        return decodeRaster(picture.bytes, limits);
-    case PictureKind::Dib:
-        return decodeDibChecked(picture.bytes, limits);
-    case PictureKind::Wmf:
-        return decodeWmf(picture, limits);
-    case PictureKind::Emf:
-        return decodeEmf(picture, limits);
-    case PictureKind::BorderArt:
-        return decodeBorderArt(picture, limits);
-    case PictureKind::Pict:
-        return invalidPicture(QStringLiteral("PICT pictures are not supported"));
-    case PictureKind::Unknown:
-        break;
+    case PictureKind::Tiff: return decodeRaster(picture.bytes, limits);
+    case PictureKind::Dib: return decodeDibChecked(picture.bytes, limits);
+    case PictureKind::Wmf: return decodeWmf(picture, limits);
+    case PictureKind::Emf: return decodeEmf(picture, limits);
+    case PictureKind::BorderArt: return decodeBorderArt(picture, limits);
+    case PictureKind::Pict: return invalidPicture(QStringLiteral("PICT pictures are not supported"));
+    case PictureKind::Unknown: break;
     }
     // Unlabelled data: let the raster readers try.
     return decodeRaster(picture.bytes, limits);
@@ -201,13 +199,15 @@ Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& lim
     PictureData whole = picture;
     const double visibleWidth = 1 - c.left() - c.right(), visibleHeight = 1 - c.top() - c.bottom();
     if (whole.frameInches.width() > 0 && whole.frameInches.height() > 0) // the frame shows only part of it
-        whole.frameInches = QSizeF(whole.frameInches.width() / visibleWidth, whole.frameInches.height() / visibleHeight);
+        whole.frameInches
+            = QSizeF(whole.frameInches.width() / visibleWidth, whole.frameInches.height() / visibleHeight);
     auto image = decodeWhole(whole, limits);
     if (!image)
         return image;
     const QImage& full = image.value();
     const QRect keep(qRound(full.width() * c.left()), qRound(full.height() * c.top()),
-                     std::max(1, qRound(full.width() * visibleWidth)), std::max(1, qRound(full.height() * visibleHeight)));
+                     std::max(1, qRound(full.width() * visibleWidth)),
+                     std::max(1, qRound(full.height() * visibleHeight)));
     return full.copy(keep.intersected(full.rect()));
 }
 

@@ -93,7 +93,7 @@ QBrush brushFrom(const ByteView& r, qsizetype params)
     case 0: return QBrush(color);
     case 1: return QBrush(Qt::NoBrush);
     case 2: {
-        static const Qt::BrushStyle hatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+        static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
                                                  Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
         const quint16 hatch = r.u16(params + 6);
         return QBrush(color, hatch < 6 ? hatches[hatch] : Qt::SolidPattern);
@@ -104,7 +104,7 @@ QBrush brushFrom(const ByteView& r, qsizetype params)
 
 class Player {
 public:
-    Player(const ByteView& r, QPainter& painter) : r_(r), painter_(painter) {}
+    Player(const ByteView& r, QPainter& painter) : r_(r), painter_(painter) { }
 
     void play(qsizetype offset, const QSize& target, const QRectF& window)
     {
@@ -280,22 +280,33 @@ private:
     {
         GdiObject o;
         switch (function) {
-        case record::createPen: o.kind = GdiObject::Kind::Pen; o.pen = penFrom(r_, p); break;
-        case record::createBrush: o.kind = GdiObject::Kind::Brush; o.brush = brushFrom(r_, p); break;
+        case record::createPen:
+            o.kind = GdiObject::Kind::Pen;
+            o.pen = penFrom(r_, p);
+            break;
+        case record::createBrush:
+            o.kind = GdiObject::Kind::Brush;
+            o.brush = brushFrom(r_, p);
+            break;
         case record::createFont: o = fontFrom(p, length); break;
-        case record::createPatternBrush: case record::dibCreatePatternBrush:
+        case record::createPatternBrush:
+        case record::dibCreatePatternBrush:
             o.kind = GdiObject::Kind::Brush;
             o.brush = QBrush(Qt::gray);
             break;
-        case record::createPalette: case record::createRegion: o.kind = GdiObject::Kind::Other; break;
+        case record::createPalette:
+        case record::createRegion: o.kind = GdiObject::Kind::Other; break;
         case record::selectObject: {
             const quint16 index = r_.u16(p);
             if (index >= objects_.size())
                 return true;
             const GdiObject& chosen = objects_[index];
-            if (chosen.kind == GdiObject::Kind::Pen) state_.pen = chosen.pen;
-            else if (chosen.kind == GdiObject::Kind::Brush) state_.brush = chosen.brush;
-            else if (chosen.kind == GdiObject::Kind::Font) state_.font = chosen.font;
+            if (chosen.kind == GdiObject::Kind::Pen)
+                state_.pen = chosen.pen;
+            else if (chosen.kind == GdiObject::Kind::Brush)
+                state_.brush = chosen.brush;
+            else if (chosen.kind == GdiObject::Kind::Font)
+                state_.font = chosen.font;
             return true;
         }
         case record::deleteObject: {
@@ -316,7 +327,8 @@ private:
         QPainterPath path;
         path.setFillRule(state_.fillRule);
         switch (function) {
-        case record::polygon: case record::polyline: {
+        case record::polygon:
+        case record::polyline: {
             const QPolygonF polygon = pointsAt(r_, p + 2, r_.s16(p));
             if (polygon.size() < 2)
                 return true;
@@ -343,7 +355,9 @@ private:
             break;
         }
         case record::rectangle: path.addRect(rectFromLtrb(r_, p)); break;
-        case record::roundRect: path.addRoundedRect(rectFromLtrb(r_, p + 4), r_.s16(p + 2) / 2.0, r_.s16(p) / 2.0); break;
+        case record::roundRect:
+            path.addRoundedRect(rectFromLtrb(r_, p + 4), r_.s16(p + 2) / 2.0, r_.s16(p) / 2.0);
+            break;
         case record::ellipse: path.addEllipse(rectFromLtrb(r_, p)); break;
         case record::moveTo: state_.position = QPointF(r_.s16(p + 2), r_.s16(p)); return true;
         case record::lineTo: {
@@ -408,8 +422,7 @@ private:
                 text(at, r_.slice(textOffset, count));
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 

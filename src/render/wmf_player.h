@@ -12,8 +12,8 @@ namespace glintmark::reader {
 
 struct WmfInfo {
     bool valid = false;
-    QRectF window;        // logical coordinates the drawing uses
-    QSizeF sizeInches;    // from a placeable header; empty when there is none
+    QRectF window;     // logical coordinates the drawing uses
+    QSizeF sizeInches; // from a placeable header; empty when there is none
 };
 
 // Reads the headers and the window the records set up, without drawing.

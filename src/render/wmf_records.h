@@ -10,10 +10,10 @@
 namespace glintmark::reader::wmf {
 
 namespace record {
-constexpr quint16 saveState = 0x001E;        // SAVEDC
+constexpr quint16 saveState = 0x001E; // SAVEDC
 constexpr quint16 createPalette = 0x00F7;
 constexpr quint16 setPolyFillMode = 0x0106;
-constexpr quint16 restoreState = 0x0127;     // RESTOREDC
+constexpr quint16 restoreState = 0x0127; // RESTOREDC
 constexpr quint16 selectObject = 0x012D;
 constexpr quint16 createPatternBrush = 0x0142;
 constexpr quint16 deleteObject = 0x01F0;
@@ -58,8 +58,7 @@ QRectF findWindow(const ByteView& r, const Headers& h);
 
 // Calls visit(function, parameters offset, parameters length) for each whole
 // record from `offset`, until the end record or visit returns false.
-template <typename Visit>
-void forEachRecord(const ByteView& r, qsizetype offset, int maxRecords, Visit visit)
+template <typename Visit> void forEachRecord(const ByteView& r, qsizetype offset, int maxRecords, Visit visit)
 {
     for (int count = 0; count < maxRecords && r.fits(offset, 6); ++count) {
         const quint32 words = r.u32(offset);

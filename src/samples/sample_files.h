@@ -16,7 +16,9 @@ public:
     static constexpr const char* scrambleKey = "quillnet";
 
     SampleFiles(SettingsStore& settings, DesktopShell& shell, Dialogs& dialogs, QString applicationTitle)
-        : settings_(settings), shell_(shell), dialogs_(dialogs), title_(std::move(applicationTitle)) {}
+        : settings_(settings), shell_(shell), dialogs_(dialogs), title_(std::move(applicationTitle))
+    {
+    }
 
     QString sampleFolder() const;
 

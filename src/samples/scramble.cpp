@@ -11,8 +11,7 @@ constexpr char16_t high[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-template <typename Step>
-QString transform(const QString& text, const QString& key, Step step)
+template <typename Step> QString transform(const QString& text, const QString& key, Step step)
 {
     QString out;
     out.reserve(text.size());

@@ -1,8 +1,8 @@
 // Runs the real window over one document and closes it in the middle of the
 // run, as a user would. Arguments: DOCUMENT OUTPUT-FOLDER.
 #include "app/main_window.h"
-#include "platform/clipboard.h"
 #include "backends/built_in/built_in_publisher.h"
+#include "platform/clipboard.h"
 #include "support/fakes.h"
 
 #include <QApplication>

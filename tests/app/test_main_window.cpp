@@ -22,7 +22,10 @@ using namespace glintmark::testing;
 
 namespace {
 
-ScriptedShape picture(QColor c = Qt::red) { return {ScriptedShape::Kind::Picture, c, {}}; }
+ScriptedShape picture(QColor c = Qt::red)
+{
+    return {ScriptedShape::Kind::Picture, c, {}};
+}
 
 struct Harness {
     QTemporaryDir install, desktop;
@@ -43,13 +46,12 @@ struct Harness {
     }
     MainWindow& open(PublisherConnector* connector = nullptr)
     {
-        window = std::make_unique<MainWindow>(WindowServices{dialogs, settings, shell, connector ? *connector : publisher,
-                                                             clipboard, clock, loop, attributes});
+        window = std::make_unique<MainWindow>(WindowServices{
+            dialogs, settings, shell, connector ? *connector : publisher, clipboard, clock, loop, attributes});
         window->load();
         return *window;
     }
-    template <typename T>
-    T* find(const char* name) const
+    template <typename T> T* find(const char* name) const
     {
         T* control = window->findChild<T*>(QLatin1String(name));
         Q_ASSERT(control);
@@ -68,12 +70,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("1") << "PushButton1" << "Add Publisher File(s)";
-        QTest::newRow("2") << "PushButton2" << "Start Extracting";
-        QTest::newRow("3") << "PushButton3" << "Clear List";
-        QTest::newRow("4") << "PushButton4" << "Add All Publisher Files In Folder";
-        QTest::newRow("5") << "PushButton5" << "Load Sample/Example Files";
-        QTest::newRow("6") << "PushButton6" << "...";
+        QTest::newRow("1") << "PushButton1"
+                           << "Add Publisher File(s)";
+        QTest::newRow("2") << "PushButton2"
+                           << "Start Extracting";
+        QTest::newRow("3") << "PushButton3"
+                           << "Clear List";
+        QTest::newRow("4") << "PushButton4"
+                           << "Add All Publisher Files In Folder";
+        QTest::newRow("5") << "PushButton5"
+                           << "Load Sample/Example Files";
+        QTest::newRow("6") << "PushButton6"
+                           << "...";
     }
     void controlsCarryTheirNamesAndCaptions()
     {
@@ -169,8 +177,9 @@ private Q_SLOTS:
         Harness h;
         h.publisher.failures.failing.insert("create", errors::cannotCreateObject());
         h.open();
-        QCOMPARE(h.dialogs.texts(), QStringList{"Publisher is not installed on this computer. You need to have it "
-                                                "installed to use this software without error."});
+        QCOMPARE(h.dialogs.texts(),
+                 QStringList{"Publisher is not installed on this computer. You need to have it "
+                             "installed to use this software without error."});
         QCOMPARE(h.dialogs.messages.first().caption, QStringLiteral("Glintmark"));
     }
 
@@ -178,9 +187,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("folder") << "/tmp/out" << "/tmp/out/";
-        QTest::newRow("root") << "/" << "/";
-        QTest::newRow("drive root") << "C:\\" << "C:\\";
+        QTest::newRow("folder") << "/tmp/out"
+                                << "/tmp/out/";
+        QTest::newRow("root") << "/"
+                              << "/";
+        QTest::newRow("drive root") << "C:\\"
+                                    << "C:\\";
     }
     void chooseOutputFolder()
     {
@@ -249,8 +261,8 @@ private Q_SLOTS:
         const QStringList abcd{"A", "B", "C", "D"};
         QTest::newRow("slow walk") << abcd << QList<int>{1, 2, 3} << QStringList{"B", "C", "D", "A"} << "A";
         QTest::newRow("jump") << abcd << QList<int>{3} << QStringList{"D", "B", "C", "A"} << "A";
-        QTest::newRow("equal texts never swap") << QStringList{"same", "same", "other"} << QList<int>{1}
-                                                << QStringList{"same", "same", "other"} << "same";
+        QTest::newRow("equal texts never swap")
+            << QStringList{"same", "same", "other"} << QList<int>{1} << QStringList{"same", "same", "other"} << "same";
     }
     void dragReorders()
     {
@@ -372,14 +384,15 @@ private Q_SLOTS:
                                       {QString(), 20476}};
         for (int i = 0; i < 5; ++i)
             h.find<QPushButton>("PushButton1")->click();
-        QCOMPARE(h.texts(), (QStringList{"C:\\Docs\\a.pub", "C:\\Docs\\a.pub", "C:\\Docs\\b.pub", "C:\\a.pub",
-                                         "C:\\b.pub"}));
+        QCOMPARE(h.texts(),
+                 (QStringList{"C:\\Docs\\a.pub", "C:\\Docs\\a.pub", "C:\\Docs\\b.pub", "C:\\a.pub", "C:\\b.pub"}));
         const OpenFilesRequest& r = h.dialogs.openFilesRequests.first();
         QCOMPARE(r.title, QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files"));
         QCOMPARE(r.filter, QStringLiteral("Publisher Documents (*.pub)|*.pub"));
         QCOMPARE(r.flags, 2621953);
-        QCOMPARE(h.dialogs.texts(), QStringList{"You've selected too many files to add.\r\rPlease try adding via "
-                                                "the \"Add All\" button."});
+        QCOMPARE(h.dialogs.texts(),
+                 QStringList{"You've selected too many files to add.\r\rPlease try adding via "
+                             "the \"Add All\" button."});
         QCOMPARE(w.itemCount(), 5);
     }
 
@@ -399,8 +412,8 @@ private Q_SLOTS:
         h.find<QPushButton>("PushButton4")->click();
         QStringList got = h.texts();
         QCOMPARE(got.size(), 4);
-        QCOMPARE(got.first(), root.filePath("top.pub"));                 // the chosen folder first
-        QCOMPARE(got.last(), root.filePath("B/D/d.pub"));                // the deepest level last
+        QCOMPARE(got.first(), root.filePath("top.pub"));  // the chosen folder first
+        QCOMPARE(got.last(), root.filePath("B/D/d.pub")); // the deepest level last
         QCOMPARE(h.settings.values.value("Extension"), QStringLiteral("pub"));
         QCOMPARE(h.settings.values.value("LastFolder"), tree.path());
         QCOMPARE(w.pointer(), Pointer::Default);

@@ -47,7 +47,8 @@ pw::DocumentDescription written(const Layout& layout)
             const QRectF at(0.5 + 0.1 * n, 0.5 + 0.1 * n, 2, 1.5);
             ++n;
             if (kind == Kind::Picture)
-                p.shapes.append(pw::ShapeDescription::pictureAt({pw::PictureFormat::Png, pw::patternPng(40, 30, n)}, at));
+                p.shapes.append(
+                    pw::ShapeDescription::pictureAt({pw::PictureFormat::Png, pw::patternPng(40, 30, n)}, at));
             else if (kind == Kind::Text)
                 p.shapes.append(pw::ShapeDescription::textBoxAt(QStringLiteral("Words %1").arg(n), at));
             else

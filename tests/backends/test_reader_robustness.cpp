@@ -111,10 +111,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("mentions");
-        QTest::newRow("crash") << "kill -SEGV $$" << "crashed";
-        QTest::newRow("exit") << "exit 9" << "exit code 9";
-        QTest::newRow("hang") << "exec sleep 30" << "limit of 1 seconds";
-        QTest::newRow("nonsense") << "printf 'garbage-garbage'; exec sleep 30" << "malformed";
+        QTest::newRow("crash") << "kill -SEGV $$"
+                               << "crashed";
+        QTest::newRow("exit") << "exit 9"
+                              << "exit code 9";
+        QTest::newRow("hang") << "exec sleep 30"
+                              << "limit of 1 seconds";
+        QTest::newRow("nonsense") << "printf 'garbage-garbage'; exec sleep 30"
+                                  << "malformed";
     }
     void childFailures()
     {
@@ -152,8 +156,8 @@ private Q_SLOTS:
         reader::ReaderLimits limits;
         limits.maxPixels = 1000; // every raster picture of this document is larger
         QTemporaryDir out;
-        const EngineRunResult result =
-            runDocument(corpusFolder() + QStringLiteral("/apache-poi/51318.pub"), out.path(), true, limits);
+        const EngineRunResult result
+            = runDocument(corpusFolder() + QStringLiteral("/apache-poi/51318.pub"), out.path(), true, limits);
         QCOMPARE(result.reports.size(), 1);
         QCOMPARE(result.reports.first().line, 120); // the shape's Copy
         QVERIFY(result.reports.first().error.description.contains(QStringLiteral("51318.pub")));

@@ -32,7 +32,10 @@ Outcome extract(const QStringList& arguments)
             p.readAllStandardError()};
 }
 
-QString corpus(const QString& relative) { return testing::corpusFolder() + QLatin1Char('/') + relative; }
+QString corpus(const QString& relative)
+{
+    return testing::corpusFolder() + QLatin1Char('/') + relative;
+}
 
 } // namespace
 

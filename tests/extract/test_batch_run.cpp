@@ -68,8 +68,8 @@ private Q_SLOTS:
         b.list.items = {dir.filePath("one.pub"), dir.filePath("two.pub"), dir.filePath("three.pub")};
         b.run.start();
         QCOMPARE(b.view.values, (QList<double>{50, 75, 100, 0}));
-        QCOMPARE(b.view.texts, (QStringList{"Processing: one.pub", "Processing: two.pub", "Processing: three.pub",
-                                           "Progress Bar"}));
+        QCOMPARE(b.view.texts,
+                 (QStringList{"Processing: one.pub", "Processing: two.pub", "Processing: three.pub", "Progress Bar"}));
         QCOMPARE(b.view.pointers.last(), Pointer::Default);
         QCOMPARE(b.dialogs.texts(), QStringList{"Done."});
         QVERIFY(QFile::exists(dir.filePath("three-1.bmp")));
@@ -132,7 +132,8 @@ private Q_SLOTS:
         };
         b.run.start();
         QCOMPARE(b.reporter.lines(), QStringList{"114:9"});
-        QCOMPARE(b.reporter.reports.first().location, QStringLiteral("in Fotoquarry2021/08/31.Form1.PushButton2_Click "));
+        QCOMPARE(b.reporter.reports.first().location,
+                 QStringLiteral("in Fotoquarry2021/08/31.Form1.PushButton2_Click "));
         QCOMPARE(b.publisher.calls.count("open " + dir.filePath("x1.pub")), 2);
     }
 };

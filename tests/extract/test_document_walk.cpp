@@ -10,8 +10,14 @@ using namespace glintmark::testing;
 
 namespace {
 
-ScriptedShape picture(QColor c = Qt::red) { return {ScriptedShape::Kind::Picture, c, {}}; }
-ScriptedShape textBox(QList<QColor> inlines = {}) { return {ScriptedShape::Kind::Text, Qt::black, inlines}; }
+ScriptedShape picture(QColor c = Qt::red)
+{
+    return {ScriptedShape::Kind::Picture, c, {}};
+}
+ScriptedShape textBox(QList<QColor> inlines = {})
+{
+    return {ScriptedShape::Kind::Text, Qt::black, inlines};
+}
 
 // Runs one document through the walk and records where the writer was asked
 // to write.
@@ -25,7 +31,7 @@ struct WalkRun {
     QStringList written;
     QStringList attempted;
 
-    explicit WalkRun(ScriptedDocument doc) : publisher(clipboard, std::move(doc)) {}
+    explicit WalkRun(ScriptedDocument doc) : publisher(clipboard, std::move(doc)) { }
 
     void run(const QString& path)
     {
@@ -92,17 +98,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("beside");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("chosen folder trailing backslash")
-            << R"(C:\a\b.pub)" << true << true << false << R"(D:\out\)" << R"(D:\out\b-1.jpg)";
-        QTest::newRow("beside, bmp") << R"(C:\a\b.pub)" << false << false << true << "" << R"(C:\a\b-1.bmp)";
+        QTest::newRow("chosen folder trailing backslash") << R"(C:\a\b.pub)" << true << true << false << R"(D:\out\)"
+                                                          << R"(D:\out\b-1.jpg)";
+        QTest::newRow("beside, bmp") << R"(C:\a\b.pub)" << false << false << true << ""
+                                     << R"(C:\a\b-1.bmp)";
         QTest::newRow("network beside") << R"(\\srv\share\x.pub)" << true << false << true << ""
                                         << R"(\\srv\share\x-1.jpg)";
-        QTest::newRow("dotted folder") << R"(C:\old.web\doc)" << true << false << false << "" << R"(C:\old-1.jpg)";
+        QTest::newRow("dotted folder") << R"(C:\old.web\doc)" << true << false << false << ""
+                                       << R"(C:\old-1.jpg)";
         QTest::newRow("slash chosen") << "/home/u/a/b.pub" << true << true << false << "/tmp/out/"
                                       << "/tmp/out/b-1.jpg";
-        QTest::newRow("slash chosen, no trailing slash") << "/home/u/a/b.pub" << true << true << false
-                                                         << "/tmp/out" << "/tmp/out/b-1.jpg";
-        QTest::newRow("slash beside") << "/home/u/a/b.pub" << false << false << true << "" << "/home/u/a/b-1.bmp";
+        QTest::newRow("slash chosen, no trailing slash") << "/home/u/a/b.pub" << true << true << false << "/tmp/out"
+                                                         << "/tmp/out/b-1.jpg";
+        QTest::newRow("slash beside") << "/home/u/a/b.pub" << false << false << true << ""
+                                      << "/home/u/a/b-1.bmp";
     }
     void outputNames()
     {
@@ -135,8 +144,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QStringList>("reports");
-        QTest::newRow("create") << "create"
-                                << QStringList{"100:429", "102:91", "108:91", "114:91", "206:91", "208:91"};
+        QTest::newRow("create") << "create" << QStringList{"100:429", "102:91", "108:91", "114:91", "206:91", "208:91"};
         QTest::newRow("open") << "open" << QStringList{"102:53", "108:91", "114:91", "206:91"};
         QTest::newRow("pages") << "pages" << QStringList{"108:91", "114:91", "206:91"};
         QTest::newRow("count") << "count" << QStringList{"114:91", "114:91"};
@@ -150,8 +158,8 @@ private Q_SLOTS:
         WalkRun r({{{picture(), textBox()}, {picture()}}});
         const QMap<QString, RunError> errorsByCall{
             {"create", errors::cannotCreateObject()}, {"open", errors::fileNotFound("x")},
-            {"pages", errors::objectNotSet()},         {"count", errors::objectNotSet()},
-            {"copy", errors::clipboardBusy()},         {"quit", RunError{462, "The remote server is unavailable"}}};
+            {"pages", errors::objectNotSet()},        {"count", errors::objectNotSet()},
+            {"copy", errors::clipboardBusy()},        {"quit", RunError{462, "The remote server is unavailable"}}};
         r.publisher.failures.failing.insert(failing, errorsByCall.value(failing));
         r.run(dir.filePath(QStringLiteral("f.pub")));
         QCOMPARE(r.reporter.lines(), reports);
@@ -168,7 +176,6 @@ private Q_SLOTS:
         r.run(dir.filePath(QStringLiteral("left.pub")));
         QCOMPARE(r.written, QStringList{dir.filePath(QStringLiteral("left-1.bmp"))});
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestDocumentWalk)

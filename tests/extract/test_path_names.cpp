@@ -12,14 +12,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("pair") << R"(D:\out\\b-1.jpg)" << R"(D:\out\b-1.jpg)";
-        QTest::newRow("three become two") << R"(C:\a\\\b)" << R"(C:\a\\b)";
-        QTest::newRow("network stays double") << R"(\\srv\share\\x-1.jpg)" << R"(\\srv\share\x-1.jpg)";
-        QTest::newRow("leading run becomes two") << R"(\\\\srv\x)" << R"(\\srv\x)";
-        QTest::newRow("single leading becomes two") << R"(\x)" << R"(\\x)";
-        QTest::newRow("slash pair") << "/home/u//b-1.jpg" << "/home/u/b-1.jpg";
-        QTest::newRow("slash leading run") << "//home/u/x" << "/home/u/x";
-        QTest::newRow("nothing to do") << "C:\\a\\b" << "C:\\a\\b";
+        QTest::newRow("pair") << R"(D:\out\\b-1.jpg)"
+                              << R"(D:\out\b-1.jpg)";
+        QTest::newRow("three become two") << R"(C:\a\\\b)"
+                                          << R"(C:\a\\b)";
+        QTest::newRow("network stays double") << R"(\\srv\share\\x-1.jpg)"
+                                              << R"(\\srv\share\x-1.jpg)";
+        QTest::newRow("leading run becomes two") << R"(\\\\srv\x)"
+                                                 << R"(\\srv\x)";
+        QTest::newRow("single leading becomes two") << R"(\x)"
+                                                    << R"(\\x)";
+        QTest::newRow("slash pair") << "/home/u//b-1.jpg"
+                                    << "/home/u/b-1.jpg";
+        QTest::newRow("slash leading run") << "//home/u/x"
+                                           << "/home/u/x";
+        QTest::newRow("nothing to do") << "C:\\a\\b"
+                                       << "C:\\a\\b";
     }
     void collapse()
     {
@@ -33,9 +41,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("backslash") << R"(C:\docs\news.pub)" << "news.pub" << R"(C:\docs\)";
-        QTest::newRow("slash") << "/home/u/news.pub" << "news.pub" << "/home/u/";
-        QTest::newRow("bare") << "news.pub" << "news.pub" << "";
+        QTest::newRow("backslash") << R"(C:\docs\news.pub)"
+                                   << "news.pub"
+                                   << R"(C:\docs\)";
+        QTest::newRow("slash") << "/home/u/news.pub"
+                               << "news.pub"
+                               << "/home/u/";
+        QTest::newRow("bare") << "news.pub"
+                              << "news.pub"
+                              << "";
     }
     void pieces()
     {
@@ -60,9 +74,10 @@ private Q_SLOTS:
         ErrorReport report{RunError{91, QStringLiteral("Object variable or With block variable not set")},
                            routineLocation(QStringLiteral("Form1"), QStringLiteral("PushButton3_Click")), 100,
                            QStringLiteral("help@example.org")};
-        QCOMPARE(report.text(), QStringLiteral("Object variable or With block variable not set\r\n"
-                                               "in Fotoquarry2021/08/31.Form1.PushButton3_Click at line 100\r\r"
-                                               "Please email screenshot of this message to help@example.org"));
+        QCOMPARE(report.text(),
+                 QStringLiteral("Object variable or With block variable not set\r\n"
+                                "in Fotoquarry2021/08/31.Form1.PushButton3_Click at line 100\r\r"
+                                "Please email screenshot of this message to help@example.org"));
         QCOMPARE(folderScanLocation(), QStringLiteral("in Corvalis2021/08/31.AddFolder.GetSubDirectories2016 "));
         QVERIFY(!defaultSupportAddress().isEmpty());
     }

@@ -162,7 +162,11 @@ private Q_SLOTS:
     {
         const QString name = path(QStringLiteral("keep.bmp"));
         QVERIFY(PictureWriter::savePictureAsBmp(solidImage(Qt::red), name));
-        const QByteArray before = [&] { QFile f(name); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray before = [&] {
+            QFile f(name);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
         QVERIFY(!PictureWriter::savePictureAsBmp(QImage(), name)); // nothing to write
         QFile::setPermissions(tmp->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         const Status denied = PictureWriter::savePictureAsBmp(solidImage(Qt::blue), name);

@@ -73,9 +73,9 @@ private Q_SLOTS:
         QStringList folders{root.filePath("tree") + QLatin1Char('/')};
         scanner.addSubfolders(folders, true);
         const QStringList rel = relative(folders, root.filePath("tree") + QLatin1Char('/'));
-        QVERIFY(rel.contains(QStringLiteral("Фото/")));  // names outside Windows-1252 are walked
+        QVERIFY(rel.contains(QStringLiteral("Фото/"))); // names outside Windows-1252 are walked
         QVERIFY(rel.contains(QStringLiteral("写真/")));
-        QVERIFY(rel.contains(QStringLiteral(".hidden/")));   // only hidden: walked
+        QVERIFY(rel.contains(QStringLiteral(".hidden/"))); // only hidden: walked
         QVERIFY(!rel.contains(QStringLiteral("bad\x01name/")));
         QVERIFY(!rel.contains(QStringLiteral("what?/")));
         QVERIFY(rel.size() < 8); // the loop is not followed round
@@ -92,7 +92,8 @@ private Q_SLOTS:
         FolderScanner scanner(attributes, loop, reporter);
         QStringList folders{root.filePath("t") + QLatin1Char('/')};
         scanner.addSubfolders(folders, true);
-        QFile::setPermissions(root.filePath("t/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(root.filePath("t/locked"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(!folders.contains(root.filePath("t/locked/")));
         QVERIFY(folders.contains(root.filePath("t/open/")));
         QVERIFY(reporter.reports.isEmpty());
@@ -117,12 +118,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("ext any case") << "News.PUB" << "*.pub" << true;
-        QTest::newRow("other ext") << "news.pubx" << "*.pub" << false;
-        QTest::newRow("all") << "noext" << "*.*" << true;
-        QTest::newRow("question") << "a1.pub" << "a?.pub" << true;
-        QTest::newRow("star middle") << "report-2024.pub" << "rep*24.pub" << true;
-        QTest::newRow("no match") << "x.doc" << "*.pub" << false;
+        QTest::newRow("ext any case") << "News.PUB"
+                                      << "*.pub" << true;
+        QTest::newRow("other ext") << "news.pubx"
+                                   << "*.pub" << false;
+        QTest::newRow("all") << "noext"
+                             << "*.*" << true;
+        QTest::newRow("question") << "a1.pub"
+                                  << "a?.pub" << true;
+        QTest::newRow("star middle") << "report-2024.pub"
+                                     << "rep*24.pub" << true;
+        QTest::newRow("no match") << "x.doc"
+                                  << "*.pub" << false;
     }
     void wildcards()
     {

@@ -1,11 +1,11 @@
 // Finding pictures libmspub does not draw: framed metafiles, object
 // presentations, flat-file scans, drawing-store records.
+#include "compound_file.h"
 #include "format/document_reader.h"
 #include "format/drawing/drawing_store.h"
-#include "render/picture_decoder.h"
 #include "format/libmspub/legacy_pictures.h"
-#include "compound_file.h"
 #include "format/publisher98/publisher_98.h"
+#include "render/picture_decoder.h"
 #include "sample_documents.h"
 #include "support/engine_run.h"
 
@@ -129,9 +129,9 @@ private Q_SLOTS:
     {
         const QByteArray wmf = glintmark::pubwriter::starWmf();
         QByteArray contents = QByteArray(100, 'x') + "\x21\x00\x00\x08"_ba + le32(quint32(wmf.size())) + wmf;
-        contents += "\x21\x00\x00\x08"_ba + le32(quint32(wmf.size())) + wmf;             // the same picture placed again
-        contents += "\x21\x00\x00\x08"_ba + le32(0x7FFFFFFF) + wmf.left(30);             // a length past the end
-        contents += "\x21\x00\x00\x08"_ba + le32(40) + QByteArray(40, '\x07');            // not a metafile
+        contents += "\x21\x00\x00\x08"_ba + le32(quint32(wmf.size())) + wmf;   // the same picture placed again
+        contents += "\x21\x00\x00\x08"_ba + le32(0x7FFFFFFF) + wmf.left(30);   // a length past the end
+        contents += "\x21\x00\x00\x08"_ba + le32(40) + QByteArray(40, '\x07'); // not a metafile
         const QList<PictureData> found = framedMetafiles(contents);
         QCOMPARE(found.size(), 2);
         QCOMPARE(found.first().bytes, wmf);
@@ -146,7 +146,7 @@ private Q_SLOTS:
         auto presentation = [](quint32 format, const QByteArray& data) {
             QByteArray stream = le32(0xFFFFFFFF) + le32(format) + le32(4); // clipboard format, no target device
             stream += le32(1) + le32(0xFFFFFFFF) + le32(2) + le32(0);      // aspect, index, advise, reserved
-            stream += le32(1000) + le32(800) + le32(quint32(data.size()));  // width, height, size
+            stream += le32(1000) + le32(800) + le32(quint32(data.size())); // width, height, size
             return stream + data;
         };
         const PictureData metafile = presentationPicture(presentation(3, wmf));
@@ -155,8 +155,8 @@ private Q_SLOTS:
         const PictureData bitmap = presentationPicture(presentation(8, dib));
         QCOMPARE(bitmap.kind, PictureKind::Dib);
         QCOMPARE(bitmap.bytes, dib);
-        QVERIFY(presentationPicture(presentation(2, dib)).bytes.isEmpty());   // a bitmap handle: no data to draw
-        QVERIFY(presentationPicture(presentation(8, wmf)).bytes.isEmpty());   // labelled a bitmap, holds a metafile
+        QVERIFY(presentationPicture(presentation(2, dib)).bytes.isEmpty()); // a bitmap handle: no data to draw
+        QVERIFY(presentationPicture(presentation(8, wmf)).bytes.isEmpty()); // labelled a bitmap, holds a metafile
         QVERIFY(presentationPicture(presentation(3, wmf).left(20)).bytes.isEmpty());
         QByteArray hugeDevice = presentation(3, wmf);
         qToLittleEndian<quint32>(0x7FFFFFF0, hugeDevice.data() + 8);

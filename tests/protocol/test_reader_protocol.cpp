@@ -25,8 +25,13 @@ private Q_SLOTS:
     void valuesRoundTrip()
     {
         const QString text = QStringLiteral("Å page — 頁 \U0001F600");
-        const QByteArray frame = MessageWriter().u8(7).i32(-123456).text(text)
-                                     .content(ClipboardContent::ofText(QStringLiteral("in a box"))).content(ClipboardContent()).framed();
+        const QByteArray frame = MessageWriter()
+                                     .u8(7)
+                                     .i32(-123456)
+                                     .text(text)
+                                     .content(ClipboardContent::ofText(QStringLiteral("in a box")))
+                                     .content(ClipboardContent())
+                                     .framed();
         QCOMPARE(frameLength(frame), quint32(frame.size() - 4));
         const QByteArray payload = frame.mid(4);
         MessageReader in(payload);
@@ -104,10 +109,7 @@ private Q_SLOTS:
         QCOMPARE(height, 2);
     }
 
-    void aReplyMayHoldTheLargestPictureAllowed()
-    {
-        QVERIFY(maxReplyBytes(200'000'000) > quint64(200'000'000) * 4);
-    }
+    void aReplyMayHoldTheLargestPictureAllowed() { QVERIFY(maxReplyBytes(200'000'000) > quint64(200'000'000) * 4); }
 };
 
 QTEST_GUILESS_MAIN(TestReaderProtocol)

@@ -131,7 +131,8 @@ private Q_SLOTS:
         } else {
             // Its own frame (in hundredths of a millimetre) is larger than the placed one: drawn at its own.
             const auto frame = [&](int at) { return qFromLittleEndian<qint32>(picture.bytes.constData() + at); };
-            const QSize own(qRound((frame(32) - frame(24)) / 2540.0 * 96), qRound((frame(36) - frame(28)) / 2540.0 * 96));
+            const QSize own(qRound((frame(32) - frame(24)) / 2540.0 * 96),
+                            qRound((frame(36) - frame(28)) / 2540.0 * 96));
             QVERIFY(own.width() > 48);
             QCOMPARE(written.size(), own);
         }
@@ -141,8 +142,9 @@ private Q_SLOTS:
     void walkNumbersAcrossPages()
     {
         DocumentDescription description;
-        description.pages.append(PageDescription{{pic(), ShapeDescription::textBoxAt(QStringLiteral("Hello"), QRectF(1, 3, 3, 1)),
-                                    pic(PictureFormat::Jpeg, QRectF(1, 5, 2, 2))}});
+        description.pages.append(
+            PageDescription{{pic(), ShapeDescription::textBoxAt(QStringLiteral("Hello"), QRectF(1, 3, 3, 1)),
+                             pic(PictureFormat::Jpeg, QRectF(1, 5, 2, 2))}});
         description.pages.append(PageDescription{{pic(PictureFormat::Dib)}});
         const QString path = writeDocument(dir, QStringLiteral("news.pub"), description);
         QCOMPARE(pub2xhtmlPictures(path) == -1 ? 3 : pub2xhtmlPictures(path), 3);
@@ -155,10 +157,12 @@ private Q_SLOTS:
     void masterPageShapesShowOnEveryPage()
     {
         DocumentDescription description;
-        description.master = PageDescription{{pic(PictureFormat::Png, QRectF(0.5, 0.5, 1, 1)),
-                                               ShapeDescription::textBoxAt(QStringLiteral("Header"), QRectF(2, 0.5, 4, 1))}};
+        description.master
+            = PageDescription{{pic(PictureFormat::Png, QRectF(0.5, 0.5, 1, 1)),
+                               ShapeDescription::textBoxAt(QStringLiteral("Header"), QRectF(2, 0.5, 4, 1))}};
         description.pages.append(PageDescription{{pic(PictureFormat::Jpeg, QRectF(1, 3, 2, 2))}});
-        description.pages.append(PageDescription{{ShapeDescription::textBoxAt(QStringLiteral("Text"), QRectF(1, 3, 3, 1))}});
+        description.pages.append(
+            PageDescription{{ShapeDescription::textBoxAt(QStringLiteral("Text"), QRectF(1, 3, 3, 1))}});
         const QString path = writeDocument(dir, QStringLiteral("master.pub"), description);
         QCOMPARE(pub2xhtmlPictures(path) == -1 ? 3 : pub2xhtmlPictures(path), 3);
         QTemporaryDir out;
@@ -175,10 +179,12 @@ private Q_SLOTS:
     void shapesAndBackgroundsFilledWithAPictureGiveIt()
     {
         DocumentDescription description;
-        description.pages.append(PageDescription{{ShapeDescription::plainAt(QRectF(1, 1, 1, 1)),
-                                                  ShapeDescription::filledWith(pictureOf(PictureFormat::Png), QRectF(1, 3, 2, 2))}});
+        description.pages.append(
+            PageDescription{{ShapeDescription::plainAt(QRectF(1, 1, 1, 1)),
+                             ShapeDescription::filledWith(pictureOf(PictureFormat::Png), QRectF(1, 3, 2, 2))}});
         // A background filled with a picture comes first; one that is only a colour gives nothing.
-        description.pages.first().background = ShapeDescription::filledWith(pictureOf(PictureFormat::Jpeg), QRectF(0, 0, 8.5, 11));
+        description.pages.first().background
+            = ShapeDescription::filledWith(pictureOf(PictureFormat::Jpeg), QRectF(0, 0, 8.5, 11));
         description.pages.append(PageDescription{{}, ShapeDescription::plainAt(QRectF(0, 0, 8.5, 11))});
         const QString path = writeDocument(dir, QStringLiteral("filled.pub"), description);
         QCOMPARE(pub2xhtmlPictures(path) == -1 ? 2 : pub2xhtmlPictures(path), 2);
@@ -206,9 +212,9 @@ private Q_SLOTS:
         QVERIFY(result.reports.isEmpty());
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{"border-1.bmp", "border-2.bmp"}));
         const QImage border(out.filePath("border-1.bmp"));
-        QCOMPARE(border.size(), QSize(192, 96)); // the frame at 96 dpi
+        QCOMPARE(border.size(), QSize(192, 96));              // the frame at 96 dpi
         QVERIFY(border.pixel(12, 12) != qRgb(255, 255, 255)); // a tile in the corner
-        QCOMPARE(border.pixel(96, 48), qRgb(255, 255, 255));   // nothing inside
+        QCOMPARE(border.pixel(96, 48), qRgb(255, 255, 255));  // nothing inside
     }
 
     void croppedPicturesComeOutAsTheFrameShowsThem()
@@ -216,11 +222,12 @@ private Q_SLOTS:
         ShapeDescription cropped = pic(PictureFormat::Png, QRectF(1, 1, 0.25, 1.0 / 3));
         cropped.cropLeft = 0.5; // only the green right half shows
         ShapeDescription vector = pic(PictureFormat::Wmf, QRectF(1, 3, 1, 1));
-        vector.cropTop = 0.5;   // the lower half of the star, drawn at 96 dpi for the frame it fills
+        vector.cropTop = 0.5; // the lower half of the star, drawn at 96 dpi for the frame it fills
         DocumentDescription description;
         description.pages.append(PageDescription{{cropped, vector}});
         QTemporaryDir out;
-        const EngineRunResult result = runDocument(writeDocument(dir, QStringLiteral("crop.pub"), description), out.path(), false);
+        const EngineRunResult result
+            = runDocument(writeDocument(dir, QStringLiteral("crop.pub"), description), out.path(), false);
         QVERIFY(result.reports.isEmpty());
         QCOMPARE(result.written.size(), 2);
         const QImage half(result.written.at(0));
@@ -233,10 +240,11 @@ private Q_SLOTS:
     void groupsAreFlattened()
     {
         DocumentDescription description;
-        description.pages.append(PageDescription{{ShapeDescription::groupOf({pic(PictureFormat::Png, QRectF(1, 1, 1, 1)),
-                                                       ShapeDescription::plainAt(QRectF(2.5, 1, 1, 1)),
-                                                       pic(PictureFormat::Jpeg, QRectF(4, 1, 1, 1))}),
-                                    pic(PictureFormat::Dib, QRectF(1, 4, 2, 2))}});
+        description.pages.append(
+            PageDescription{{ShapeDescription::groupOf({pic(PictureFormat::Png, QRectF(1, 1, 1, 1)),
+                                                        ShapeDescription::plainAt(QRectF(2.5, 1, 1, 1)),
+                                                        pic(PictureFormat::Jpeg, QRectF(4, 1, 1, 1))}),
+                             pic(PictureFormat::Dib, QRectF(1, 4, 2, 2))}});
         const QString path = writeDocument(dir, QStringLiteral("group.pub"), description);
         QTemporaryDir out;
         const EngineRunResult result = runDocument(path, out.path(), false);
@@ -250,8 +258,9 @@ private Q_SLOTS:
         DocumentDescription description;
         PageDescription page;
         for (int i = 0; i < 300; ++i)
-            page.shapes.append(ShapeDescription::pictureAt({PictureFormat::Png, encoded(quadrants(64 + i % 7, 64), "png")},
-                                                    QRectF(0.1 * (i % 50), 0.1 * (i / 50), 0.5, 0.5)));
+            page.shapes.append(
+                ShapeDescription::pictureAt({PictureFormat::Png, encoded(quadrants(64 + i % 7, 64), "png")},
+                                            QRectF(0.1 * (i % 50), 0.1 * (i / 50), 0.5, 0.5)));
         description.pages.append(page);
         const QString path = writeDocument(dir, QStringLiteral("many.pub"), description);
         QTemporaryDir out;

@@ -1,14 +1,14 @@
 // Every picture kind a document may hold turns into the right pixels.
 #include "render/border_art_drawing.h"
 #include "render/picture_decoder.h"
-#include "sample_documents.h"
 #include "render/wmf_player.h"
+#include "sample_documents.h"
 #include "support/engine_run.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QImageWriter>
 #include <QElapsedTimer>
+#include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -41,7 +41,8 @@ QByteArray encode(const QImage& image, const char* format, bool progressive = fa
 
 bool closeTo(QRgb a, QRgb b)
 {
-    return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 && std::abs(qBlue(a) - qBlue(b)) < 40;
+    return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40
+        && std::abs(qBlue(a) - qBlue(b)) < 40;
 }
 
 } // namespace
@@ -100,7 +101,8 @@ private Q_SLOTS:
     void mislabelledGifDecodes()
     {
         // A one-pixel red GIF, labelled as PNG the way some documents do.
-        const QByteArray gif = QByteArray::fromHex("47494638396101000100800000ff00000000002c00000000010001000002024401003b");
+        const QByteArray gif
+            = QByteArray::fromHex("47494638396101000100800000ff00000000002c00000000010001000002024401003b");
         QCOMPARE(sniffPictureKind(gif, PictureKind::Png), PictureKind::Gif);
         const auto image = decodePicture({PictureKind::Gif, gif, {}}, {});
         QVERIFY(image);
@@ -170,14 +172,16 @@ private Q_SLOTS:
             return count;
         };
         // A tile in each corner and along each side; nothing inside the border.
-        for (const QRect tile : {QRect(0, 0, 24, 24), QRect(168, 0, 24, 24), QRect(168, 72, 24, 24), QRect(0, 72, 24, 24),
-                                 QRect(84, 0, 24, 24), QRect(84, 72, 24, 24), QRect(0, 36, 24, 24), QRect(168, 36, 24, 24)})
+        for (const QRect tile :
+             {QRect(0, 0, 24, 24), QRect(168, 0, 24, 24), QRect(168, 72, 24, 24), QRect(0, 72, 24, 24),
+              QRect(84, 0, 24, 24), QRect(84, 72, 24, 24), QRect(0, 36, 24, 24), QRect(168, 36, 24, 24)})
             QVERIFY2(inked(tile) > 20, qPrintable(QStringLiteral("%1,%2").arg(tile.x()).arg(tile.y())));
         QCOMPARE(inked(QRect(25, 25, 142, 46)), 0);
 
         // Too small a frame for two tiles a side, even at half size; bytes that are not border art.
         QVERIFY(!decodePicture(PictureData(PictureKind::BorderArt, border.encode(), QSizeF(0.2, 1)), ReaderLimits()));
-        QVERIFY(!decodePicture(PictureData(PictureKind::BorderArt, border.encode().left(20), QSizeF(2, 1)), ReaderLimits()));
+        QVERIFY(!decodePicture(PictureData(PictureKind::BorderArt, border.encode().left(20), QSizeF(2, 1)),
+                               ReaderLimits()));
         border.tileAt[3] = 5; // a tile that is not there
         QVERIFY(!BorderArt::decode(border.encode()));
     }

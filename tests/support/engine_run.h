@@ -2,8 +2,8 @@
 // Runs real documents through the document walk and the built-in reader,
 // as the window and the command line do, and records what came out.
 
-#include "fakes.h"
 #include "backends/built_in/built_in_publisher.h"
+#include "fakes.h"
 
 #include <QStringList>
 

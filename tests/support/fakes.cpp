@@ -13,7 +13,7 @@ namespace {
 
 class ScriptedApplication final : public PublisherApplication {
 public:
-    explicit ScriptedApplication(ScriptedPublisher& owner) : owner_(owner) {}
+    explicit ScriptedApplication(ScriptedPublisher& owner) : owner_(owner) { }
 
     Result<QString> name() override { return QStringLiteral("Microsoft Publisher"); }
     Status open(const QString& path) override
@@ -51,10 +51,8 @@ public:
         switch (s->kind) {
         case ScriptedShape::Kind::Picture:
             return owner_.clipboard_.put(ClipboardContent::ofBitmap(solidImage(s->colour)));
-        case ScriptedShape::Kind::Text:
-            return owner_.clipboard_.put(ClipboardContent::ofText(QStringLiteral("text")));
-        case ScriptedShape::Kind::Plain:
-            return owner_.clipboard_.put(ClipboardContent());
+        case ScriptedShape::Kind::Text: return owner_.clipboard_.put(ClipboardContent::ofText(QStringLiteral("text")));
+        case ScriptedShape::Kind::Plain: return owner_.clipboard_.put(ClipboardContent());
         }
         return {};
     }

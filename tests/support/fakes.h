@@ -113,7 +113,7 @@ public:
 
 class FakeEventLoop final : public EventLoop {
 public:
-    explicit FakeEventLoop(FakeClock* clock = nullptr, double step = 0.05) : clock_(clock), step_(step) {}
+    explicit FakeEventLoop(FakeClock* clock = nullptr, double step = 0.05) : clock_(clock), step_(step) { }
     int yields = 0;
     std::function<void()> onYield;
     void yield() override
@@ -199,7 +199,9 @@ struct ScriptedFailures {
 class ScriptedPublisher final : public PublisherConnector {
 public:
     ScriptedPublisher(Clipboard& clipboard, ScriptedDocument document)
-        : clipboard_(clipboard), document_(std::move(document)) {}
+        : clipboard_(clipboard), document_(std::move(document))
+    {
+    }
     ScriptedFailures failures;
     bool running = false;
     QStringList calls;

@@ -18,8 +18,14 @@ constexpr quint32 fatSectorMark = 0xFFFFFFFD;
 constexpr quint32 difatSectorMark = 0xFFFFFFFC;
 constexpr quint32 noStream = 0xFFFFFFFF;
 
-void put16(QByteArray& b, qsizetype at, quint16 v) { qToLittleEndian(v, b.data() + at); }
-void put32(QByteArray& b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); }
+void put16(QByteArray& b, qsizetype at, quint16 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
+void put32(QByteArray& b, qsizetype at, quint32 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
 
 // Directory order: shorter names first, then by upper-case comparison.
 bool directoryLess(const QString& a, const QString& b)
@@ -70,7 +76,8 @@ QByteArray CompoundFile::serialize() const
         std::vector<std::pair<QString, const Node*>> kids;
         for (const auto& [name, child] : node->children)
             kids.emplace_back(name, child.get());
-        std::sort(kids.begin(), kids.end(), [](const auto& a, const auto& b) { return directoryLess(a.first, b.first); });
+        std::sort(kids.begin(), kids.end(),
+                  [](const auto& a, const auto& b) { return directoryLess(a.first, b.first); });
         std::vector<quint32> ids;
         for (const auto& [name, child] : kids) {
             Entry e;

@@ -36,13 +36,21 @@ std::optional<PictureDescription> loadPicture(const QString& path)
     PictureDescription p;
     p.bytes = file.readAll();
     const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) p.format = PictureFormat::Jpeg;
-    else if (ext == QLatin1String("dib")) p.format = PictureFormat::Dib;
-    else if (ext == QLatin1String("bmp")) { p.format = PictureFormat::Dib; p.bytes = p.bytes.mid(14); }
-    else if (ext == QLatin1String("wmf")) p.format = PictureFormat::Wmf;
-    else if (ext == QLatin1String("emf")) p.format = PictureFormat::Emf;
-    else if (ext == QLatin1String("tif") || ext == QLatin1String("tiff")) p.format = PictureFormat::Tiff;
-    else p.format = PictureFormat::Png;
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        p.format = PictureFormat::Jpeg;
+    else if (ext == QLatin1String("dib"))
+        p.format = PictureFormat::Dib;
+    else if (ext == QLatin1String("bmp")) {
+        p.format = PictureFormat::Dib;
+        p.bytes = p.bytes.mid(14);
+    } else if (ext == QLatin1String("wmf"))
+        p.format = PictureFormat::Wmf;
+    else if (ext == QLatin1String("emf"))
+        p.format = PictureFormat::Emf;
+    else if (ext == QLatin1String("tif") || ext == QLatin1String("tiff"))
+        p.format = PictureFormat::Tiff;
+    else
+        p.format = PictureFormat::Png;
     return p;
 }
 
@@ -65,7 +73,8 @@ std::optional<ShapeDescription> shapeOf(const QJsonObject& o, const QDir& base, 
         return ShapeDescription::pictureAt(*picture, rectOf(o.value(QLatin1String("at"))));
     }
     if (o.contains(QLatin1String("text")))
-        return ShapeDescription::textBoxAt(o.value(QLatin1String("text")).toString(), rectOf(o.value(QLatin1String("at"))));
+        return ShapeDescription::textBoxAt(o.value(QLatin1String("text")).toString(),
+                                           rectOf(o.value(QLatin1String("at"))));
     if (o.contains(QLatin1String("group"))) {
         QList<ShapeDescription> children;
         for (const QJsonValue& c : o.value(QLatin1String("group")).toArray()) {

@@ -60,14 +60,35 @@ constexpr quint32 emuPerInch = 914400;
 // --- Little-endian byte building. ---
 struct Bytes {
     QByteArray data;
-    Bytes& u8(quint8 v) { data.append(char(v)); return *this; }
-    Bytes& u16(quint16 v) { const quint16 le = qToLittleEndian(v); data.append(reinterpret_cast<const char*>(&le), 2); return *this; }
-    Bytes& u32(quint32 v) { const quint32 le = qToLittleEndian(v); data.append(reinterpret_cast<const char*>(&le), 4); return *this; }
-    Bytes& raw(const QByteArray& b) { data.append(b); return *this; }
+    Bytes& u8(quint8 v)
+    {
+        data.append(char(v));
+        return *this;
+    }
+    Bytes& u16(quint16 v)
+    {
+        const quint16 le = qToLittleEndian(v);
+        data.append(reinterpret_cast<const char*>(&le), 2);
+        return *this;
+    }
+    Bytes& u32(quint32 v)
+    {
+        const quint32 le = qToLittleEndian(v);
+        data.append(reinterpret_cast<const char*>(&le), 4);
+        return *this;
+    }
+    Bytes& raw(const QByteArray& b)
+    {
+        data.append(b);
+        return *this;
+    }
     void patch32(qsizetype at, quint32 v) { qToLittleEndian(v, data.data() + at); }
 };
 
-quint32 emu(double inches) { return quint32(qMax(0.0, inches) * emuPerInch + 0.5); }
+quint32 emu(double inches)
+{
+    return quint32(qMax(0.0, inches) * emuPerInch + 0.5);
+}
 
 // --- Contents stream blocks: an id byte, a type byte, then data. ---
 namespace block {
@@ -87,7 +108,10 @@ constexpr quint32 document = 0x44;
 constexpr quint32 borderArt = 0x46;
 } // namespace chunk
 
-void integerBlock(Bytes& out, quint8 id, quint32 value) { out.u8(id).u8(block::integer).u32(value); }
+void integerBlock(Bytes& out, quint8 id, quint32 value)
+{
+    out.u8(id).u8(block::integer).u32(value);
+}
 
 // Writes a container block whose body fill() appends.
 void containerBlock(Bytes& out, quint8 id, quint8 type, const std::function<void(Bytes&)>& fill)
@@ -152,7 +176,7 @@ QByteArray blipRecord(const PictureDescription& picture, const QByteArray& uid)
         const QByteArray compressed = qCompress(picture.bytes, 9).mid(4); // a zlib stream
         contents.u32(quint32(picture.bytes.size()));
         contents.u32(0).u32(0).u32(quint32(picture.bytes.size() ? 1000 : 0)).u32(1000); // bounds
-        contents.u32(emu(1)).u32(emu(1));                                                // size
+        contents.u32(emu(1)).u32(emu(1));                                               // size
         contents.u32(quint32(compressed.size()));
         contents.u8(0).u8(0xFE); // deflate, no filter
         contents.raw(compressed);
@@ -175,10 +199,10 @@ QByteArray storeEntry(const PictureDescription& picture, const QByteArray& uid, 
 
 struct Writer {
     const DocumentDescription& doc;
-    QList<QByteArray> chunks;     // Contents chunks, by sequence number
+    QList<QByteArray> chunks; // Contents chunks, by sequence number
     QList<quint32> chunkTypes;
-    QList<PictureDescription> pictures;  // in picture-index order
-    QList<QByteArray> borderTiles;       // in border-art order
+    QList<PictureDescription> pictures; // in picture-index order
+    QList<QByteArray> borderTiles;      // in border-art order
     quint32 nextSpid = 0x401;
 
     quint32 addChunk(quint32 type, QByteArray bytes)
@@ -230,7 +254,10 @@ struct Writer {
             Bytes spgr;
             Bytes leader;
             Bytes coords;
-            coords.u32(emu(s.inches.left())).u32(emu(s.inches.top())).u32(emu(s.inches.right())).u32(emu(s.inches.bottom()));
+            coords.u32(emu(s.inches.left()))
+                .u32(emu(s.inches.top()))
+                .u32(emu(s.inches.right()))
+                .u32(emu(s.inches.bottom()));
             record(leader, 1, 0, 0xF009, coords.data);
             Bytes fsp;
             fsp.u32(nextSpid++).u32(0x001 | 0x200); // group, has anchor
@@ -263,17 +290,17 @@ struct Writer {
             ++count;
         } else if (s.kind == ShapeDescription::Kind::Plain && !s.picture.bytes.isEmpty()) {
             pictures.append(s.picture);
-            options.u16(0x0180).u32(3);                                // a picture fill
-            options.u16(0x4186).u32(quint32(pictures.size()));         // the fill's picture, by index
+            options.u16(0x0180).u32(3);                        // a picture fill
+            options.u16(0x4186).u32(quint32(pictures.size())); // the fill's picture, by index
             count += 2;
         } else if (s.kind == ShapeDescription::Kind::Plain) {
             options.u16(0x0181).u32(0x00CC8844); // fill colour
             ++count;
         }
         if (!s.borderTile.isEmpty()) {
-            options.u16(0x01C0).u32(0);                                // line colour
+            options.u16(0x01C0).u32(0);                               // line colour
             options.u16(0x01CB).u32(quint32(s.borderPoints * 12700)); // line width: the border's
-            options.u16(0x01FF).u32(0x00080008);                       // the line is drawn
+            options.u16(0x01FF).u32(0x00080008);                      // the line is drawn
             count += 3;
         }
         record(sp, 3, quint16(count), 0xF00B, options.data);
@@ -284,7 +311,8 @@ struct Writer {
 
     // pageSeqNums holds the master page last when there is one.
     QByteArray contentsStream(const QList<quint32>& pageSeqNums, const QList<QList<quint32>>& shapeSeqNums,
-                              const QList<std::optional<quint32>>& backgroundSeqNums, std::optional<quint32> masterSeqNum)
+                              const QList<std::optional<quint32>>& backgroundSeqNums,
+                              std::optional<quint32> masterSeqNum)
     {
         // Page chunks take the sequence numbers right after the document's,
         // so they are filled in place.
@@ -388,9 +416,8 @@ QByteArray quillStore(const QStringList& texts)
     Bytes fonts;
     fonts.u32(0).u32(0).raw(QByteArray(12, '\0'));
 
-    const QList<Chunk> chunks{{"TEXT", text},      {"STRS", strs.data},  {"SYID", syid.data},
-                              {"FDPC", runs()},    {"FDPP", runs()},     {"STSH", sheet.data},
-                              {"STSH", sheet.data}, {"FONT", fonts.data}};
+    const QList<Chunk> chunks{{"TEXT", text},   {"STRS", strs.data},  {"SYID", syid.data},  {"FDPC", runs()},
+                              {"FDPP", runs()}, {"STSH", sheet.data}, {"STSH", sheet.data}, {"FONT", fonts.data}};
     Bytes q;
     q.raw(QByteArray(0x18, '\0'));
     q.u16(0x18).u16(quint16(chunks.size())).u32(0xFFFFFFFF);
@@ -417,8 +444,8 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
     QList<quint32> pageSeqNums;
     for (qsizetype p = 0; p < pages.size(); ++p)
         pageSeqNums.append(w.addChunk(chunk::page, {}));
-    const std::optional<quint32> masterSeqNum =
-        document.master ? std::optional<quint32>(pageSeqNums.last()) : std::nullopt;
+    const std::optional<quint32> masterSeqNum
+        = document.master ? std::optional<quint32>(pageSeqNums.last()) : std::nullopt;
 
     // The drawings, one per page, and the shape chunks they name.
     Bytes drawings;
@@ -432,8 +459,8 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
         fsp.u32(w.nextSpid++).u32(0x001 | 0x004); // group, patriarch
         record(patriarch, 2, 0, 0xF00A, fsp.data);
         record(spgr, 0xF, 0, 0xF004, patriarch.data);
-        backgroundSeqNums.append(pages.at(p).background ? std::optional<quint32>(w.drawShape(spgr, *pages.at(p).background))
-                                                        : std::nullopt);
+        backgroundSeqNums.append(
+            pages.at(p).background ? std::optional<quint32>(w.drawShape(spgr, *pages.at(p).background)) : std::nullopt);
         QList<quint32> onPage;
         for (const ShapeDescription& s : pages.at(p).shapes)
             onPage.append(w.drawShape(spgr, s));
@@ -471,26 +498,28 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
     if (!w.borderTiles.isEmpty()) {
         // Each border art: its tiles (here one), and which tile goes in each of the eight places.
         w.addChunk(chunk::borderArt, chunkOf([&](Bytes& b) {
-            containerBlock(b, 0x02, block::container, [&](Bytes& list) {
-                for (const QByteArray& tile : w.borderTiles)
-                    containerBlock(list, 0x00, block::container, [&](Bytes& entry) {
-                        containerBlock(entry, 0x0A, block::container, [&](Bytes& images) {
-                            containerBlock(images, 0x00, block::container, [&](Bytes& image) {
-                                containerBlock(image, 0x01, block::container, [&](Bytes& data) { data.raw(tile); });
-                                image.u32(0); // four bytes after the tile, as libmspub expects
-                            });
-                        });
-                        containerBlock(entry, 0x08, block::container, [&](Bytes& places) {
-                            for (int place = 0; place < 8; ++place)
-                                integerBlock(places, 0x00, 0);
-                        });
-                    });
-            });
-        }));
+                       containerBlock(b, 0x02, block::container, [&](Bytes& list) {
+                           for (const QByteArray& tile : w.borderTiles)
+                               containerBlock(list, 0x00, block::container, [&](Bytes& entry) {
+                                   containerBlock(entry, 0x0A, block::container, [&](Bytes& images) {
+                                       containerBlock(images, 0x00, block::container, [&](Bytes& image) {
+                                           containerBlock(image, 0x01, block::container,
+                                                          [&](Bytes& data) { data.raw(tile); });
+                                           image.u32(0); // four bytes after the tile, as libmspub expects
+                                       });
+                                   });
+                                   containerBlock(entry, 0x08, block::container, [&](Bytes& places) {
+                                       for (int place = 0; place < 8; ++place)
+                                           integerBlock(places, 0x00, 0);
+                                   });
+                               });
+                       });
+                   }));
     }
 
     CompoundFile file;
-    file.addStream(QStringLiteral("Contents"), w.contentsStream(pageSeqNums, shapeSeqNums, backgroundSeqNums, masterSeqNum));
+    file.addStream(QStringLiteral("Contents"),
+                   w.contentsStream(pageSeqNums, shapeSeqNums, backgroundSeqNums, masterSeqNum));
     file.addStream(QStringLiteral("Quill/QuillSub/CONTENTS"), quillStore(w.texts));
     file.addStream(QStringLiteral("Escher/EscherStm"), escher.data);
     file.addStream(QStringLiteral("Escher/EscherDelayStm"), delay.data);

@@ -7,9 +7,9 @@
 
 #include <QByteArray>
 #include <QList>
-#include <optional>
 #include <QRectF>
 #include <QString>
+#include <optional>
 
 namespace glintmark::pubwriter {
 
@@ -44,7 +44,9 @@ struct ShapeDescription {
 struct PageDescription {
     PageDescription() = default;
     PageDescription(QList<ShapeDescription> shapes, std::optional<ShapeDescription> background = std::nullopt)
-        : shapes(std::move(shapes)), background(std::move(background)) {}
+        : shapes(std::move(shapes)), background(std::move(background))
+    {
+    }
 
     QList<ShapeDescription> shapes;
     // The page's background: a shape drawn behind everything, not one of the page's shapes.

@@ -38,7 +38,9 @@ QByteArray landscapePhotoJpeg(int width, int height, int seed)
     for (int layer = 0; layer < 3; ++layer) {
         QPainterPath hills(QPointF(0, height));
         for (int x = 0; x <= width; x += 8)
-            hills.lineTo(x, height * (0.55 + 0.1 * layer) + std::sin((x + seed * 50.0 + layer * 90) / (40.0 + layer * 20)) * height * 0.06);
+            hills.lineTo(x,
+                         height * (0.55 + 0.1 * layer)
+                             + std::sin((x + seed * 50.0 + layer * 90) / (40.0 + layer * 20)) * height * 0.06);
         hills.lineTo(width, height);
         hills.closeSubpath();
         p.setBrush(QColor::fromHsv(100 + layer * 15, 140 + layer * 30, 150 - layer * 30));
@@ -83,11 +85,11 @@ QByteArray starWmf()
             records.append(buf, 2);
         }
     };
-    rec(0x020B, {0, 0});           // window origin
-    rec(0x020C, {1000, 1000});     // window extent
+    rec(0x020B, {0, 0});                         // window origin
+    rec(0x020C, {1000, 1000});                   // window extent
     rec(0x02FC, {0, qint16(0x30C0), 0x00F0, 0}); // solid brush, colour 0x00F030C0
     rec(0x012D, {0});
-    rec(0x02FA, {0, 20, 0, 0x0020, 0x0040});      // pen
+    rec(0x02FA, {0, 20, 0, 0x0020, 0x0040}); // pen
     rec(0x012D, {1});
     QList<qint16> star{10};
     for (int i = 0; i < 10; ++i) {
@@ -98,8 +100,14 @@ QByteArray starWmf()
     rec(0x0000, {});
     QByteArray header;
     char buf[4];
-    auto put16 = [&](quint16 v) { qToLittleEndian(v, buf); header.append(buf, 2); };
-    auto put32 = [&](quint32 v) { qToLittleEndian(v, buf); header.append(buf, 4); };
+    auto put16 = [&](quint16 v) {
+        qToLittleEndian(v, buf);
+        header.append(buf, 2);
+    };
+    auto put32 = [&](quint32 v) {
+        qToLittleEndian(v, buf);
+        header.append(buf, 4);
+    };
     put16(1);
     put16(9);
     put16(0x0300);
@@ -118,16 +126,18 @@ std::vector<std::pair<QString, DocumentDescription>> workloadDocuments()
         PageDescription page;
         for (int i = 0; i < 100; ++i) {
             const int seed = p * 100 + i;
-            PictureDescription picture = seed % 3 == 0 ? PictureDescription{PictureFormat::Jpeg, landscapePhotoJpeg(160, 120, seed)}
-                                                : PictureDescription{PictureFormat::Png, patternPng(96, 96, seed)};
-            page.shapes.append(ShapeDescription::pictureAt(picture, QRectF(0.5 + (i % 10) * 0.75, 0.5 + (i / 10) * 1.0, 0.7, 0.7)));
+            PictureDescription picture = seed % 3 == 0
+                ? PictureDescription{PictureFormat::Jpeg, landscapePhotoJpeg(160, 120, seed)}
+                : PictureDescription{PictureFormat::Png, patternPng(96, 96, seed)};
+            page.shapes.append(
+                ShapeDescription::pictureAt(picture, QRectF(0.5 + (i % 10) * 0.75, 0.5 + (i / 10) * 1.0, 0.7, 0.7)));
         }
         many.pages.append(page);
     }
     out.emplace_back(QStringLiteral("pictures-2000.pub"), many);
     DocumentDescription huge;
-    huge.pages.append(PageDescription{{ShapeDescription::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(7746, 5164, 9)},
-                                                     QRectF(0.5, 0.5, 7.5, 5))}});
+    huge.pages.append(PageDescription{{ShapeDescription::pictureAt(
+        {PictureFormat::Jpeg, landscapePhotoJpeg(7746, 5164, 9)}, QRectF(0.5, 0.5, 7.5, 5))}});
     out.emplace_back(QStringLiteral("photo-40mp.pub"), huge);
     return out;
 }
@@ -136,7 +146,8 @@ std::vector<std::pair<QString, QByteArray>> damagedVariants(const QByteArray& do
 {
     std::vector<std::pair<QString, QByteArray>> out;
     for (int percent : {1, 5, 10, 25, 50, 75, 90, 99})
-        out.emplace_back(QStringLiteral("truncated-%1.pub").arg(percent), document.left(document.size() * percent / 100));
+        out.emplace_back(QStringLiteral("truncated-%1.pub").arg(percent),
+                         document.left(document.size() * percent / 100));
     // Every 4-byte value that looks like a length or count, made huge, zero,
     // or pointing back at itself (a loop), one at a time.
     int made = 0;
@@ -163,22 +174,28 @@ std::vector<std::pair<QString, DocumentDescription>> sampleDocuments()
     std::vector<std::pair<QString, DocumentDescription>> out;
 
     DocumentDescription flyer;
-    flyer.pages.append(PageDescription{{ShapeDescription::textBoxAt(QStringLiteral("Summer Fair"), QRectF(1, 0.6, 6.5, 1)),
-                                 ShapeDescription::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(640, 400, 1)}, QRectF(1, 2, 6.5, 4)),
-                                 ShapeDescription::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(480, 360, 2)}, QRectF(2, 6.5, 4.5, 3.4))}});
+    flyer.pages.append(PageDescription{
+        {ShapeDescription::textBoxAt(QStringLiteral("Summer Fair"), QRectF(1, 0.6, 6.5, 1)),
+         ShapeDescription::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(640, 400, 1)}, QRectF(1, 2, 6.5, 4)),
+         ShapeDescription::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(480, 360, 2)},
+                                     QRectF(2, 6.5, 4.5, 3.4))}});
     out.emplace_back(QStringLiteral("flyer.pub"), flyer);
 
     DocumentDescription newsletter;
-    newsletter.pages.append(PageDescription{{ShapeDescription::textBoxAt(QStringLiteral("Neighbourhood News"), QRectF(1, 0.5, 6.5, 1)),
-                                      ShapeDescription::pictureAt({PictureFormat::Png, patternPng(300, 300, 3)}, QRectF(1, 2, 3, 3)),
-                                      ShapeDescription::plainAt(QRectF(4.5, 2, 3, 3))}});
-    newsletter.pages.append(PageDescription{{ShapeDescription::groupOf({ShapeDescription::pictureAt({PictureFormat::Png, patternPng(200, 120, 4)}, QRectF(1, 1, 3, 1.8)),
-                                                          ShapeDescription::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(320, 200, 5)}, QRectF(4.5, 1, 3, 1.9))})}});
+    newsletter.pages.append(
+        PageDescription{{ShapeDescription::textBoxAt(QStringLiteral("Neighbourhood News"), QRectF(1, 0.5, 6.5, 1)),
+                         ShapeDescription::pictureAt({PictureFormat::Png, patternPng(300, 300, 3)}, QRectF(1, 2, 3, 3)),
+                         ShapeDescription::plainAt(QRectF(4.5, 2, 3, 3))}});
+    newsletter.pages.append(PageDescription{{ShapeDescription::groupOf(
+        {ShapeDescription::pictureAt({PictureFormat::Png, patternPng(200, 120, 4)}, QRectF(1, 1, 3, 1.8)),
+         ShapeDescription::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(320, 200, 5)},
+                                     QRectF(4.5, 1, 3, 1.9))})}});
     out.emplace_back(QStringLiteral("newsletter.pub"), newsletter);
 
     DocumentDescription art;
-    art.pages.append(PageDescription{{ShapeDescription::pictureAt({PictureFormat::Wmf, starWmf()}, QRectF(1.5, 1.5, 5, 5)),
-                               ShapeDescription::pictureAt({PictureFormat::Png, patternPng(256, 256, 7)}, QRectF(3, 7, 2.5, 2.5))}});
+    art.pages.append(PageDescription{
+        {ShapeDescription::pictureAt({PictureFormat::Wmf, starWmf()}, QRectF(1.5, 1.5, 5, 5)),
+         ShapeDescription::pictureAt({PictureFormat::Png, patternPng(256, 256, 7)}, QRectF(3, 7, 2.5, 2.5))}});
     out.emplace_back(QStringLiteral("vector-art.pub"), art);
     return out;
 }

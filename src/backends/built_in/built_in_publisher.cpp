@@ -17,7 +17,8 @@ namespace {
 
 RunError readerStopped(const QString& document, const QString& why)
 {
-    return {error_number::serverUnavailable, QStringLiteral("The built-in reader stopped while reading \"%1\": %2").arg(document, why)};
+    return {error_number::serverUnavailable,
+            QStringLiteral("The built-in reader stopped while reading \"%1\": %2").arg(document, why)};
 }
 
 class ReaderApplication final : public PublisherApplication {
@@ -141,8 +142,9 @@ private:
         // The limit counts the time the reader works on the document, not the
         // time this program spends writing its pictures.
         if (readerMilliseconds_ + callTimer_.elapsed() > qint64(limits_.secondsPerDocument) * 1000)
-            return readerStopped(document_, QStringLiteral("reading took longer than the limit of %1 seconds per document")
-                                                .arg(limits_.secondsPerDocument));
+            return readerStopped(document_,
+                                 QStringLiteral("reading took longer than the limit of %1 seconds per document")
+                                     .arg(limits_.secondsPerDocument));
         if (process_->state() == QProcess::NotRunning && process_->bytesAvailable() == 0)
             return exitError();
         if (process_->bytesAvailable() == 0)
@@ -171,7 +173,8 @@ private:
             ReaderApplication& self;
             ~Account() { self.readerMilliseconds_ += self.callTimer_.elapsed(); }
         } account{*this};
-        auto malformed = [this] { return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer"))); };
+        auto malformed
+            = [this] { return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer"))); };
         for (;;) {
             inbox_.append(process_->readAll());
             if (inbox_.size() >= 4) {
@@ -203,8 +206,11 @@ private:
             return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
         QImage image(width, height, QImage::Format_RGB32);
         if (image.isNull() || image.sizeInBytes() != bytes)
-            return stopWith({error_number::outOfMemory, QStringLiteral("Out of memory: no room for a %1 × %2 picture of \"%3\"")
-                                    .arg(width).arg(height).arg(document_)});
+            return stopWith({error_number::outOfMemory,
+                             QStringLiteral("Out of memory: no room for a %1 × %2 picture of \"%3\"")
+                                 .arg(width)
+                                 .arg(height)
+                                 .arg(document_)});
         char* target = reinterpret_cast<char*>(image.bits());
         qint64 got = std::min<qint64>(bytes, inbox_.size() - 14);
         memcpy(target, inbox_.constData() + 14, size_t(got));
@@ -300,17 +306,20 @@ bool BuiltInPublisher::available() const
 Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::create()
 {
     if (!available())
-        return RunError{error_number::cannotCreateObject, QStringLiteral("ActiveX component can't create object: the built-in reader (%1) is missing")
-                                 .arg(program_)};
+        return RunError{
+            error_number::cannotCreateObject,
+            QStringLiteral("ActiveX component can't create object: the built-in reader (%1) is missing").arg(program_)};
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(program_, {QStringLiteral("--memory-mb"), QString::number(limits_.memoryBytes >> 20),
-                              QStringLiteral("--max-side"), QString::number(limits_.maxSide),
-                              QStringLiteral("--max-pixels"), QString::number(limits_.maxPixels),
-                              QStringLiteral("--max-vector-side"), QString::number(limits_.maxVectorSide)});
+    process->start(program_,
+                   {QStringLiteral("--memory-mb"), QString::number(limits_.memoryBytes >> 20),
+                    QStringLiteral("--max-side"), QString::number(limits_.maxSide), QStringLiteral("--max-pixels"),
+                    QString::number(limits_.maxPixels), QStringLiteral("--max-vector-side"),
+                    QString::number(limits_.maxVectorSide)});
     if (!process->waitForStarted(10000))
-        return RunError{error_number::cannotCreateObject, QStringLiteral("ActiveX component can't create object: the built-in reader did not start (%1)")
-                                 .arg(process->errorString())};
+        return RunError{error_number::cannotCreateObject,
+                        QStringLiteral("ActiveX component can't create object: the built-in reader did not start (%1)")
+                            .arg(process->errorString())};
     return std::unique_ptr<PublisherApplication>(
         std::make_unique<ReaderApplication>(std::move(process), clipboard_, loop_, limits_));
 }

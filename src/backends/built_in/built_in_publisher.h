@@ -16,7 +16,9 @@ namespace glintmark::reader {
 class BuiltInPublisher final : public PublisherConnector {
 public:
     BuiltInPublisher(QString readerProgram, Clipboard& clipboard, EventLoop& loop, ReaderLimits limits = {})
-        : program_(std::move(readerProgram)), clipboard_(clipboard), loop_(loop), limits_(limits) {}
+        : program_(std::move(readerProgram)), clipboard_(clipboard), loop_(loop), limits_(limits)
+    {
+    }
 
     Result<std::unique_ptr<PublisherApplication>> create() override;
     // The built-in reader is never "running" on its own.

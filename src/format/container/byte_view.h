@@ -36,8 +36,7 @@ struct ByteView {
     }
 
 private:
-    template <typename T>
-    T read(qsizetype at, T missing) const
+    template <typename T> T read(qsizetype at, T missing) const
     {
         return fits(at, qsizetype(sizeof(T))) ? qFromLittleEndian<T>(all.constData() + at) : missing;
     }

@@ -7,15 +7,15 @@
 namespace glintmark::reader {
 
 namespace drawing_record {
-constexpr quint16 drawingGroup = 0xF000;  // OfficeArtDggContainer
-constexpr quint16 pictureStore = 0xF001;  // OfficeArtBStoreContainer
-constexpr quint16 drawing = 0xF002;       // OfficeArtDgContainer: one page's drawing
-constexpr quint16 group = 0xF003;         // OfficeArtSpgrContainer
-constexpr quint16 shape = 0xF004;         // OfficeArtSpContainer
-constexpr quint16 pictureEntry = 0xF007;  // OfficeArtFBSE: a picture store entry
+constexpr quint16 drawingGroup = 0xF000;     // OfficeArtDggContainer
+constexpr quint16 pictureStore = 0xF001;     // OfficeArtBStoreContainer
+constexpr quint16 drawing = 0xF002;          // OfficeArtDgContainer: one page's drawing
+constexpr quint16 group = 0xF003;            // OfficeArtSpgrContainer
+constexpr quint16 shape = 0xF004;            // OfficeArtSpContainer
+constexpr quint16 pictureEntry = 0xF007;     // OfficeArtFBSE: a picture store entry
 constexpr quint16 groupCoordinates = 0xF009; // OfficeArtFSPGR
-constexpr quint16 shapeHeader = 0xF00A;   // OfficeArtFSP
-constexpr quint16 options = 0xF00B;       // OfficeArtFOPT
+constexpr quint16 shapeHeader = 0xF00A;      // OfficeArtFSP
+constexpr quint16 options = 0xF00B;          // OfficeArtFOPT
 constexpr quint16 childAnchor = 0xF00F;
 constexpr quint16 clientAnchor = 0xF010;
 constexpr quint16 clientData = 0xF011;
@@ -34,16 +34,16 @@ constexpr quint16 cmykJpeg = 0xF02A;
 constexpr quint32 shapeIsGroupFlag = 0x1;
 
 namespace drawing_property {
-constexpr quint16 textId = 0x0080;        // lTxid: the shape holds text
+constexpr quint16 textId = 0x0080; // lTxid: the shape holds text
 constexpr quint16 cropFromTop = 0x0100;
 constexpr quint16 cropFromBottom = 0x0101;
 constexpr quint16 cropFromLeft = 0x0102;
 constexpr quint16 cropFromRight = 0x0103;
-constexpr quint16 picture = 0x0104;       // pib: 1-based index into the picture store
+constexpr quint16 picture = 0x0104; // pib: 1-based index into the picture store
 constexpr quint16 fillType = 0x0180;
-constexpr quint16 fillPicture = 0x0186;   // fillBlip
-constexpr quint16 lineWidth = 0x01CB;     // in EMU
-constexpr quint16 lineFlags = 0x01FF;     // line style booleans
+constexpr quint16 fillPicture = 0x0186; // fillBlip
+constexpr quint16 lineWidth = 0x01CB;   // in EMU
+constexpr quint16 lineFlags = 0x01FF;   // line style booleans
 // Publisher's own client anchor and client data.
 constexpr quint16 anchorLeft = 0x2001;
 constexpr quint16 anchorTop = 0x2002;

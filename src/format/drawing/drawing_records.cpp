@@ -31,7 +31,8 @@ void forEachDrawingRecord(const QByteArray& data, qsizetype begin, qsizetype end
         if (!r)
             return;
         visit(*r);
-        offset = r->contents + r->length + ((r->type == drawing_record::drawingGroup || r->type == drawing_record::drawing) ? 4 : 0);
+        offset = r->contents + r->length
+            + ((r->type == drawing_record::drawingGroup || r->type == drawing_record::drawing) ? 4 : 0);
     }
 }
 

@@ -47,14 +47,41 @@ PictureData pictureFromBlip(const QByteArray& record)
     qsizetype skip = 17;
     bool metafile = false;
     switch (r->type) {
-    case drawing_record::emf: picture.kind = PictureKind::Emf; metafile = true; skip = instance == 0x3D4 ? 16 : 32; break;
-    case drawing_record::wmf: picture.kind = PictureKind::Wmf; metafile = true; skip = instance == 0x216 ? 16 : 32; break;
-    case drawing_record::pict: picture.kind = PictureKind::Pict; metafile = true; skip = instance == 0x542 ? 16 : 32; break;
-    case drawing_record::jpeg: picture.kind = PictureKind::Jpeg; skip = (instance == 0x46A || instance == 0x6E2) ? 17 : 33; break;
-    case drawing_record::cmykJpeg: picture.kind = PictureKind::Jpeg; skip = (instance == 0x46B || instance == 0x6E3) ? 17 : 33; break;
-    case drawing_record::png: picture.kind = PictureKind::Png; skip = instance == 0x6E0 ? 17 : 33; break;
-    case drawing_record::dib: picture.kind = PictureKind::Dib; skip = instance == 0x7A8 ? 17 : 33; break;
-    case drawing_record::tiff: picture.kind = PictureKind::Tiff; skip = instance == 0x6E4 ? 17 : 33; break;
+    case drawing_record::emf:
+        picture.kind = PictureKind::Emf;
+        metafile = true;
+        skip = instance == 0x3D4 ? 16 : 32;
+        break;
+    case drawing_record::wmf:
+        picture.kind = PictureKind::Wmf;
+        metafile = true;
+        skip = instance == 0x216 ? 16 : 32;
+        break;
+    case drawing_record::pict:
+        picture.kind = PictureKind::Pict;
+        metafile = true;
+        skip = instance == 0x542 ? 16 : 32;
+        break;
+    case drawing_record::jpeg:
+        picture.kind = PictureKind::Jpeg;
+        skip = (instance == 0x46A || instance == 0x6E2) ? 17 : 33;
+        break;
+    case drawing_record::cmykJpeg:
+        picture.kind = PictureKind::Jpeg;
+        skip = (instance == 0x46B || instance == 0x6E3) ? 17 : 33;
+        break;
+    case drawing_record::png:
+        picture.kind = PictureKind::Png;
+        skip = instance == 0x6E0 ? 17 : 33;
+        break;
+    case drawing_record::dib:
+        picture.kind = PictureKind::Dib;
+        skip = instance == 0x7A8 ? 17 : 33;
+        break;
+    case drawing_record::tiff:
+        picture.kind = PictureKind::Tiff;
+        skip = instance == 0x6E4 ? 17 : 33;
+        break;
     default: return {};
     }
     const qsizetype start = r->contents + skip;
@@ -104,21 +131,22 @@ QList<PictureData> pictureIndex(const QByteArray& escher, const QByteArray& dela
         forEachDrawingRecord(escher, top.contents, top.contents + top.length, [&](const DrawingRecord& store) {
             if (store.type != drawing_record::pictureStore)
                 return;
-            forEachDrawingRecord(escher, store.contents, store.contents + store.length, [&](const DrawingRecord& entry) {
-                PictureData picture;
-                if (entry.type == drawing_record::pictureEntry && entry.length >= 36) {
-                    if (entry.length > 36) { // the picture sits inside the entry
-                        picture = pictureFromBlip(
-                            QByteArray::fromRawData(escher.constData() + entry.contents + 36, entry.length - 36));
-                    } else {
-                        const quint32 size = ByteView{escher}.u32(entry.contents + 20);
-                        const quint32 offset = ByteView{escher}.u32(entry.contents + 28);
-                        if (qint64(offset) + size <= delay.size())
-                            picture = pictureFromBlip(QByteArray::fromRawData(delay.constData() + offset, size));
+            forEachDrawingRecord(
+                escher, store.contents, store.contents + store.length, [&](const DrawingRecord& entry) {
+                    PictureData picture;
+                    if (entry.type == drawing_record::pictureEntry && entry.length >= 36) {
+                        if (entry.length > 36) { // the picture sits inside the entry
+                            picture = pictureFromBlip(
+                                QByteArray::fromRawData(escher.constData() + entry.contents + 36, entry.length - 36));
+                        } else {
+                            const quint32 size = ByteView{escher}.u32(entry.contents + 20);
+                            const quint32 offset = ByteView{escher}.u32(entry.contents + 28);
+                            if (qint64(offset) + size <= delay.size())
+                                picture = pictureFromBlip(QByteArray::fromRawData(delay.constData() + offset, size));
+                        }
                     }
-                }
-                pictures.append(picture);
-            });
+                    pictures.append(picture);
+                });
         });
     });
     return pictures;

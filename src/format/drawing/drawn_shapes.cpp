@@ -24,7 +24,8 @@ void readOptions(const QByteArray& d, const DrawingRecord& part, DrawnShape& sha
         shape.lineWidthEmu = option(lineWidth).value_or(defaultLineWidthEmu);
     // Crop from each side: signed 16.16 fractions of the picture.
     auto fraction = [&](quint16 id) { return qint32(option(id).value_or(0)) / 65536.0; };
-    shape.crop = QMarginsF(fraction(cropFromLeft), fraction(cropFromTop), fraction(cropFromRight), fraction(cropFromBottom));
+    shape.crop
+        = QMarginsF(fraction(cropFromLeft), fraction(cropFromTop), fraction(cropFromRight), fraction(cropFromBottom));
 }
 
 void readPart(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
@@ -36,14 +37,15 @@ void readPart(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
         if (part.length >= 8)
             shape.isGroup = view.u32(p + 4) & shapeIsGroupFlag;
         break;
-    case drawing_record::options:
-        readOptions(d, part, shape);
-        break;
+    case drawing_record::options: readOptions(d, part, shape); break;
     case drawing_record::clientAnchor: {
-        const auto xs = drawingRecordValue(d, part, anchorLeft, 4, 4), ys = drawingRecordValue(d, part, anchorTop, 4, 4);
-        const auto xe = drawingRecordValue(d, part, anchorRight, 4, 4), ye = drawingRecordValue(d, part, anchorBottom, 4, 4);
+        const auto xs = drawingRecordValue(d, part, anchorLeft, 4, 4),
+                   ys = drawingRecordValue(d, part, anchorTop, 4, 4);
+        const auto xe = drawingRecordValue(d, part, anchorRight, 4, 4),
+                   ye = drawingRecordValue(d, part, anchorBottom, 4, 4);
         if (xs && ys && xe && ye)
-            shape.size = QSizeF((double(qint32(*xe)) - qint32(*xs)) / emuPerInch, (double(qint32(*ye)) - qint32(*ys)) / emuPerInch);
+            shape.size = QSizeF((double(qint32(*xe)) - qint32(*xs)) / emuPerInch,
+                                (double(qint32(*ye)) - qint32(*ys)) / emuPerInch);
         break;
     }
     case drawing_record::childAnchor:
@@ -54,7 +56,8 @@ void readPart(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
         break;
     case drawing_record::groupCoordinates:
         if (part.length >= 16)
-            shape.groupCoordinates = QRectF(QPointF(view.s32(p), view.s32(p + 4)), QPointF(view.s32(p + 8), view.s32(p + 12)));
+            shape.groupCoordinates
+                = QRectF(QPointF(view.s32(p), view.s32(p + 4)), QPointF(view.s32(p + 8), view.s32(p + 12)));
         break;
     case drawing_record::clientData: {
         const auto seq = drawingRecordValue(d, part, shapeSequence, 4, int((part.length - 4) / 6));
@@ -62,8 +65,7 @@ void readPart(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
         shape.seqNum = seq.value_or(0);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -99,7 +101,8 @@ QList<DrawnShape> drawnShapes(const QByteArray& d, const DrawingRecord& containe
         if (r.type != drawing_record::shape)
             return;
         DrawnShape shape;
-        forEachDrawingRecord(d, r.contents, r.contents + r.length, [&](const DrawingRecord& part) { readPart(d, part, shape); });
+        forEachDrawingRecord(d, r.contents, r.contents + r.length,
+                             [&](const DrawingRecord& part) { readPart(d, part, shape); });
         shapes.append(shape);
     });
     return shapes;

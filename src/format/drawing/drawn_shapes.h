@@ -21,10 +21,10 @@ struct DrawnShape {
     std::optional<quint32> pib;
     std::optional<quint32> fillPib; // a shape filled with a picture (not a pattern)
     bool hasText = false;
-    quint32 lineWidthEmu = 0;       // no line drawn; border art takes the line's width
+    quint32 lineWidthEmu = 0; // no line drawn; border art takes the line's width
     QList<DrawnShape> children;
     bool isGroup = false;
-    QSizeF size;        // placed size: inches for a page's shape, group units for a group's child
+    QSizeF size; // placed size: inches for a page's shape, group units for a group's child
     bool childAnchor = false;
     QRectF groupCoordinates; // for a group's own record: the units its children are placed in
     QMarginsF crop;

@@ -14,10 +14,10 @@ class DrawingCollector final : public librevenge::RVNGDrawingInterface {
 public:
     DocumentModel takeDocument() { return std::move(document_); }
 
-    void startDocument(const librevenge::RVNGPropertyList&) override {}
-    void endDocument() override {}
-    void setDocumentMetaData(const librevenge::RVNGPropertyList&) override {}
-    void defineEmbeddedFont(const librevenge::RVNGPropertyList&) override {}
+    void startDocument(const librevenge::RVNGPropertyList&) override { }
+    void endDocument() override { }
+    void setDocumentMetaData(const librevenge::RVNGPropertyList&) override { }
+    void defineEmbeddedFont(const librevenge::RVNGPropertyList&) override { }
     void startPage(const librevenge::RVNGPropertyList&) override;
     void endPage() override;
     void startMasterPage(const librevenge::RVNGPropertyList&) override { ++masterDepth_; }
@@ -25,8 +25,8 @@ public:
     void setStyle(const librevenge::RVNGPropertyList& style) override;
     void startLayer(const librevenge::RVNGPropertyList&) override { lastWasPlainDrawing_ = false; }
     void endLayer() override { lastWasPlainDrawing_ = false; }
-    void startEmbeddedGraphics(const librevenge::RVNGPropertyList&) override {}
-    void endEmbeddedGraphics() override {}
+    void startEmbeddedGraphics(const librevenge::RVNGPropertyList&) override { }
+    void endEmbeddedGraphics() override { }
     void openGroup(const librevenge::RVNGPropertyList&) override { lastWasPlainDrawing_ = false; }
     void closeGroup() override { lastWasPlainDrawing_ = false; }
     void drawRectangle(const librevenge::RVNGPropertyList& p) override { drawShape(p); }
@@ -39,31 +39,31 @@ public:
     void startTextObject(const librevenge::RVNGPropertyList&) override;
     void endTextObject() override;
     void startTableObject(const librevenge::RVNGPropertyList&) override;
-    void openTableRow(const librevenge::RVNGPropertyList&) override {}
-    void closeTableRow() override {}
-    void openTableCell(const librevenge::RVNGPropertyList&) override {}
-    void closeTableCell() override {}
-    void insertCoveredTableCell(const librevenge::RVNGPropertyList&) override {}
+    void openTableRow(const librevenge::RVNGPropertyList&) override { }
+    void closeTableRow() override { }
+    void openTableCell(const librevenge::RVNGPropertyList&) override { }
+    void closeTableCell() override { }
+    void insertCoveredTableCell(const librevenge::RVNGPropertyList&) override { }
     void endTableObject() override;
     void insertTab() override { appendText(QStringLiteral("\t")); }
     void insertSpace() override { appendText(QStringLiteral(" ")); }
     void insertText(const librevenge::RVNGString& text) override;
     void insertLineBreak() override { appendText(QStringLiteral("\n")); }
-    void insertField(const librevenge::RVNGPropertyList&) override {}
-    void openOrderedListLevel(const librevenge::RVNGPropertyList&) override {}
-    void openUnorderedListLevel(const librevenge::RVNGPropertyList&) override {}
-    void closeOrderedListLevel() override {}
-    void closeUnorderedListLevel() override {}
-    void openListElement(const librevenge::RVNGPropertyList&) override {}
-    void closeListElement() override {}
-    void defineParagraphStyle(const librevenge::RVNGPropertyList&) override {}
-    void openParagraph(const librevenge::RVNGPropertyList&) override {}
+    void insertField(const librevenge::RVNGPropertyList&) override { }
+    void openOrderedListLevel(const librevenge::RVNGPropertyList&) override { }
+    void openUnorderedListLevel(const librevenge::RVNGPropertyList&) override { }
+    void closeOrderedListLevel() override { }
+    void closeUnorderedListLevel() override { }
+    void openListElement(const librevenge::RVNGPropertyList&) override { }
+    void closeListElement() override { }
+    void defineParagraphStyle(const librevenge::RVNGPropertyList&) override { }
+    void openParagraph(const librevenge::RVNGPropertyList&) override { }
     void closeParagraph() override { appendText(QStringLiteral("\n")); }
-    void defineCharacterStyle(const librevenge::RVNGPropertyList&) override {}
-    void openSpan(const librevenge::RVNGPropertyList&) override {}
-    void closeSpan() override {}
-    void openLink(const librevenge::RVNGPropertyList&) override {}
-    void closeLink() override {}
+    void defineCharacterStyle(const librevenge::RVNGPropertyList&) override { }
+    void openSpan(const librevenge::RVNGPropertyList&) override { }
+    void closeSpan() override { }
+    void openLink(const librevenge::RVNGPropertyList&) override { }
+    void closeLink() override { }
 
 private:
     bool collecting() const { return masterDepth_ == 0 && inPage_; }

@@ -28,7 +28,8 @@ QList<PictureData> framedMetafiles(const QByteArray& contents)
             break;
         const quint32 length = qFromLittleEndian<quint32>(contents.constData() + at + 4);
         const qsizetype data = at + 8;
-        if (length >= 18 && qint64(data) + length <= contents.size() && looksLikeWmf(contents.constData() + data, length)) {
+        if (length >= 18 && qint64(data) + length <= contents.size()
+            && looksLikeWmf(contents.constData() + data, length)) {
             PictureData picture;
             picture.kind = PictureKind::Wmf;
             picture.bytes = contents.mid(data, length);
@@ -98,8 +99,7 @@ PictureData presentationPicture(const QByteArray& presentation)
         if (sniffPictureKind(presentation.mid(data, 44)) == PictureKind::Emf)
             return {PictureKind::Emf, presentation.mid(data, available)};
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 

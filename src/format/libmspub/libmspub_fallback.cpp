@@ -1,14 +1,14 @@
 #include "libmspub_fallback.h"
 
 #include "drawing_collector.h"
-#include "legacy_pictures.h"
 #include "format/container/stream_bytes.h"
 #include "format/document_reader.h"
 #include "format/drawing/drawing_store.h"
+#include "legacy_pictures.h"
 
+#include <algorithm>
 #include <libmspub/libmspub.h>
 #include <librevenge-stream/librevenge-stream.h>
-#include <algorithm>
 #include <memory>
 
 namespace glintmark::reader {
@@ -88,7 +88,8 @@ Result<DocumentModel> readWithLibmspub(const QByteArray& bytes, const QString& p
         return model;
     }
     if (!supported)
-        return document_errors::damaged(path); // a Publisher document (the version check said so) libmspub cannot follow
+        return document_errors::damaged(
+            path); // a Publisher document (the version check said so) libmspub cannot follow
     addLegacyPictures(stream, model);
     if (!parsed && model.pictureCount() == 0)
         return document_errors::damaged(path);

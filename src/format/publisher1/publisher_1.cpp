@@ -32,7 +32,7 @@ struct Zone {
 
 class Publisher1Structures : ByteView {
 public:
-    explicit Publisher1Structures(const QByteArray& file) : ByteView{file} {}
+    explicit Publisher1Structures(const QByteArray& file) : ByteView{file} { }
 
     std::optional<DocumentModel> read()
     {
@@ -69,7 +69,6 @@ public:
     }
 
 private:
-
     std::optional<Zone> zone(qsizetype at) const
     {
         if (!fits(at, 10))
@@ -235,14 +234,16 @@ private:
         const QByteArray native = all.mid(p, size);
         p += size;
         switch (sniffPictureKind(native)) {
-        case PictureKind::Bmp: case PictureKind::Png: case PictureKind::Jpeg: case PictureKind::Gif: case PictureKind::Tiff:
-            return PictureData(sniffPictureKind(native), native);
-        default:
-            break;
+        case PictureKind::Bmp:
+        case PictureKind::Png:
+        case PictureKind::Jpeg:
+        case PictureKind::Gif:
+        case PictureKind::Tiff: return PictureData(sniffPictureKind(native), native);
+        default: break;
         }
         quint32 width = 0, height = 0;
-        if (!word(version) || !word(format) || format != 5 || !text(name) || !word(width) || !word(height) || !word(size)
-            || size < 18 || size > quint32(end - p))
+        if (!word(version) || !word(format) || format != 5 || !text(name) || !word(width) || !word(height)
+            || !word(size) || size < 18 || size > quint32(end - p))
             return std::nullopt;
         if (name == "METAFILEPICT") { // a mapping mode, a size and a handle, then the metafile
             const QByteArray metafile = all.mid(p + 8, size - 8);

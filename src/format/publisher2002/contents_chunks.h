@@ -46,7 +46,8 @@ struct Chunk {
 // The block at `at`, when it fits before end.
 std::optional<Block> blockAt(const QByteArray& contents, qsizetype at, qsizetype end);
 // Calls visit for each block from begin to end; false when they do not fit.
-bool forEachBlock(const QByteArray& contents, qsizetype begin, qsizetype end, const std::function<void(const Block&)>& visit);
+bool forEachBlock(const QByteArray& contents, qsizetype begin, qsizetype end,
+                  const std::function<void(const Block&)>& visit);
 // The blocks inside a container block.
 bool forEachItem(const QByteArray& contents, const Block& container, const std::function<void(const Block&)>& visit);
 // A chunk's blocks; false when the chunk does not fit in the stream.

@@ -66,7 +66,8 @@ struct PageLayout {
 
 std::optional<QList<quint32>> readPageOrder(const QByteArray& c, const QList<Chunk>& chunks)
 {
-    const auto document = std::find_if(chunks.begin(), chunks.end(), [](const Chunk& k) { return k.type == chunk_type::document; });
+    const auto document
+        = std::find_if(chunks.begin(), chunks.end(), [](const Chunk& k) { return k.type == chunk_type::document; });
     if (document == chunks.end())
         return std::nullopt;
     QList<quint32> order;
@@ -107,8 +108,11 @@ std::optional<PageLayout> readPageLayout(const QByteArray& c, const QList<Chunk>
     for (qsizetype index = 0; index < pages.size(); ++index) {
         const PageChunk& page = pages.at(index);
         const PageChunk* master = page.appliedMaster && masters.contains(*page.appliedMaster)
-            ? &*masters.constFind(*page.appliedMaster) : nullptr;
-        const std::optional<quint32> background = page.background ? page.background : master ? master->background : std::nullopt;
+            ? &*masters.constFind(*page.appliedMaster)
+            : nullptr;
+        const std::optional<quint32> background = page.background ? page.background
+            : master                                              ? master->background
+                                                                  : std::nullopt;
         if (background) {
             layout.pagesOfShape[*background].append(index);
             layout.asBackground.insert(*background);
@@ -148,7 +152,8 @@ ShapeFacts readShapeFacts(const QByteArray& c, const QList<Chunk>& chunks)
                 facts.borderOfShape.insert(quint32(seq), b.value);
         });
     }
-    const auto store = std::find_if(chunks.begin(), chunks.end(), [](const Chunk& k) { return k.type == chunk_type::borderArtStore; });
+    const auto store = std::find_if(chunks.begin(), chunks.end(),
+                                    [](const Chunk& k) { return k.type == chunk_type::borderArtStore; });
     if (store != chunks.end())
         facts.borderArts = readBorderArtStore(c, *store);
     return facts;
@@ -158,7 +163,7 @@ ShapeFacts readShapeFacts(const QByteArray& c, const QList<Chunk>& chunks)
 // each shape's picture, fill or border art, placed sizes in inches.
 class ShapePlacer {
 public:
-    ShapePlacer(const QList<PictureData>& index, const ShapeFacts& facts) : index_(index), facts_(facts) {}
+    ShapePlacer(const QList<PictureData>& index, const ShapeFacts& facts) : index_(index), facts_(facts) { }
 
     // scale turns a shape's own units into inches (a group's children are
     // placed in the group's units).
@@ -242,7 +247,8 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
     ShapePlacer placer(index, facts);
 
     // Each page's background picture, shapes from its master, then its own.
-    QList<QList<ShapeModel>> backgroundPart(layout->pageCount), masterPart(layout->pageCount), ownPart(layout->pageCount);
+    QList<QList<ShapeModel>> backgroundPart(layout->pageCount), masterPart(layout->pageCount),
+        ownPart(layout->pageCount);
     bool anyDrawing = false;
     forEachDrawingRecord(escher, 0, escher.size(), [&](const DrawingRecord& top) {
         if (top.type != drawing_record::drawing)
@@ -256,7 +262,8 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
                     continue; // the patriarch
                 for (qsizetype page : layout->pagesOfShape.value(s.seqNum)) {
                     if (!layout->asBackground.contains(s.seqNum)) {
-                        placer.place(s, layout->fromMaster.contains(s.seqNum) ? masterPart[page] : ownPart[page], QSizeF(1, 1));
+                        placer.place(s, layout->fromMaster.contains(s.seqNum) ? masterPart[page] : ownPart[page],
+                                     QSizeF(1, 1));
                         continue;
                     }
                     QList<ShapeModel> drawn;

@@ -55,7 +55,7 @@ struct List {
 
 class Contents : public ByteView {
 public:
-    explicit Contents(const QByteArray& bytes) : ByteView{bytes} {}
+    explicit Contents(const QByteArray& bytes) : ByteView{bytes} { }
 
     // The chunk directory in the trailer.
     bool readDirectory()
@@ -176,7 +176,9 @@ private:
 class Publisher98Structures {
 public:
     Publisher98Structures(const CompoundFileReader& file, const Contents& contents, int version)
-        : file_(file), c_(contents), version_(version) {}
+        : file_(file), c_(contents), version_(version)
+    {
+    }
 
     std::optional<DocumentModel> read(const Chunk& document)
     {
@@ -312,7 +314,8 @@ private:
             return std::nullopt;
         const QString folder = QStringLiteral("Objects/Object %1/").arg(c_.u32(data.data + 2));
         for (int i = 0; i < 10; ++i) {
-            const QByteArray stream = file_.stream(folder + QChar(2) + QStringLiteral("OlePres%1").arg(i, 3, 10, QChar('0')));
+            const QByteArray stream
+                = file_.stream(folder + QChar(2) + QStringLiteral("OlePres%1").arg(i, 3, 10, QChar('0')));
             if (stream.isEmpty())
                 continue;
             PictureData picture = presentationPicture(stream);
@@ -337,8 +340,8 @@ private:
             return std::nullopt;
         // The page's size, in the document's own record.
         if (document.data - document.offset >= 28 && c_.fits(document.offset + 0x14, 8, document.end))
-            shape.picture->frameInches =
-                QSizeF(c_.u32(document.offset + 0x14) / emuPerInch, c_.u32(document.offset + 0x18) / emuPerInch);
+            shape.picture->frameInches
+                = QSizeF(c_.u32(document.offset + 0x14) / emuPerInch, c_.u32(document.offset + 0x18) / emuPerInch);
         return shape;
     }
 
@@ -373,21 +376,24 @@ private:
     std::optional<BorderArt> borderOf(const Chunk& chunk) const
     {
         switch (chunk.type) {
-        case KindTextInContents: case KindTableInContents: case KindPictureFrame: case KindEmbeddedObject:
-        case KindRectangle: case KindTextInQuill: case KindTableInQuill:
-            break;
-        default:
-            return std::nullopt;
+        case KindTextInContents:
+        case KindTableInContents:
+        case KindPictureFrame:
+        case KindEmbeddedObject:
+        case KindRectangle:
+        case KindTextInQuill:
+        case KindTableInQuill: break;
+        default: return std::nullopt;
         }
         qsizetype at = chunk.offset + 4 + (version_ >= 3 ? 2 : 0) + 16;
         const qsizetype needed = version_ == 2 ? 9 : version_ < 5 ? 19 : 27;
         if (!c_.fits(at, needed, chunk.data))
             return std::nullopt;
-        at += 2 + (version_ >= 5 ? 8 : 0);         // flags
-        at += version_ <= 2 ? 2 : 8;                // fill colours
-        at += 1 + (version_ >= 3 ? 1 : 0);          // pattern
+        at += 2 + (version_ >= 5 ? 8 : 0); // flags
+        at += version_ <= 2 ? 2 : 8;       // fill colours
+        at += 1 + (version_ >= 3 ? 1 : 0); // pattern
         const quint8 width = c_.u8(version_ <= 2 ? at + 1 : at);
-        at += (version_ <= 2 ? 2 : 5) + 2;          // line colour and width
+        at += (version_ <= 2 ? 2 : 5) + 2; // line colour and width
         if (!c_.fits(at, version_ == 2 ? 9 : 21, chunk.data))
             return std::nullopt;
         const quint16 art = c_.u16(at);
