@@ -5,6 +5,7 @@
 #include "format/drawing/drawing_store.h"
 #include "format/libmspub/legacy_pictures.h"
 #include "format/publisher98/publisher_98.h"
+#include "legacy_documents.h"
 #include "render/picture_decoder.h"
 #include "sample_documents.h"
 #include "support/engine_run.h"
@@ -38,15 +39,6 @@ QByteArray redBmp()
     return bmp;
 }
 
-QByteArray le16(quint16 v)
-{
-    QByteArray b(2, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-
-// A Publisher 98 document with just the structures the reader follows:
-// chunks (id, parent, type, header, data) listed in the Contents trailer.
 // The 2.0-98 reader over a written document, its compound file opened as the
 // version check opens it.
 std::optional<glintmark::reader::DocumentModel> readAs98(const QByteArray& file)
@@ -57,68 +49,7 @@ std::optional<glintmark::reader::DocumentModel> readAs98(const QByteArray& file)
     return glintmark::reader::readPublisher98({file, &*compound});
 }
 
-class Classic98 {
-public:
-    // A chunk whose data is a list of chunk ids (a document, page or group).
-    void list(quint16 id, quint16 parent, quint16 type, const QList<quint16>& ids)
-    {
-        QByteArray data = le16(quint16(ids.size())) + le16(quint16(ids.size())) + le16(2) + le16(0) + le16(0);
-        for (quint16 item : ids)
-            data += le16(item);
-        chunk(id, parent, type, 0x28, data);
-    }
-    // A picture frame of the given size in inches, and its picture.
-    void frame(quint16 id, quint16 parent, QSizeF inches, const QByteArray& picture)
-    {
-        QByteArray header = le16(0); // rotation
-        for (qint32 v : {0, 0, qint32(inches.width() * 914400), qint32(inches.height() * 914400)})
-            header += le32(quint32(v));
-        chunk(id, parent, 0x02, 0x5e, {}, header);
-        chunk(quint16(id + 1000), id, 0x21, 0, le32(quint32(picture.size())) + picture, {}, true);
-    }
-    // Makes a list's item size one the reader does not know.
-    void damageList(quint16 id)
-    {
-        for (Entry& e : chunks_)
-            if (e.id == id)
-                qToLittleEndian<quint16>(4, e.bytes.data() + 0x28 + 4);
-    }
-    QByteArray file() const
-    {
-        QByteArray contents = "\xE8\xAC\x22\x00"_ba + QByteArray(0x3C, '\0');
-        QByteArray trailer = le16(quint16(chunks_.size()));
-        for (const auto& [id, parent, bytes] : chunks_) {
-            trailer += le16(0) + le16(id) + le16(parent) + le32(quint32(contents.size()));
-            contents += bytes;
-        }
-        qToLittleEndian<quint32>(quint32(contents.size()), contents.data() + 0x16);
-        contents += trailer;
-        glintmark::pubwriter::CompoundFile file;
-        file.addStream(QStringLiteral("Contents"), contents);
-        return file.serialize();
-    }
-
-private:
-    // type, the document record's size (0xd2: Publisher 98) or the header's, where the data starts, then data.
-    void chunk(quint16 id, quint16 parent, quint16 type, quint8 headerSize, const QByteArray& data,
-               const QByteArray& header = {}, bool raw = false)
-    {
-        QByteArray bytes;
-        if (raw) {
-            bytes = le16(type) + le16(0) + data;
-        } else {
-            const quint8 size = type == 0x15 ? 0xd2 : headerSize;
-            bytes = le16(type) + QByteArray(1, char(size)) + QByteArray(1, char(size)) + header;
-            bytes += QByteArray(size - bytes.size(), '\0') + data;
-        }
-        chunks_.append({id, parent, bytes});
-    }
-    struct Entry {
-        quint16 id, parent;
-        QByteArray bytes;
-    };
-    QList<Entry> chunks_;
-};
+using Classic98 = glintmark::pubwriter::Publisher98Document;
 
 } // namespace
 

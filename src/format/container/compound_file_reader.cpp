@@ -116,18 +116,19 @@ std::optional<CompoundFileReader> CompoundFileReader::open(const QByteArray& fil
     const QByteArray directory = r.chain(directoryStart, wholeChain, false);
     if (directory.isEmpty())
         return std::nullopt;
-    for (qsizetype at = 0; at + 128 <= directory.size(); at += 128) {
+    const ByteView entries{directory};
+    for (qsizetype at = 0; entries.fits(at, 128); at += 128) {
         Entry e;
-        const quint16 nameBytes = ByteView{directory}.u16(at + 64);
+        const quint16 nameBytes = entries.u16(at + 64);
         const qsizetype chars = std::min<qsizetype>(nameBytes / 2, 32);
         for (qsizetype c = 0; c + 1 < chars; ++c)
-            e.name += QChar(ByteView{directory}.u16(at + c * 2));
-        e.type = quint8(directory.at(at + 66));
-        e.left = u32(directory, at + 68);
-        e.right = u32(directory, at + 72);
-        e.child = u32(directory, at + 76);
-        e.start = u32(directory, at + 116);
-        e.size = u32(directory, at + 120);
+            e.name += QChar(entries.u16(at + c * 2));
+        e.type = entries.u8(at + 66);
+        e.left = entries.u32Or(at + 68, noStream);
+        e.right = entries.u32Or(at + 72, noStream);
+        e.child = entries.u32Or(at + 76, noStream);
+        e.start = entries.u32Or(at + 116, noStream);
+        e.size = entries.u32Or(at + 120, noStream);
         if (at == 0)
             r.rootClassId_ = directory.mid(80, 16);
         while (e.name.endsWith(QChar(u'\0')))
