@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build run test test-sanitize bench fuzz format install package clean
+.PHONY: deps configure build run test test-sanitize release-check bench fuzz format check-format install package clean
 
 deps:
 	@scripts/install-deps
@@ -24,9 +24,14 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j2
 
 test-sanitize: deps
-	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGLINTMARK_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGLINTMARK_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(SAN_BUILD) -j$(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j2
+
+# A Release build with warnings as errors: the optimiser finds warnings the others do not.
+release-check: deps
+	@cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DGLINTMARK_WERROR=ON >/dev/null
+	@cmake --build build-release -j$(JOBS)
 
 bench: build
 	@bench/run-all $(BUILD)
@@ -36,6 +41,9 @@ fuzz: build
 
 format:
 	@find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+check-format: deps
+	@scripts/check-format
 
 package: build
 	cd $(BUILD) && cpack -G DEB
