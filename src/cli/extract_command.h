@@ -2,13 +2,15 @@
 // glintmark-extract: the document walk over files and folders, from a shell.
 
 #include <QStringList>
+#include <optional>
 
 namespace glintmark::cli {
 
 struct CommandLine {
     bool jpeg = true;
     int quality = 85;
-    QString outputFolder; // empty: beside each document
+    QString outputFolder;     // empty: beside each document
+    bool keepFolders = false; // under outputFolder, each document's folder relative to the PATH given
     bool listOnly = false;
     bool json = false;
     bool verbose = false;

@@ -50,6 +50,7 @@ void BatchRun::start()
     if (checks_.checkOpen())
         return finish();
 
+    walk_.record().beginRun();
     trap.line(110);
     int n = 0;
     trap.assign(n, list_.count());
@@ -79,6 +80,9 @@ void BatchRun::start()
     view_.setProgressValue(0);
     trap.line(132);
     view_.setProgressText(QStringLiteral("Progress Bar"));
+    // Pictures that could not be written are told once, before "Done.".
+    if (walk_.record().failedInRun() > 0)
+        dialogs_.message(title_, walk_.record().runFailures(), MessageIcon::Exclamation, MessageButtons::Ok);
     trap.line(140);
     say(QStringLiteral("Done."));
     finish();

@@ -1,6 +1,7 @@
 #include "document_walk.h"
 
 #include "path_names.h"
+#include "write_failure.h"
 
 #include <optional>
 
@@ -22,7 +23,17 @@ void DocumentWalk::writePicture(const QString& documentPath, int counter, QStrin
     if (!formOutputName(documentPath, counter, name, jpeg, trap, firstLine))
         return;
     trap.line(firstLine + (jpeg ? 12 : 26)); // 138/152 for shapes, 184/198 for inline shapes
-    writer_.saveClipboardPicture(name, jpeg);
+    // The name as formed stays the name last formed; the file may take a
+    // told-apart name when another document of the run has this one.
+    const QString target = record_.claim(name);
+    record_.attempting(target);
+    const WriteOutcome outcome = writer_.saveClipboardPicture(target, jpeg);
+    if (outcome.kind == WriteOutcome::Kind::Written)
+        record_.written(target);
+    else if (outcome.kind == WriteOutcome::Kind::Failed)
+        record_.failed(outcome.error.number == error_number::invalidPropertyValue
+                           ? QStringLiteral("the picture has no pixels to write")
+                           : writeFailureReason(target));
 }
 
 // Lines relative to firstLine (126 for shapes, 172 for inline shapes):
@@ -76,6 +87,7 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
         return call(*app);
     };
 
+    record_.beginDocument(documentPath);
     trap.line(100);
     trap.assign(app, connector_.create());
     trap.line(102);

@@ -8,6 +8,7 @@
 #include "platform/error_report.h"
 #include "platform/event_loop.h"
 #include "publisher_application.h"
+#include "run_record.h"
 
 namespace glintmark {
 
@@ -20,6 +21,9 @@ public:
     }
 
     void extractImagesByFile(const QString& documentPath);
+
+    // What the run has written so far; a run begins with record().beginRun().
+    RunRecord& record() { return record_; }
 
 private:
     // Forms the output name for one picture into name (the name last formed,
@@ -34,6 +38,7 @@ private:
     PictureWriter& writer_;
     ErrorReporter& reporter_;
     EventLoop& loop_;
+    RunRecord record_;
 };
 
 } // namespace glintmark

@@ -121,10 +121,11 @@ Status PictureWriter::clearClipboard()
     return last;
 }
 
-void PictureWriter::saveClipboardPicture(const QString& name, bool jpeg)
+WriteOutcome PictureWriter::saveClipboardPicture(const QString& name, bool jpeg)
 {
     if (attempt_)
         attempt_(name);
+    WriteOutcome outcome;
     int retries = 0;
     std::optional<ClipboardContent> picture;
     Step step = Step::GetPicture;
@@ -150,6 +151,7 @@ void PictureWriter::saveClipboardPicture(const QString& name, bool jpeg)
             const int quality = options_.jpegQuality();
             if (jpeg && (quality < 0 || quality > 255)) {
                 status = errors::overflow();
+                outcome = {WriteOutcome::Kind::Failed, status.error()};
                 break;
             }
             auto encode = [&] {
@@ -164,8 +166,13 @@ void PictureWriter::saveClipboardPicture(const QString& name, bool jpeg)
                 loop_.runToEnd(encode);
             else
                 encode();
-            if (status && written_)
-                written_(name);
+            if (status) {
+                outcome.kind = WriteOutcome::Kind::Written;
+                if (written_)
+                    written_(name);
+            } else {
+                outcome = {WriteOutcome::Kind::Failed, status.error()};
+            }
             next = Step::Clear;
             break;
         }
@@ -184,8 +191,11 @@ void PictureWriter::saveClipboardPicture(const QString& name, bool jpeg)
             pause(clock_, loop_, busyPauseSeconds);
             continue; // the same statement again
         }
-        return; // any other failure ends the routine silently
+        // Any other failure ends the routine; a picture that was not
+        // written says so in the outcome.
+        return outcome;
     }
+    return outcome;
 }
 
 } // namespace glintmark

@@ -1,7 +1,7 @@
 #pragma once
 // Takes the picture a shape's Copy left on the clipboard and writes it as a
-// JPEG or a BMP file. Failures never reach the caller: a shape that gives no
-// picture simply gives no file.
+// JPEG or a BMP file. A shape that gives no picture simply gives no file; a
+// picture that could not be written is told to the caller, with the error.
 
 #include "output_options.h"
 #include "platform/clipboard.h"
@@ -11,6 +11,13 @@
 #include <functional>
 
 namespace glintmark {
+
+// What became of one shape's picture.
+struct WriteOutcome {
+    enum class Kind { Written, NoPicture, Failed };
+    Kind kind = Kind::NoPicture;
+    RunError error; // when Failed
+};
 
 class PictureWriter {
 public:
@@ -31,7 +38,7 @@ public:
     void onAttempt(std::function<void(const QString&)> callback) { attempt_ = std::move(callback); }
 
     // `SaveClipboardPicture`: writes the clipboard's picture to name.
-    void saveClipboardPicture(const QString& name, bool jpeg);
+    WriteOutcome saveClipboardPicture(const QString& name, bool jpeg);
 
     // `SavePictureAsJPG`: error 5 "Cannot save the image. GDI+ Error:<status>".
     static Status savePictureAsJpg(const QImage& picture, const QString& name, int quality);

@@ -7,6 +7,8 @@
 #include "format/publisher98/publisher_98.h"
 #include "format/version_detection.h"
 
+#include "platform/file_kind.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,6 +24,10 @@ RunError empty(const QString& path)
 {
     return {error_number::invalidFileFormat,
             QStringLiteral("\"%1\" is empty (0 bytes), not a Publisher document").arg(path)};
+}
+RunError notRegularFile(const QString& path, const QString& kind)
+{
+    return {error_number::invalidFileFormat, QStringLiteral("\"%1\" is %2, not a document file").arg(path, kind)};
 }
 RunError notPublisher(const QString& path)
 {
@@ -53,9 +59,12 @@ Result<QByteArray> readFile(const QString& path)
         return errors::fileNotFound(path);
     if (info.isDir())
         return document_errors::isFolder(path);
+    if (const QString kind = nonRegularFileKind(path); !kind.isEmpty())
+        return document_errors::notRegularFile(path, kind);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return errors::permissionDenied(path);
+    // A regular file's size is what it holds (pipes and devices are refused above).
     if (file.size() > maxDocumentBytes)
         return RunError{error_number::outOfMemory,
                         QStringLiteral("\"%1\" is larger than the 1 GB a document may be").arg(path)};
@@ -103,6 +112,7 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
     const Detection detected = detectVersion(bytes, document.compound);
     switch (detected.generation) {
     case Generation::NotPublisher: return document_errors::notPublisher(path);
+    case Generation::UnknownVersion: return document_errors::unsupportedVersion(path, detected.versionName);
     case Generation::Publisher1: return readPublisher1Document(document, path);
     case Generation::Publisher2002:
         if (auto own = readPublisher2002(document))

@@ -16,6 +16,7 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
 namespace document_errors {
 RunError isFolder(const QString& path);
 RunError empty(const QString& path);
+RunError notRegularFile(const QString& path, const QString& kind);
 RunError notPublisher(const QString& path);
 RunError unsupportedVersion(const QString& path, const QString& version);
 RunError damaged(const QString& path);

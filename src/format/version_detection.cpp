@@ -52,6 +52,10 @@ Detection detectVersion(const QByteArray& file, const CompoundFileReader* compou
             return {Generation::Publisher2000, QStringLiteral("Publisher 2000")};
         return {Generation::Damaged, {}};
     }
+    if (contents.size() >= 4 && contents.startsWith(contentsSignature) && contents.at(3) == '\0')
+        return {Generation::UnknownVersion,
+                QStringLiteral("Publisher version (Contents layout %1)")
+                    .arg(quint8(contents.at(2)), 2, 16, QLatin1Char('0'))};
     // Publisher's own file whose Contents stream is missing or not whole.
     if (compound->rootClassId() == QByteArray(publisherClassId, 16) || contents.startsWith(contentsSignature)
         || textStore)

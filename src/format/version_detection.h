@@ -17,6 +17,7 @@ enum class Generation {
     Publisher2000,  // the older Contents layout, with a text store of its own
     Publisher2002,  // 2002 to 2010: the Contents chunk directory and a drawing store
     Damaged,        // a compound file or Contents stream that is not whole
+    UnknownVersion, // Publisher's Contents stream, in a layout no reader here knows
 };
 
 struct Detection {

@@ -4,12 +4,15 @@
 #include "support/engine_run.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace glintmark;
 
@@ -50,6 +53,8 @@ private Q_SLOTS:
         QTest::newRow("quality 0") << QStringList{"--quality", "0", "x.pub"};
         QTest::newRow("quality text") << QStringList{"--quality", "high", "x.pub"};
         QTest::newRow("unknown option") << QStringList{"--fast", "x.pub"};
+        QTest::newRow("unknown short option") << QStringList{"-j", "2", "x.pub"};
+        QTest::newRow("keep folders without out") << QStringList{"--keep-folders", "x.pub"};
         QTest::newRow("out without folder") << QStringList{"x.pub", "--out"};
     }
     void badUsage()
@@ -117,17 +122,89 @@ private Q_SLOTS:
         QCOMPARE(summary.value("pictures_written").toInt(), 2);
     }
 
-    void sameNamesInOneOutFolderAreWarned()
+    // Two documents of one name written into one folder: the later one's
+    // pictures are told apart, nothing is replaced, and the counts are the
+    // files on disk (a document listed twice is read once).
+    void aRunNeverReplacesItsOwnPictures()
     {
         if (testing::corpusFolder().isEmpty())
             QSKIP("The shared Publisher corpus is not here");
         QTemporaryDir work, out;
         QVERIFY(QDir(work.path()).mkpath("a") && QDir(work.path()).mkpath("b"));
         QVERIFY(QFile::copy(corpus("apache-poi/51318.pub"), work.filePath("a/same.pub")));
-        QVERIFY(QFile::copy(corpus("apache-poi/51318.pub"), work.filePath("b/same.pub")));
-        const Outcome o = extract({"--out", out.path(), work.filePath("a/same.pub"), work.filePath("b/same.pub")});
+        QVERIFY(QFile::copy(corpus("libmspub-test/14.0/REG-TST2-pub2010.pub"), work.filePath("b/same.pub")));
+        const Outcome o = extract({"--json", "--out", out.path(), work.filePath("a/same.pub"),
+                                   work.filePath("b/same.pub"), work.filePath("a/same.pub")});
         QCOMPARE(o.exitCode, 0);
-        QVERIFY2(o.err.contains("replaces a picture written earlier in this run"), o.err.constData());
+        const QStringList files = QDir(out.path()).entryList(QDir::Files);
+        QCOMPARE(files.filter(QRegularExpression("^same-")), QStringList{"same-14.jpg"});   // 51318.pub's one picture
+        QCOMPARE(files.filter(QRegularExpression("^same \\(2\\)-\\d+\\.jpg$")).size(), 18); // REG-TST2's eighteen
+        const QJsonObject summary = QJsonDocument::fromJson(o.out).object();
+        QCOMPARE(summary.value("documents").toInt(), 2);
+        QCOMPARE(summary.value("pictures_written").toInt(), int(files.size()));
+        QCOMPARE(summary.value("pictures_replacing_earlier_files").toInt(), 0);
+
+        const Outcome again = extract({"--json", "--out", out.path(), work.filePath("a/same.pub")});
+        QCOMPARE(QJsonDocument::fromJson(again.out).object().value("pictures_replacing_earlier_files").toInt(), 1);
+    }
+
+    void keepFoldersMirrorsTheTree()
+    {
+        if (testing::corpusFolder().isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        QTemporaryDir work, out;
+        QVERIFY(QDir(work.path()).mkpath("tree/x/y"));
+        QVERIFY(QFile::copy(corpus("apache-poi/51318.pub"), work.filePath("tree/x/y/deep.pub")));
+        QVERIFY(QFile::copy(corpus("apache-poi/51318.pub"), work.filePath("tree/top.pub")));
+        const Outcome o = extract({"--out", out.path(), "--keep-folders", work.filePath("tree")});
+        QCOMPARE(o.exitCode, 0);
+        QVERIFY(QFile::exists(QDir(out.path()).filePath("x/y/deep-14.jpg")));
+        QVERIFY(QFile::exists(QDir(out.path()).filePath("top-14.jpg")));
+    }
+
+    // Pictures that cannot be written are a failure of their document, said
+    // in plain words, and never a success.
+    void unwritablePicturesFailTheDocument()
+    {
+        if (testing::corpusFolder().isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        QTemporaryDir work, out;
+        const QString longName = work.filePath(QString(250, QLatin1Char('n')) + QStringLiteral(".pub"));
+        QVERIFY(QFile::copy(corpus("apache-poi/51318.pub"), longName));
+        const Outcome o = extract({"--json", "--out", out.path(), longName});
+        QCOMPARE(o.exitCode, 1);
+        QCOMPARE(o.err.count('\n'), 1);
+        QVERIFY2(o.err.contains("1 of 1 pictures could not be written: the file name is longer"), o.err.constData());
+        const QJsonObject summary = QJsonDocument::fromJson(o.out).object();
+        QCOMPARE(summary.value("pictures_written").toInt(), 0);
+        QCOMPARE(summary.value("pictures_not_written").toInt(), 1);
+        QCOMPARE(summary.value("failures").toArray().size(), 1);
+        QVERIFY(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    void pathsThatGiveNoDocumentAreSaid()
+    {
+        QTemporaryDir work;
+        QVERIFY(QDir(work.path()).mkpath("empty"));
+        const QByteArray fifo = QFile::encodeName(work.filePath("pipe.pub"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QElapsedTimer timer;
+        timer.start();
+        const Outcome o = extract({work.filePath("empty"), work.filePath("pipe.pub")});
+        QVERIFY(timer.elapsed() < 20000); // refused at once, not after the reading time limit
+        QCOMPARE(o.exitCode, 1);
+        QVERIFY2(o.err.contains("empty: holds no Publisher document"), o.err.constData());
+        QVERIFY2(o.err.contains("pipe.pub: is a named pipe, not a document file; skipped"), o.err.constData());
+        QCOMPARE(o.err.count('\n'), 2);
+    }
+
+    void endOfOptions()
+    {
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        const Outcome o = extract({"--list", "--", "-odd.pub"});
+        QCOMPARE(o.exitCode, 1); // read as a path: there is no such file
+        QVERIFY2(o.err.contains("-odd.pub: no such file or folder"), o.err.constData());
     }
 };
 

@@ -1,0 +1,100 @@
+#include "run_record.h"
+
+#include <QFileInfo>
+
+namespace glintmark {
+
+namespace {
+
+// "folder/stem-12.jpg": where the running number starts, so that the
+// document part can be told apart; -1 when the name has no number.
+qsizetype numberStart(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dash = name.lastIndexOf(QLatin1Char('-'), dot < 0 ? -1 : dot - 1);
+    const qsizetype separator = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    return dash > separator ? dash : -1;
+}
+
+QString reasonsText(const QMap<QString, int>& reasons)
+{
+    QStringList parts;
+    for (auto it = reasons.cbegin(); it != reasons.cend(); ++it)
+        parts.append(reasons.size() == 1 ? it.key() : QStringLiteral("%1 (%2)").arg(it.key()).arg(it.value()));
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+void RunRecord::beginRun()
+{
+    *this = RunRecord();
+}
+
+void RunRecord::beginDocument(const QString& document)
+{
+    document_ = document;
+    documentWritten_ = 0;
+    documentFailed_ = 0;
+    documentReasons_.clear();
+    stemOfDocument_.clear();
+}
+
+QString RunRecord::claim(const QString& name)
+{
+    const qsizetype number = numberStart(name);
+    if (number < 0)
+        return name;
+    const QString stem = name.left(number);
+    auto chosen = stemOfDocument_.constFind(stem);
+    if (chosen == stemOfDocument_.constEnd()) {
+        QString candidate = stem;
+        for (int n = 2; ownerOfStem_.contains(candidate) && ownerOfStem_.value(candidate) != document_; ++n)
+            candidate = stem + QStringLiteral(" (%1)").arg(n);
+        ownerOfStem_.insert(candidate, document_);
+        chosen = stemOfDocument_.insert(stem, candidate);
+    }
+    return *chosen + name.mid(number);
+}
+
+void RunRecord::attempting(const QString& name)
+{
+    if (!written_.contains(name) && QFileInfo::exists(name))
+        replacedFromBefore_.insert(name);
+}
+
+void RunRecord::written(const QString& name)
+{
+    written_.insert(name);
+    ++documentWritten_;
+}
+
+void RunRecord::failed(const QString& reason)
+{
+    ++documentFailed_;
+    ++documentReasons_[reason];
+    ++failedInRun_;
+    ++runReasons_[reason];
+}
+
+QString RunRecord::documentFailures() const
+{
+    if (documentFailed_ == 0)
+        return {};
+    return QStringLiteral("%1 of %2 pictures could not be written: %3")
+        .arg(documentFailed_)
+        .arg(documentFailed_ + documentWritten_)
+        .arg(reasonsText(documentReasons_));
+}
+
+QString RunRecord::runFailures() const
+{
+    if (failedInRun_ == 0)
+        return {};
+    return QStringLiteral("%1 %2 could not be written: %3.")
+        .arg(failedInRun_)
+        .arg(failedInRun_ == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"))
+        .arg(reasonsText(runReasons_));
+}
+
+} // namespace glintmark

@@ -1,0 +1,54 @@
+#pragma once
+// What one run wrote, and what it could not. A run never replaces a picture
+// it wrote itself: when another document of the run already took a name (two
+// documents called Publication1.pub written into one folder), the later
+// document's pictures are named "Publication1 (2)-1.jpg" and on. Files are
+// counted as they are on disk, and the pictures that could not be written are
+// kept with their reasons, per document and for the run.
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+namespace glintmark {
+
+class RunRecord {
+public:
+    void beginRun();
+    void beginDocument(const QString& document);
+
+    // The name the current document's picture is written under: `name` as
+    // the walk made it, or with the document part told apart.
+    QString claim(const QString& name);
+    // Before writing: notes whether the file was there before the run.
+    void attempting(const QString& name);
+    void written(const QString& name);
+    void failed(const QString& reason);
+
+    // Distinct files written in the run, and how many of them replaced a
+    // file that was there before it.
+    int filesWritten() const { return int(written_.size()); }
+    int filesReplacedFromBefore() const { return int(replacedFromBefore_.size()); }
+
+    // The current document: "2 of 18 pictures could not be written: the disk
+    // is full", or empty when every picture was written.
+    QString documentFailures() const;
+    // The whole run, for one message: "3 pictures could not be written: ...".
+    int failedInRun() const { return failedInRun_; }
+    QString runFailures() const;
+
+private:
+    QString document_;
+    int documentWritten_ = 0;
+    int documentFailed_ = 0;
+    QMap<QString, int> documentReasons_; // reason -> pictures
+    int failedInRun_ = 0;
+    QMap<QString, int> runReasons_;
+    QHash<QString, QString> ownerOfStem_;    // "folder/stem" -> the document whose pictures use it
+    QHash<QString, QString> stemOfDocument_; // "folder/stem" as made -> as used, for the current document
+    QSet<QString> written_;
+    QSet<QString> replacedFromBefore_;
+};
+
+} // namespace glintmark
