@@ -79,7 +79,6 @@ void MainWindow::buildControls()
     resize(clientWidth, clientHeight);
     setMinimumSize(clientWidth, clientHeight);
     setMouseTracking(true);
-    setAcceptDrops(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -102,7 +101,7 @@ void MainWindow::buildControls()
     documentList_->viewport()->installEventFilter(this);
     documentList_->installEventFilter(this);
     documentList_->setAcceptDrops(false);
-    documentList_->viewport()->setAcceptDrops(false);
+    documentList_->viewport()->setAcceptDrops(true); // files are dropped on the list, nowhere else
     layout->addWidget(documentList_, 1);
     layout->addLayout(buildListButtons());
     layout->addWidget(buildFormatFrame());
@@ -220,8 +219,13 @@ void MainWindow::connectControls()
     connect(addFolderButton_, &QPushButton::clicked, this, &MainWindow::addAllFilesInFolder);
     connect(loadSamplesButton_, &QPushButton::clicked, this, &MainWindow::loadSamples);
     connect(chooseFolderButton_, &QPushButton::clicked, this, &MainWindow::chooseOutputFolder);
-    connect(toFolderOption_, &QRadioButton::clicked, this, &MainWindow::optionClicked);
-    connect(besideDocumentOption_, &QRadioButton::clicked, this, &MainWindow::optionClicked);
+    // An option acts whenever it becomes selected, by mouse, keyboard, screen
+    // reader or code, as Visual Basic raises Click.
+    for (QRadioButton* option : {toFolderOption_, besideDocumentOption_})
+        connect(option, &QRadioButton::toggled, this, [this](bool selected) {
+            if (selected)
+                optionClicked();
+        });
     connect(outputFolderEdit_, &QLineEdit::textChanged, this, &MainWindow::outputFolderEdited);
     connect(qualitySlider_, &QSlider::valueChanged, this,
             [this](int value) { qualitySlider_->setToolTip(QString::number(value)); });

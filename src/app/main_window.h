@@ -69,12 +69,12 @@ public:
     void chooseOutputFolder();  // PushButton6_Click
     void removeSelectedItem();  // Delete key and double-click
     void addDroppedPaths(const QStringList& paths);
+    // Drag-and-drop of files onto the list; true when the event was one.
+    bool listDropEvent(QEvent* event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     // OutputOptions: the controls are the options.

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 
 namespace glintmark {
 
@@ -181,22 +182,44 @@ void MainWindow::addDroppedPaths(const QStringList& paths)
     }
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+namespace {
+
+// Only a list of local files (and folders) is taken.
+bool offersLocalFiles(const QMimeData* data)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
-        event->ignore(); // only files are offered
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
-void MainWindow::dropEvent(QDropEvent* event)
+} // namespace
+
+bool MainWindow::listDropEvent(QEvent* event)
 {
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* offer = static_cast<QDropEvent*>(event);
+        if (offersLocalFiles(offer->mimeData()))
+            offer->acceptProposedAction();
+        else
+            offer->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!offersLocalFiles(drop->mimeData()))
+            return true;
+        QStringList paths;
+        for (const QUrl& url : drop->mimeData()->urls())
             paths.append(QDir::toNativeSeparators(url.toLocalFile()));
-    event->acceptProposedAction();
-    addDroppedPaths(paths);
+        drop->acceptProposedAction();
+        addDroppedPaths(paths);
+        return true;
+    }
+    default: return false;
+    }
 }
 
 void MainWindow::loadSamples()
@@ -209,6 +232,8 @@ void MainWindow::loadSamples()
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == documentList_->viewport()) {
+        if (listDropEvent(event))
+            return true;
         switch (event->type()) {
         case QEvent::MouseButtonPress: dragActive_ = true; break;
         case QEvent::MouseMove: listMouseMove(static_cast<QMouseEvent*>(event)); break;

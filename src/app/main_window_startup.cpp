@@ -119,15 +119,14 @@ void MainWindow::load()
     checks_->checkInstalled();
 }
 
-// Setting an option from code raises its click when it was not selected;
-// clearing one raises nothing.
+// Setting an option from code raises its click (through its toggled
+// signal) when it was not selected; clearing one raises nothing.
 void MainWindow::setOptionFromStore(QRadioButton* option, bool selected)
 {
     if (selected == option->isChecked())
         return;
     if (selected) {
         option->setChecked(true);
-        optionClicked();
         return;
     }
     saveOptionGroup_->setExclusive(false);

@@ -4,6 +4,7 @@
 #include "support/engine_run.h"
 #include "support/fakes.h"
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QDir>
 #include <QGroupBox>
@@ -117,11 +118,32 @@ private Q_SLOTS:
         QVERIFY(h.dialogs.messages.isEmpty());
     }
 
+    // However an option becomes selected (mouse, a screen reader's toggle
+    // action, code), it acts and is stored.
+    void optionsPersistAcrossRestart_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("mouse") << "mouse";
+        QTest::newRow("screen reader") << "screen reader";
+        QTest::newRow("code") << "code";
+    }
     void optionsPersistAcrossRestart()
     {
+        QFETCH(QString, how);
         Harness h;
         h.open();
-        QTest::mouseClick(h.find<QRadioButton>("Option4"), Qt::LeftButton);
+        auto* option4 = h.find<QRadioButton>("Option4");
+        if (how == QLatin1String("mouse")) {
+            QTest::mouseClick(option4, Qt::LeftButton);
+        } else if (how == QLatin1String("code")) {
+            option4->setChecked(true);
+        } else {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(option4);
+            QVERIFY(accessible && accessible->actionInterface());
+            QVERIFY(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        }
+        QVERIFY(option4->isChecked());
         QCOMPARE(h.settings.values.value("Option3"), QStringLiteral("False"));
         QCOMPARE(h.settings.values.value("Option4"), QStringLiteral("True"));
         QVERIFY(!h.find<QWidget>("Frame2")->isEnabled());
@@ -418,21 +440,32 @@ private Q_SLOTS:
         QCOMPARE(h.settings.values.value("LastFolder"), tree.path());
         QCOMPARE(w.pointer(), Pointer::Default);
 
+        // Drops are taken by the list alone, and only lists of local files.
         w.clearList();
+        QWidget* list = h.list()->viewport();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(root.filePath("C")), QUrl::fromLocalFile(root.filePath("notes.txt"))});
         QDragEnterEvent offer(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(&w, &offer);
+        QApplication::sendEvent(list, &offer);
         QVERIFY(offer.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(&w, &drop);
+        QApplication::sendEvent(list, &drop);
         QCOMPARE(h.texts(), (QStringList{root.filePath("C/c.pub"), root.filePath("notes.txt")}));
 
+        QVERIFY(!w.acceptDrops());
+        QVERIFY(!h.find<QPushButton>("PushButton2")->acceptDrops());
+
+        auto offered = [&](QMimeData& offer) {
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &offer, Qt::LeftButton, {});
+            QApplication::sendEvent(list, &enter);
+            return enter.isAccepted();
+        };
         QMimeData text;
         text.setText(QStringLiteral("just text"));
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, {});
-        QApplication::sendEvent(&w, &enter);
-        QVERIFY(!enter.isAccepted());
+        QVERIFY(!offered(text));
+        QMimeData web;
+        web.setUrls({QUrl::fromLocalFile(root.filePath("top.pub")), QUrl(QStringLiteral("https://example.org/a.pub"))});
+        QVERIFY(!offered(web));
     }
 
     void samplesAreRecordedOnceAndLoaded()

@@ -76,6 +76,40 @@ private Q_SLOTS:
         QVERIFY(!b.run.isRunning());
     }
 
+    // Pictures that could not be written are told once for the run, before
+    // "Done.", not once per picture and never not at all.
+    void unwrittenPicturesAreToldOnceBeforeDone()
+    {
+        Bench b;
+        b.publisher.document_ = ScriptedDocument{{{ScriptedShape{}, ScriptedShape{}}}};
+        b.options.folder = dir.path();
+        const QString longName = QString(252, QLatin1Char('n'));
+        b.list.items = {dir.filePath(longName + QStringLiteral(".pub")), dir.filePath(QStringLiteral("fine.pub"))};
+        b.run.start();
+        QCOMPARE(b.dialogs.texts(),
+                 (QStringList{"2 pictures could not be written: the file name is longer than the 255 bytes a file "
+                              "system allows.",
+                              "Done."}));
+        QCOMPARE(b.dialogs.messages.first().icon, MessageIcon::Exclamation);
+        QVERIFY(QFile::exists(dir.filePath("fine-2.bmp")));
+
+        b.list.items = {dir.filePath(QStringLiteral("fine.pub"))}; // a new run starts its count afresh
+        b.run.start();
+        QCOMPARE(b.dialogs.texts().mid(2), QStringList{"Done."});
+    }
+
+    // Two documents of one name give two sets of pictures in one folder.
+    void sameNamesAreToldApart()
+    {
+        Bench b;
+        b.options.folder = dir.filePath("same");
+        QVERIFY(QDir().mkpath(b.options.folder));
+        b.list.items = {QStringLiteral("/a/Publication1.pub"), QStringLiteral("/b/Publication1.pub")};
+        b.run.start();
+        QCOMPARE(QDir(b.options.folder).entryList(QDir::Files),
+                 (QStringList{"Publication1 (2)-1.bmp", "Publication1-1.bmp"}));
+    }
+
     void oneDocumentShowsHundred()
     {
         Bench b;
