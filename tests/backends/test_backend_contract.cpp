@@ -133,6 +133,34 @@ private Q_SLOTS:
         QCOMPARE(publisher.shapeCount(int(layout.size()) + 1).error().number, error_number::subscriptOutOfRange);
         QVERIFY(publisher.quit());
     }
+
+    // After a failed Open there is no active document: the calls that need
+    // one raise error 91, in every backend.
+    void afterAFailedOpen_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("scripted") << "scripted";
+        QTest::newRow("built-in") << "built-in";
+    }
+    void afterAFailedOpen()
+    {
+        QFETCH(QString, which);
+        PrivateClipboard clipboard;
+        QtEventLoop loop;
+        Backend b = backend(which, {{Kind::Picture}}, clipboard, loop);
+        QVERIFY(b.connector);
+        QString missing = dir.filePath(QStringLiteral("missing.pub"));
+        if (auto* scripted = dynamic_cast<ScriptedPublisher*>(b.connector.get()))
+            scripted->failures.failing.insert(QStringLiteral("open"), errors::fileNotFound(missing));
+        auto app = b.connector->create();
+        QVERIFY(app);
+        PublisherApplication& publisher = *app.value();
+        const Status opened = publisher.open(missing);
+        QVERIFY(!opened);
+        QCOMPARE(opened.error().number, error_number::fileNotFound);
+        QCOMPARE(publisher.pageCount().error().number, error_number::objectNotSet);
+        QVERIFY(publisher.quit());
+    }
 };
 
 QTEST_MAIN(TestBackendContract)

@@ -54,8 +54,13 @@ private Q_SLOTS:
             QVERIFY(result.reports.isEmpty());
             QVERIFY2(result.written.size() >= pictures, qPrintable(QString::number(result.written.size())));
         } else {
-            // A document libmspub cannot draw gives at most one report, never a cascade.
-            QVERIFY(result.reports.size() <= 1);
+            // One libmspub cannot draw is read, or gives the one chain a
+            // failed Open gives: the Open's own report, then the calls that
+            // need a document.
+            if (!result.reports.isEmpty()) {
+                QCOMPARE(result.reports.first().line, 102);
+                QVERIFY(result.reports.size() <= 4);
+            }
         }
         QVERIFY2(result.written.size() <= std::max(goal, pictures), qPrintable(QString::number(result.written.size())));
         const QStringList files = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);

@@ -83,9 +83,16 @@ private Q_SLOTS:
         }
         QTemporaryDir out;
         const EngineRunResult result = runDocument(path, out.path());
-        QCOMPARE(result.reports.size(), 1);
+        // The document's Open fails; without an active document the page
+        // count, the page's shapes and the page loop fail after it, as with
+        // Publisher itself.
+        QList<int> lines;
+        for (const ErrorReport& r : result.reports)
+            lines.append(r.line);
+        QCOMPARE(lines, (QList<int>{102, 108, 114, 206}));
+        for (const ErrorReport& r : result.reports.mid(1))
+            QCOMPARE(r.error.number, error_number::objectNotSet);
         const ErrorReport& report = result.reports.first();
-        QCOMPARE(report.line, 102); // the document's Open
         QCOMPARE(report.error.number, errorNumber);
         QVERIFY2(report.error.description.contains(mentions), qPrintable(report.error.description));
         QVERIFY2(report.error.description.contains(path), qPrintable(report.error.description));

@@ -43,34 +43,45 @@ public:
         return {};
     }
 
-    // After the document failed to open or the child stopped, the document
-    // counts as empty: the one report already said what went wrong.
+    // After a failed Open there is no active document, and the calls that
+    // need one fail as Publisher's do: error 91, object not set. After the
+    // child stopped, the document counts as empty: its one report said why.
     Result<int> pageCount() override
     {
+        if (noDocument())
+            return errors::objectNotSet();
         if (closed())
             return 0;
         return integer(MessageWriter().u8(quint8(Op::PageCount)));
     }
     Result<int> shapeCount(int page) override
     {
+        if (noDocument())
+            return errors::objectNotSet();
         if (closed())
             return 0;
         return integer(MessageWriter().u8(quint8(Op::ShapeCount)).i32(page));
     }
     Status copyShape(int page, int shape) override
     {
+        if (noDocument())
+            return errors::objectNotSet();
         if (closed())
             return clipboard_.put(ClipboardContent());
         return copy(MessageWriter().u8(quint8(Op::CopyShape)).i32(page).i32(shape));
     }
     Result<int> hasTextFrame(int page, int shape) override
     {
+        if (noDocument())
+            return errors::objectNotSet();
         if (closed())
             return 0;
         return integer(MessageWriter().u8(quint8(Op::HasTextFrame)).i32(page).i32(shape));
     }
     Status takeTextRange(int page, int shape) override
     {
+        if (noDocument())
+            return errors::objectNotSet();
         if (closed())
             return {};
         auto reply = call(MessageWriter().u8(quint8(Op::TakeTextRange)).i32(page).i32(shape));
@@ -78,12 +89,16 @@ public:
     }
     Result<int> inlineShapeCount(int page, int shape) override
     {
+        if (noDocument())
+            return errors::objectNotSet();
         if (closed())
             return 0;
         return integer(MessageWriter().u8(quint8(Op::InlineCount)).i32(page).i32(shape));
     }
     Status copyInlineShape(int page, int shape, int inlineShape) override
     {
+        if (noDocument())
+            return errors::objectNotSet();
         if (closed())
             return clipboard_.put(ClipboardContent());
         return copy(MessageWriter().u8(quint8(Op::CopyInline)).i32(page).i32(shape).i32(inlineShape));
@@ -98,6 +113,7 @@ public:
 
 private:
     bool closed() const { return stopped_ || !opened_; }
+    bool noDocument() const { return !stopped_ && !opened_; }
 
     // An answer: a payload after the status byte, or a picture's pixels.
     struct Reply {
