@@ -42,6 +42,9 @@ struct PageModel {
 
 struct DocumentModel {
     QList<PageModel> pages;
+    // Not empty when the document is damaged or cut short: what is wrong, in
+    // words a user understands. The pages then hold what could be read.
+    QString damage;
     int pictureCount() const;
 };
 

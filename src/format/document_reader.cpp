@@ -74,6 +74,20 @@ Result<QByteArray> readFile(const QString& path)
     return bytes;
 }
 
+// A document whose container is not whole gives what could be read, and says
+// that the rest is missing.
+Result<DocumentModel> withDamageNoted(Result<DocumentModel> read, const Detection& detected,
+                                      const DocumentBytes& document)
+{
+    if (!read)
+        return read;
+    const bool cut
+        = detected.generation == Generation::Damaged || (document.compound && document.compound->incomplete());
+    if (cut && read.value().damage.isEmpty())
+        read.value().damage = QStringLiteral("parts of it are missing (the file is damaged or cut short)");
+    return read;
+}
+
 // Publisher 1.0: read from its own structures when they are whole; otherwise
 // its pictures are found by their own headers.
 Result<DocumentModel> readPublisher1Document(const DocumentBytes& document, const QString& path)
@@ -84,6 +98,8 @@ Result<DocumentModel> readPublisher1Document(const DocumentBytes& document, cons
     if (pictures.isEmpty())
         return document_errors::damaged(path);
     DocumentModel model;
+    model.damage
+        = QStringLiteral("its page structures could not be read, so its pictures were found by their own headers");
     model.pages.append(PageModel());
     for (const PictureData& picture : pictures) {
         ShapeModel shape;
@@ -116,17 +132,17 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
     case Generation::Publisher1: return readPublisher1Document(document, path);
     case Generation::Publisher2002:
         if (auto own = readPublisher2002(document))
-            return std::move(*own);
+            return withDamageNoted(std::move(*own), detected, document);
         break;
     case Generation::Publisher2To98:
         if (auto own = readPublisher98(document))
-            return std::move(*own);
+            return withDamageNoted(std::move(*own), detected, document);
         break;
     case Generation::Publisher2000:
     case Generation::Damaged: break;
     }
     // Structures that are not whole, and Publisher 2000, take the careful path.
-    return readWithLibmspub(bytes, path);
+    return withDamageNoted(readWithLibmspub(bytes, path), detected, document);
 }
 
 } // namespace glintmark::reader

@@ -43,7 +43,8 @@ Detection detectVersion(const QByteArray& file, const CompoundFileReader* compou
     const QByteArray contents = compound->stream(QStringLiteral("Contents"));
     const bool textStore = !compound->stream(QStringLiteral("Quill/QuillSub/CONTENTS")).isEmpty();
     if (isPublisher2002Contents(contents))
-        return {Generation::Publisher2002, QStringLiteral("Publisher 2002 to 2010")};
+        return {readChunkDirectory(contents) ? Generation::Publisher2002 : Generation::Damaged,
+                QStringLiteral("Publisher 2002 to 2010")};
     if (contents.startsWith(QByteArray(legacyContentsSignature, 4))) {
         const std::optional<int> version = publisher98Version(contents);
         if (version && *version != 0)

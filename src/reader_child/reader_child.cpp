@@ -59,6 +59,65 @@ const ShapeModel* ReaderSession::shapeAt(qint32 page, qint32 shape) const
 
 // Decoded, over white (a copied picture has no transparency), as opaque
 // 32-bit pixels.
+namespace {
+
+// What libraries (libpng, libjpeg, libmspub) write on the standard error
+// stream goes to a file of the child's own instead of the terminal; when a
+// picture fails, their words become part of its reason.
+class LibraryMessages {
+public:
+    void capture()
+    {
+#ifndef Q_OS_WIN
+        std::FILE* file = std::tmpfile();
+        if (!file)
+            return;
+        std::fflush(stderr);
+        original_ = ::dup(STDERR_FILENO);
+        if (::dup2(::fileno(file), STDERR_FILENO) < 0)
+            return;
+        file_ = file;
+#endif
+    }
+    // What was written since the last time (its last lines), on one line.
+    QString take()
+    {
+#ifndef Q_OS_WIN
+        if (!file_)
+            return {};
+        std::fflush(stderr);
+        const off_t end = ::lseek(::fileno(file_), 0, SEEK_END);
+        const off_t from = std::max<off_t>(read_, end - maxKept);
+        read_ = std::max<off_t>(read_, end);
+        if (end <= from)
+            return {};
+        QByteArray text(qsizetype(end - from), '\0');
+        const ssize_t got = ::pread(::fileno(file_), text.data(), size_t(text.size()), from);
+        if (got <= 0)
+            return {};
+        text.truncate(qsizetype(got));
+        return QString::fromLocal8Bit(text).simplified();
+#else
+        return {};
+#endif
+    }
+    // Where a message that must be seen (the child's own fatal error) goes.
+    int originalStream() const
+    {
+        return original_ >= 0 ? original_ : STDERR_FILENO;
+    }
+
+private:
+    static constexpr off_t maxKept = 400;
+    std::FILE* file_ = nullptr;
+    int original_ = -1;
+    off_t read_ = 0;
+};
+
+LibraryMessages libraryMessages;
+
+} // namespace
+
 ChildReply ReaderSession::pictureReply(const PictureData& picture)
 {
     // Drawing metafiles needs fonts, which need the GUI application; bitmaps do not.
@@ -69,6 +128,8 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
     if (!image) {
         RunError e = image.error();
         e.description = QStringLiteral("In \"%1\": %2").arg(path_, e.description);
+        if (const QString said = libraryMessages.take(); !said.isEmpty())
+            e.description += QStringLiteral(" (%1)").arg(said);
         return {errorReply(e), {}};
     }
     QImage pixels = std::move(image).value();
@@ -147,7 +208,16 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
             return {errorReply(errors::subscriptOutOfRange()), {}};
         return pictureReply(s->inlinePictures.at(inlineIndex - 1));
     }
-    case Op::Quit: quit = true; return {okReply(MessageWriter()), {}};
+    case Op::Quit:
+        quit = true;
+        // A damaged document gave what could be read; closing it says the rest is missing.
+        if (document_ && !document_->damage.isEmpty())
+            return {errorReply({error_number::invalidFileFormat,
+                                QStringLiteral("\"%1\" is damaged: %2; %3 pictures could be read")
+                                    .arg(path_, document_->damage)
+                                    .arg(document_->pictureCount())}),
+                    {}};
+        return {okReply(MessageWriter()), {}};
     }
     return {errorReply(errors::invalidArgument()), {}};
 }
@@ -218,8 +288,9 @@ int runReaderChild(int argc, char** argv)
     // to someone extracting pictures; what went wrong reaches them as an error.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type == QtFatalMsg)
-            std::fprintf(stderr, "glintmark-reader: %s\n", qPrintable(message));
+            ::dprintf(libraryMessages.originalStream(), "glintmark-reader: %s\n", qPrintable(message));
     });
+    libraryMessages.capture();
 #ifdef F_SETPIPE_SZ
     ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20); // large pictures cross in fewer pieces
 #endif

@@ -2,6 +2,7 @@
 #include "support/engine_run.h"
 
 #include <QDir>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -99,6 +100,39 @@ private Q_SLOTS:
         QVERIFY(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
+    // A document cut short never passes for a whole one: what could be read
+    // is written, and the document is reported damaged once.
+    void cutShortDocumentsSaySo_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("98, a quarter") << "libmspub-test/8.5/pub98.t2.pub" << 25;
+        QTest::newRow("98, most") << "libmspub-test/8.5/pub98.t2.pub" << 90;
+        QTest::newRow("1.0, half") << "libmspub-test/1.0/CALEND1.PUB" << 50;
+        QTest::newRow("2.0, half") << "libmspub-test/2.0/wizard3.pub" << 50;
+        QTest::newRow("2002, three quarters") << "apache-poi/51318.pub" << 75;
+        QTest::newRow("2010, all but the end") << "libmspub-test/14.0/REG-TST2-pub2010.pub" << 99;
+    }
+    void cutShortDocumentsSaySo()
+    {
+        QFETCH(QString, document);
+        QFETCH(int, percent);
+        const QByteArray whole = corpusBytes(document);
+        if (whole.isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        const QString path = dir.filePath(QStringLiteral("cut-%1.pub").arg(QTest::currentDataTag()));
+        writeFile(path, whole.left(whole.size() * percent / 100));
+        QTemporaryDir out;
+        const EngineRunResult result = runDocument(path, out.path());
+        QVERIFY(!result.reports.isEmpty());
+        const ErrorReport& report = result.reports.first();
+        QVERIFY2(report.line == 102 || report.line == 208, qPrintable(QString::number(report.line)));
+        QCOMPARE(report.error.number, error_number::invalidFileFormat);
+        QVERIFY2(report.error.description.contains(QStringLiteral("damaged")), qPrintable(report.error.description));
+        for (const QString& file : QDir(out.path()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!QImage(out.filePath(file)).isNull(), qPrintable(file));
+    }
+
     void unreadableFile()
     {
         if (::geteuid() == 0)
@@ -119,7 +153,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("mentions");
         QTest::newRow("crash") << "kill -SEGV $$"
-                               << "crashed";
+                               << "crashed on the document's contents (SIGSEGV)";
+        QTest::newRow("killed from outside") << "kill -KILL $$"
+                                             << "ended from outside (SIGKILL)";
         QTest::newRow("exit") << "exit 9"
                               << "exit code 9";
         QTest::newRow("hang") << "exec sleep 30"

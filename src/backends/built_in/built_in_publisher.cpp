@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
+#include <csignal>
+#include <cstring>
 #include <optional>
 
 namespace glintmark::reader {
@@ -14,6 +16,28 @@ namespace glintmark::reader {
 using namespace protocol;
 
 namespace {
+
+// A signal that ends a process from outside, rather than the process
+// faulting on what it read.
+QString crashReason(int signalNumber)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(signalNumber);
+    return QStringLiteral("it crashed on the document's contents");
+#else
+    const char* name = ::sigabbrev_np(signalNumber);
+    const QString signal
+        = name ? QStringLiteral("SIG") + QLatin1String(name) : QStringLiteral("signal %1").arg(signalNumber);
+    switch (signalNumber) {
+    case SIGKILL:
+    case SIGTERM:
+    case SIGINT:
+    case SIGHUP:
+    case SIGQUIT: return QStringLiteral("it was ended from outside (%1)").arg(signal);
+    default: return QStringLiteral("it crashed on the document's contents (%1)").arg(signal);
+    }
+#endif
+}
 
 RunError readerStopped(const QString& document, const QString& why)
 {
@@ -103,12 +127,15 @@ public:
             return clipboard_.put(ClipboardContent());
         return copy(MessageWriter().u8(quint8(Op::CopyInline)).i32(page).i32(shape).i32(inlineShape));
     }
+    // Closing a damaged document tells what was missing from it.
     Status quit() override
     {
+        Status closed;
         if (!stopped_)
-            call(MessageWriter().u8(quint8(Op::Quit)));
+            if (auto reply = call(MessageWriter().u8(quint8(Op::Quit))); !reply)
+                closed = reply.error();
         stop();
-        return {};
+        return closed;
     }
 
 private:
@@ -263,7 +290,7 @@ private:
     RunError exitError()
     {
         if (process_->exitStatus() == QProcess::CrashExit)
-            return readerStopped(document_, QStringLiteral("it crashed on the document's contents"));
+            return readerStopped(document_, crashReason(process_->exitCode()));
         return readerStopped(document_, QStringLiteral("it ended with exit code %1").arg(process_->exitCode()));
     }
 

@@ -138,10 +138,34 @@ std::optional<CompoundFileReader> CompoundFileReader::open(const QByteArray& fil
     if (r.entries_.empty() || r.entries_[0].type != 5)
         return std::nullopt;
     r.miniStream_ = r.chain(r.entries_[0].start, r.entries_[0].size, false);
+    r.incomplete_ = r.miniStream_.size() < qsizetype(std::min<quint64>(r.entries_[0].size, quint64(file.size())));
     const QByteArray miniFat = r.chain(miniFatStart, wholeChain, false);
     for (qsizetype at = 0; at + 4 <= miniFat.size(); at += 4)
         r.miniFat_.push_back(u32(miniFat, at));
+    for (const Entry& e : r.entries_)
+        if (e.type == 2 && !r.incomplete_)
+            r.incomplete_ = !r.chainIsWhole(e.start, e.size, e.size < r.miniCutoff_);
     return r;
+}
+
+bool CompoundFileReader::chainIsWhole(quint32 start, quint64 size, bool mini) const
+{
+    const std::vector<quint32>& table = mini ? miniFat_ : fat_;
+    const quint64 unit = mini ? miniSectorSize_ : sectorSize_;
+    const quint64 room = mini ? quint64(miniStream_.size()) : quint64(file_.size());
+    quint64 covered = 0;
+    quint32 current = start;
+    for (size_t steps = 0; covered < size; ++steps) {
+        if (current >= table.size() || steps > table.size())
+            return false;
+        // A sector's end: past the header for the file's own sectors.
+        const quint64 end = (quint64(current) + (mini ? 1 : 2)) * unit;
+        if (end > room)
+            return false;
+        covered += unit;
+        current = table[current];
+    }
+    return true;
 }
 
 std::optional<quint32> CompoundFileReader::find(quint32 storage, const QString& name) const

@@ -20,6 +20,10 @@ public:
     QByteArray stream(const QString& path) const;
     // The class id of the root storage: which program made the file.
     QByteArray rootClassId() const { return rootClassId_; }
+    // Whether some stream's sectors lie past the end of the file or its chain
+    // ends before the stream does: a file cut short or damaged. What lies
+    // within the file can still be read.
+    bool incomplete() const { return incomplete_; }
 
 private:
     struct Entry {
@@ -32,6 +36,8 @@ private:
     QByteArray chain(quint32 start, quint64 size, bool mini) const;
     QByteArray sector(quint32 index) const;
     std::optional<quint32> find(quint32 storage, const QString& name) const;
+    // Whether a stream's chain holds all of its sectors, within the file.
+    bool chainIsWhole(quint32 start, quint64 size, bool mini) const;
 
     QByteArray file_;
     quint32 sectorSize_ = 512;
@@ -42,6 +48,7 @@ private:
     std::vector<Entry> entries_;
     QByteArray miniStream_;
     QByteArray rootClassId_;
+    bool incomplete_ = false;
 };
 
 } // namespace glintmark::reader

@@ -65,6 +65,9 @@ public:
                 return std::nullopt;
             model.pages.append(pageModel);
         }
+        if (cut_)
+            model.damage
+                = QStringLiteral("some of its shapes and pictures lie past the end of the file (it is cut short)");
         return model;
     }
 
@@ -155,8 +158,10 @@ private:
     {
         ShapeModel shape;
         const qsizetype at = block.offset;
-        if (!fits(at, 32))
+        if (!fits(at, 32)) {
+            cut_ = true;
             return shape;
+        }
         const quint16 type = u16(at);
         const QSizeF frame(std::abs(double(u16(at + 8)) - u16(at + 4)) / twipsPerInch,
                            std::abs(double(u16(at + 10)) - u16(at + 6)) / twipsPerInch);
@@ -184,11 +189,15 @@ private:
     std::optional<PictureData> pictureOf(quint16 id) const
     {
         const auto block = main_.constFind(id);
-        if (block == main_.constEnd() || ((block->flags >> 8) & 0x81) != 0x81 || !fits(block->offset - 4, 4))
+        if (block == main_.constEnd() || ((block->flags >> 8) & 0x81) != 0x81)
             return std::nullopt;
         const qsizetype at = block->offset;
         const qsizetype length = u32(at - 4);
-        if (length < 10 || !fits(at, length))
+        if (!fits(at - 4, 4) || (length >= 10 && !fits(at, length))) {
+            cut_ = true; // a picture that reaches past the end of the file
+            return std::nullopt;
+        }
+        if (length < 10)
             return std::nullopt;
         if (u16(at) == 0x501 && u16(at + 2) == 0)
             if (auto embedded = embeddedPicture(at, at + length))
@@ -260,6 +269,7 @@ private:
     QHash<quint16, Block> main_;
     QList<Block> shapes_;
     QList<std::optional<BorderArt>> arts_;
+    mutable bool cut_ = false; // a reference past the end of the file
 };
 
 } // namespace
