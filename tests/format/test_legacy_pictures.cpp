@@ -110,6 +110,33 @@ private Q_SLOTS:
     // Publisher 1.0 to 98 documents read from their own structures: master
     // shapes on every page, embedded objects, the paper's picture, and a
     // bordered frame as one picture; every picture draws.
+    // Publisher 1.0 embedded objects: as Windows 3 kept them, and one whose
+    // metafile follows the "METAFILEPICT" tag at an odd offset inside a block
+    // that does not start as an object stream.
+    void publisher1EmbeddedMetafiles()
+    {
+        const QByteArray star = glintmark::pubwriter::starWmf();
+        const QByteArray header = "\x08\x00\xE8\x03\xE8\x03\x00\x00"_ba; // mapping mode, size, handle
+        const QByteArray tagged = "\x03\x00\x00\x00"_ba + "METAFILEPICT"_ba + '\0' + le32(1000) + le32(800)
+            + le32(quint32(header.size() + star.size())) + header + star;
+        QVERIFY((tagged.indexOf(star) % 2) == 1); // the metafile starts at an odd offset
+        const QByteArray file = glintmark::pubwriter::writePublisher1Document(
+            {{{QRectF(1, 1, 2, 1), glintmark::pubwriter::windows3Object("MSDraw", "not a picture"_ba, star)},
+              {QRectF(1, 3, 2, 2), tagged}}});
+        const auto read = readDocumentBytes(file, QStringLiteral("embedded.pub"));
+        QVERIFY2(read, read ? "" : qPrintable(read.error().description));
+        QCOMPARE(read.value().pages.size(), 1);
+        const QList<ShapeModel>& shapes = read.value().pages.first().shapes;
+        QCOMPARE(shapes.size(), 2);
+        for (const ShapeModel& shape : shapes) {
+            QVERIFY(shape.picture);
+            QCOMPARE(shape.picture->kind, PictureKind::Wmf);
+            QCOMPARE(shape.picture->bytes, star);
+            QVERIFY(decodePicture(*shape.picture, ReaderLimits()));
+        }
+        QVERIFY(read.value().damage.isEmpty());
+    }
+
     void olderDocuments_data()
     {
         QTest::addColumn<QString>("path");

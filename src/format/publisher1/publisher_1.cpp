@@ -202,6 +202,8 @@ private:
         if (u16(at) == 0x501 && u16(at + 2) == 0)
             if (auto embedded = embeddedPicture(at, at + length))
                 return embedded;
+        if (auto presented = taggedMetafile(at, at + length))
+            return presented;
         const QByteArray bytes = all.mid(at, length);
         return PictureData(sniffPictureKind(bytes), bytes);
     }
@@ -264,6 +266,26 @@ private:
                 return PictureData(PictureKind::Dib, dib);
         }
         return std::nullopt;
+    }
+
+    // An embedded object whose presentation follows the tag "METAFILEPICT"
+    // wherever it sits in the block: the tag, a width and a height, a length,
+    // the 8-byte Windows 3 METAFILEPICT header, then the metafile (often at an
+    // odd offset).
+    std::optional<PictureData> taggedMetafile(qsizetype at, qsizetype end) const
+    {
+        static const QByteArray tag("METAFILEPICT\0", 13);
+        const qsizetype found = all.indexOf(tag, at);
+        if (found < 0 || found + tag.size() + 12 + 8 + 18 > end)
+            return std::nullopt;
+        const qsizetype p = found + tag.size();
+        const qsizetype length = u32(p + 8);
+        if (length < 8 + 18 || !fits(p + 12, length, end))
+            return std::nullopt;
+        const QByteArray metafile = all.mid(p + 12 + 8, length - 8);
+        if (sniffPictureKind(metafile) != PictureKind::Wmf)
+            return std::nullopt;
+        return PictureData(PictureKind::Wmf, metafile);
     }
 
     QHash<quint16, Block> main_;
