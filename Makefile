@@ -4,6 +4,7 @@ SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
+MUTATED_DOCUMENTS ?= 400
 MAKEFLAGS += --no-print-directory
 
 .PHONY: deps configure build run test test-sanitize release-check bench fuzz format check-format install package clean
@@ -38,6 +39,7 @@ bench: build
 
 fuzz: build
 	@bench/fuzz-reader $(BUILD) $(FUZZ_SECONDS)
+	@bench/mutation-run $(BUILD) $(MUTATED_DOCUMENTS)
 
 format:
 	@find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
