@@ -22,11 +22,7 @@ namespace {
 
 QImage quadrants(int w = 48, int h = 32)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, x < w / 2 ? (y < h / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255)) : qRgb(0, 160, 0));
-    return image;
+    return glintmark::testing::quadrantImage(w, h, qRgb(0, 160, 0));
 }
 
 QByteArray encoded(const QImage& image, const char* format)

@@ -21,11 +21,7 @@ namespace {
 
 QImage pattern(int w = 40, int h = 30)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, x < w / 2 ? (y < h / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255)) : qRgb(0, 200, 0));
-    return image;
+    return glintmark::testing::quadrantImage(w, h, qRgb(0, 200, 0));
 }
 
 QByteArray encode(const QImage& image, const char* format, bool progressive = false)

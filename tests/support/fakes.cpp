@@ -9,6 +9,15 @@ QImage solidImage(QColor colour, int width, int height)
     return image;
 }
 
+QImage quadrantImage(int width, int height, QRgb right)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, x < width / 2 ? (y < height / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255)) : right);
+    return image;
+}
+
 namespace {
 
 class ScriptedApplication final : public PublisherApplication {

@@ -252,5 +252,8 @@ public:
 };
 
 QImage solidImage(QColor colour, int width = 8, int height = 6);
+// A test picture whose every quarter shows where it went: red top left, blue
+// bottom left, the given green on the right half.
+QImage quadrantImage(int width, int height, QRgb right);
 
 } // namespace glintmark::testing
