@@ -6,9 +6,9 @@
 //   glintmark-bench gaps DOC...        longest gap between event-loop turns during a run
 //   glintmark-bench scan DIR           the window's folder scan: time and longest gap
 #include "backends/built_in/built_in_publisher.h"
+#include "document/document_reader.h"
 #include "extract/document_walk.h"
 #include "filelist/folder_scanner.h"
-#include "format/document_reader.h"
 #include "publisher_document.h"
 #include "render/picture_decoder.h"
 #include "sample_documents.h"

@@ -1,6 +1,6 @@
 // libFuzzer target: a document's bytes through the reader and every picture
 // decoder, under the same limits as the reader child.
-#include "format/document_reader.h"
+#include "document/document_reader.h"
 #include "render/picture_decoder.h"
 
 #include <QGuiApplication>

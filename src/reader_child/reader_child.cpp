@@ -1,6 +1,6 @@
 #include "reader_child.h"
 
-#include "format/document_reader.h"
+#include "document/document_reader.h"
 #include "protocol/reader_protocol.h"
 #include "render/picture_decoder.h"
 

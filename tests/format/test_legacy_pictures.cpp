@@ -1,9 +1,9 @@
 // Finding pictures libmspub does not draw: framed metafiles, object
 // presentations, flat-file scans, drawing-store records.
 #include "compound_file.h"
-#include "format/document_reader.h"
+#include "document/document_reader.h"
 #include "format/drawing/drawing_store.h"
-#include "format/libmspub/legacy_pictures.h"
+#include "format/legacy_pictures.h"
 #include "format/publisher98/publisher_98.h"
 #include "legacy_documents.h"
 #include "render/picture_decoder.h"

@@ -2,7 +2,7 @@
 // of picture frames, written as a Publisher 1.0, 98 and 2002 document, read
 // back as the same pages of shapes with the same pictures at the same sizes.
 
-#include "format/document_reader.h"
+#include "document/document_reader.h"
 #include "format/version_detection.h"
 #include "legacy_documents.h"
 #include "publisher_document.h"

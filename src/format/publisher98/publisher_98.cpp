@@ -3,7 +3,7 @@
 #include "format/border_art.h"
 #include "format/container/byte_view.h"
 #include "format/container/compound_file_reader.h"
-#include "format/libmspub/legacy_pictures.h"
+#include "format/legacy_pictures.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "document_reader.h"
 
-#include "format/libmspub/legacy_pictures.h"
-#include "format/libmspub/libmspub_fallback.h"
+#include "document/libmspub_fallback.h"
+#include "format/legacy_pictures.h"
 #include "format/publisher1/publisher_1.h"
 #include "format/publisher2002/publisher_2002.h"
 #include "format/publisher98/publisher_98.h"

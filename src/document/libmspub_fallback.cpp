@@ -1,10 +1,10 @@
 #include "libmspub_fallback.h"
 
+#include "document/document_reader.h"
+#include "document/stream_bytes.h"
 #include "drawing_collector.h"
-#include "format/container/stream_bytes.h"
-#include "format/document_reader.h"
 #include "format/drawing/drawing_store.h"
-#include "legacy_pictures.h"
+#include "format/legacy_pictures.h"
 
 #include <algorithm>
 #include <libmspub/libmspub.h>

@@ -2,7 +2,7 @@
 // Opens a document from its path with libmspub and collects its pages and
 // shapes, or says in plain words why it cannot.
 
-#include "document_model.h"
+#include "format/document_model.h"
 #include "platform/run_error.h"
 
 #include <QString>
