@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace glintmark;
@@ -43,6 +44,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << "empty" << 321 << "is empty";
         QTest::newRow("random bytes") << "random" << 321 << "not a Publisher document";
         QTest::newRow("text file") << "text" << 321 << "not a Publisher document";
+        QTest::newRow("named pipe") << "fifo" << 321 << "is a named pipe, not a document file";
         QTest::newRow("Publisher 1.0, damaged") << "flat" << 321 << "damaged";
         QTest::newRow("OLE2 header only") << "olehead" << 321 << "damaged";
         QTest::newRow("truncated at 1 KB") << "trunc1k" << 321 << "damaged";
@@ -66,6 +68,8 @@ private Q_SLOTS:
             for (auto& c : noise)
                 c = char(rng.bounded(256));
             writeFile(path, noise);
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (kind == QLatin1String("text")) {
             writeFile(path, "Dear reader,\nthis is not a document.\n");
         } else if (kind == QLatin1String("flat")) {

@@ -188,14 +188,16 @@ private Q_SLOTS:
         QVERIFY(QDir(work.path()).mkpath("empty"));
         const QByteArray fifo = QFile::encodeName(work.filePath("pipe.pub"));
         QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), work.filePath("zero.pub")));
         QElapsedTimer timer;
         timer.start();
-        const Outcome o = extract({work.filePath("empty"), work.filePath("pipe.pub")});
+        const Outcome o = extract({work.filePath("empty"), work.filePath("pipe.pub"), work.filePath("zero.pub")});
         QVERIFY(timer.elapsed() < 20000); // refused at once, not after the reading time limit
         QCOMPARE(o.exitCode, 1);
         QVERIFY2(o.err.contains("empty: holds no Publisher document"), o.err.constData());
         QVERIFY2(o.err.contains("pipe.pub: is a named pipe, not a document file; skipped"), o.err.constData());
-        QCOMPARE(o.err.count('\n'), 2);
+        QVERIFY2(o.err.contains("zero.pub: is a device, not a document file; skipped"), o.err.constData());
+        QCOMPARE(o.err.count('\n'), 3);
     }
 
     void endOfOptions()
