@@ -59,6 +59,18 @@ const ShapeModel* ReaderSession::shapeAt(qint32 page, qint32 shape) const
 
 // Decoded, over white (a copied picture has no transparency), as opaque
 // 32-bit pixels.
+// Whether AddressSanitizer is built in (GCC says so one way, clang another).
+#if defined(__SANITIZE_ADDRESS__)
+#define GLINTMARK_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLINTMARK_UNDER_ASAN 1
+#endif
+#endif
+#ifndef GLINTMARK_UNDER_ASAN
+#define GLINTMARK_UNDER_ASAN 0
+#endif
+
 namespace {
 
 // What libraries (libpng, libjpeg, libmspub) write on the standard error
@@ -68,7 +80,8 @@ class LibraryMessages {
 public:
     void capture()
     {
-#ifndef Q_OS_WIN
+        // Under the sanitizers their reports must reach the terminal.
+#if !defined(Q_OS_WIN) && !GLINTMARK_UNDER_ASAN
         std::FILE* file = std::tmpfile();
         if (!file)
             return;

@@ -53,6 +53,10 @@ private Q_SLOTS:
         QVERIFY(r);
         QVERIFY(r->stream(QStringLiteral("Big")).isEmpty());
         QCOMPARE(r->stream(QStringLiteral("Contents")), QByteArray(3000, 'c'));
+        // A whole file is whole; one cut after its tables says that streams are missing.
+        QVERIFY(!reader::CompoundFileReader::open(bytes)->incomplete());
+        const auto cut = reader::CompoundFileReader::open(bytes.left(bytes.size() - 600));
+        QVERIFY(!cut || cut->incomplete());
         // A cut file never gives a short stream: whole or missing.
         for (qsizetype cut : {qsizetype(600), bytes.size() / 2, bytes.size() - 600}) {
             if (const auto r = reader::CompoundFileReader::open(bytes.left(cut))) {

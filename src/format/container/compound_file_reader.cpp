@@ -158,8 +158,9 @@ bool CompoundFileReader::chainIsWhole(quint32 start, quint64 size, bool mini) co
     for (size_t steps = 0; covered < size; ++steps) {
         if (current >= table.size() || steps > table.size())
             return false;
-        // A sector's end: past the header for the file's own sectors.
-        const quint64 end = (quint64(current) + (mini ? 1 : 2)) * unit;
+        // Where the stream's bytes in this sector end (past the header for the
+        // file's own sectors); the file may stop right after the last of them.
+        const quint64 end = (quint64(current) + (mini ? 0 : 1)) * unit + std::min(unit, size - covered);
         if (end > room)
             return false;
         covered += unit;
