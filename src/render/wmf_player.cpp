@@ -20,11 +20,6 @@ constexpr int maxRecords = 2'000'000;
 constexpr int maxObjects = 65535;
 constexpr qint64 maxPlayMilliseconds = 10'000;
 
-QColor colorRef(quint32 value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
 struct GdiObject {
     enum class Kind { None, Pen, Brush, Font, Other } kind = Kind::None;
     QPen pen;
@@ -42,65 +37,6 @@ struct DeviceState {
     Qt::FillRule fillRule = Qt::OddEvenFill;
     QPointF position;
 };
-
-QPolygonF pointsAt(const ByteView& r, qsizetype offset, int count)
-{
-    QPolygonF polygon;
-    if (count < 0 || !r.fits(offset, qsizetype(count) * 4))
-        return polygon;
-    polygon.reserve(count);
-    for (int i = 0; i < count; ++i)
-        polygon.append(QPointF(r.s16(offset + i * 4), r.s16(offset + i * 4 + 2)));
-    return polygon;
-}
-
-QRectF rectFromLtrb(const ByteView& r, qsizetype params)
-{
-    // Stored bottom, right, top, left.
-    const double bottom = r.s16(params), right = r.s16(params + 2), top = r.s16(params + 4), left = r.s16(params + 6);
-    return QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
-}
-
-QPen penFrom(const ByteView& r, qsizetype params)
-{
-    const quint16 style = r.u16(params);
-    const double width = r.s16(params + 2);
-    const QColor color = colorRef(r.u32(params + 6));
-    QPen pen(color);
-    switch (style & 0x0F) {
-    case 1: pen.setStyle(Qt::DashLine); break;
-    case 2: pen.setStyle(Qt::DotLine); break;
-    case 3: pen.setStyle(Qt::DashDotLine); break;
-    case 4: pen.setStyle(Qt::DashDotDotLine); break;
-    case 5: pen.setStyle(Qt::NoPen); break;
-    default: pen.setStyle(Qt::SolidLine); break;
-    }
-    if (width <= 1) {
-        pen.setCosmetic(true);
-        pen.setWidthF(1);
-    } else {
-        pen.setWidthF(width);
-    }
-    pen.setJoinStyle(Qt::MiterJoin);
-    return pen;
-}
-
-QBrush brushFrom(const ByteView& r, qsizetype params)
-{
-    const quint16 style = r.u16(params);
-    const QColor color = colorRef(r.u32(params + 2));
-    switch (style) {
-    case 0: return QBrush(color);
-    case 1: return QBrush(Qt::NoBrush);
-    case 2: {
-        static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
-                                                 Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-        const quint16 hatch = r.u16(params + 6);
-        return QBrush(color, hatch < 6 ? hatches[hatch] : Qt::SolidPattern);
-    }
-    default: return QBrush(color);
-    }
-}
 
 class Player {
 public:
@@ -467,46 +403,6 @@ QImage renderWmf(const QByteArray& bytes, QSize size)
     if (window.isEmpty())
         window = QRectF(QPointF(0, 0), QSizeF(size));
     Player(r, painter).play(headers->firstRecord, size, window);
-    return image;
-}
-
-QImage decodeDib(const QByteArray& dib)
-{
-    if (dib.size() < 12)
-        return {};
-    const ByteView r{dib};
-    const quint32 headerSize = r.u32(0);
-    quint32 paletteEntries = 0;
-    quint32 masks = 0;
-    if (headerSize == 12) { // core header: 3-byte palette entries
-        const quint16 bits = r.u16(10);
-        paletteEntries = bits <= 8 ? (1u << bits) * 3 : 0;
-    } else if (headerSize >= 40 && headerSize <= 124) {
-        const quint16 bits = r.u16(14);
-        const quint32 compression = r.u32(16);
-        quint32 used = r.u32(32);
-        if (bits <= 8 && (used == 0 || used > 256))
-            used = 1u << bits;
-        paletteEntries = used * 4;
-        if (headerSize == 40 && (compression == 3 || compression == 6))
-            masks = compression == 3 ? 12 : 16;
-        if (bits > 8 && used > 4096)
-            return {};
-    } else {
-        return {};
-    }
-    const quint32 pixelOffset = 14 + headerSize + masks + paletteEntries;
-    QByteArray file;
-    file.reserve(14 + dib.size());
-    file.append("BM", 2);
-    const quint32 fileSize = qToLittleEndian(quint32(14 + dib.size()));
-    file.append(reinterpret_cast<const char*>(&fileSize), 4);
-    file.append(QByteArray(4, '\0'));
-    const quint32 offsetLe = qToLittleEndian(pixelOffset);
-    file.append(reinterpret_cast<const char*>(&offsetLe), 4);
-    file.append(dib);
-    QImage image;
-    image.loadFromData(file, "BMP");
     return image;
 }
 

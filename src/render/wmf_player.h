@@ -3,6 +3,8 @@
 // documents use (polygons, lines, rectangles, ellipses, embedded bitmaps,
 // text, clipping), with bounded work for hostile input.
 
+#include "dib_decoder.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QRectF>
@@ -22,9 +24,5 @@ WmfInfo inspectWmf(const QByteArray& bytes);
 // Draws the metafile scaled into an image of the given size over white;
 // a null image when the data is not a metafile.
 QImage renderWmf(const QByteArray& bytes, QSize size);
-
-// Turns a device-independent bitmap (info header, palette, pixels) into an
-// image; a null image when it is malformed.
-QImage decodeDib(const QByteArray& dib);
 
 } // namespace glintmark::reader

@@ -44,4 +44,68 @@ QRectF findWindow(const ByteView& r, const Headers& h)
     return {};
 }
 
+QColor colorRef(quint32 value)
+{
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+QPolygonF pointsAt(const ByteView& r, qsizetype offset, int count)
+{
+    QPolygonF polygon;
+    if (count < 0 || !r.fits(offset, qsizetype(count) * 4))
+        return polygon;
+    polygon.reserve(count);
+    for (int i = 0; i < count; ++i)
+        polygon.append(QPointF(r.s16(offset + i * 4), r.s16(offset + i * 4 + 2)));
+    return polygon;
+}
+
+QRectF rectFromLtrb(const ByteView& r, qsizetype params)
+{
+    // Stored bottom, right, top, left.
+    const double bottom = r.s16(params), right = r.s16(params + 2), top = r.s16(params + 4), left = r.s16(params + 6);
+    return QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
+}
+
+QPen penFrom(const ByteView& r, qsizetype params)
+{
+    const quint16 style = r.u16(params);
+    const double width = r.s16(params + 2);
+    const QColor color = colorRef(r.u32(params + 6));
+    QPen pen(color);
+    switch (style & 0x0F) {
+    case 1: pen.setStyle(Qt::DashLine); break;
+    case 2: pen.setStyle(Qt::DotLine); break;
+    case 3: pen.setStyle(Qt::DashDotLine); break;
+    case 4: pen.setStyle(Qt::DashDotDotLine); break;
+    case 5: pen.setStyle(Qt::NoPen); break;
+    default: pen.setStyle(Qt::SolidLine); break;
+    }
+    if (width <= 1) {
+        pen.setCosmetic(true);
+        pen.setWidthF(1);
+    } else {
+        pen.setWidthF(width);
+    }
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+QBrush brushFrom(const ByteView& r, qsizetype params)
+{
+    const quint16 style = r.u16(params);
+    const QColor color = colorRef(r.u32(params + 2));
+    switch (style) {
+    case 0: return QBrush(color);
+    case 1: return QBrush(Qt::NoBrush);
+    case 2: {
+        static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
+                                                 Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+        const quint16 hatch = r.u16(params + 6);
+        return QBrush(color, hatch < 6 ? hatches[hatch] : Qt::SolidPattern);
+    }
+    default: return QBrush(color);
+    }
+}
+
 } // namespace glintmark::reader::wmf

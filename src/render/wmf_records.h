@@ -4,6 +4,10 @@
 
 #include "format/container/byte_view.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QPen>
+#include <QPolygonF>
 #include <QRectF>
 #include <optional>
 
@@ -71,5 +75,13 @@ template <typename Visit> void forEachRecord(const ByteView& r, qsizetype offset
         offset += bytes;
     }
 }
+
+// Record parameters as Qt's drawing objects.
+QColor colorRef(quint32 value);
+QPolygonF pointsAt(const ByteView& r, qsizetype offset, int count);
+// A rectangle stored bottom, right, top, left.
+QRectF rectFromLtrb(const ByteView& r, qsizetype params);
+QPen penFrom(const ByteView& r, qsizetype params);
+QBrush brushFrom(const ByteView& r, qsizetype params);
 
 } // namespace glintmark::reader::wmf

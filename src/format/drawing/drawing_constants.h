@@ -2,6 +2,8 @@
 // Names for the Office drawing records and shape properties Publisher's
 // drawing store uses (2002 and later), as the Office drawing format names them.
 
+#include "format/units.h"
+
 #include <QtGlobal>
 
 namespace glintmark::reader {
@@ -62,7 +64,6 @@ constexpr quint32 line = 1u << 3;
 constexpr quint32 useLine = 1u << 19;
 } // namespace line_flag
 
-constexpr double emuPerInch = 914400.0;
 // Publisher's default line: three quarters of a point.
 constexpr quint32 defaultLineWidthEmu = 9525;
 // Groups nested deeper than this are not believable.

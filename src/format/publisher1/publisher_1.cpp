@@ -2,6 +2,7 @@
 
 #include "format/border_art.h"
 #include "format/container/byte_view.h"
+#include "format/units.h"
 
 #include <QHash>
 #include <algorithm>
@@ -10,8 +11,6 @@
 namespace glintmark::reader {
 
 namespace {
-
-constexpr double twipsPerInch = 1440.0;
 
 struct Block {
     quint16 id = 0;

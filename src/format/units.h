@@ -1,0 +1,9 @@
+#pragma once
+// The units Publisher's documents measure in.
+
+namespace glintmark::reader {
+
+constexpr double emuPerInch = 914400.0;
+constexpr double twipsPerInch = 1440.0;
+
+} // namespace glintmark::reader
