@@ -14,12 +14,15 @@ DocumentCollection collectDocuments(const QStringList& paths, FolderScanner& sca
     QSet<QString> seen; // the same document listed twice is read once
     auto add = [&](const QString& file, const QString& relativeFolder) {
         const QFileInfo info(file);
-        if (const QString kind = nonRegularFileKind(file); !kind.isEmpty()) {
-            out.problems.append({file, QStringLiteral("is %1, not a document file; skipped").arg(kind)});
-            return;
+        // One look at the file (the scan has just listed it); a second only
+        // for what is not a regular file.
+        if (!info.isFile() && !info.isDir()) {
+            if (const QString kind = nonRegularFileKind(file); !kind.isEmpty()) {
+                out.problems.append({file, QStringLiteral("is %1, not a document file; skipped").arg(kind)});
+                return;
+            }
         }
-        const QString identity
-            = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+        const QString identity = QDir::cleanPath(info.absoluteFilePath());
         if (seen.contains(identity))
             return;
         seen.insert(identity);
