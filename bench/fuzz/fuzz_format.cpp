@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     const auto compound = hasCompoundFileSignature(bytes) ? CompoundFileReader::open(bytes) : std::nullopt;
-    const DocumentBytes document{bytes, compound ? &*compound : nullptr};
-    switch (detectVersion(bytes, document.compound).generation) {
+    const DocumentBytes document = documentBytes(bytes, compound);
+    switch (detectVersion(document).generation) {
     case Generation::Publisher1: (void)readPublisher1(document); break;
     case Generation::Publisher2To98: (void)readPublisher98(document); break;
     case Generation::Publisher2002: (void)readPublisher2002(document); break;

@@ -124,8 +124,8 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
     if (bytes.isEmpty())
         return document_errors::empty(path);
     const auto compound = hasCompoundFileSignature(bytes) ? CompoundFileReader::open(bytes) : std::nullopt;
-    const DocumentBytes document{bytes, compound ? &*compound : nullptr};
-    const Detection detected = detectVersion(bytes, document.compound);
+    const DocumentBytes document = documentBytes(bytes, compound);
+    const Detection detected = detectVersion(document);
     switch (detected.generation) {
     case Generation::NotPublisher: return document_errors::notPublisher(path);
     case Generation::UnknownVersion: return document_errors::unsupportedVersion(path, detected.versionName);

@@ -1,7 +1,8 @@
 #pragma once
 // A document's bytes as the version check opened them: the whole file and,
-// for the versions kept in a compound file, that file's streams. Every
-// generation's reader takes this, so the compound file is opened once.
+// for the versions kept in a compound file, that file's streams and its
+// Contents stream. The version check and every generation's reader take
+// this, so the compound file is opened, and Contents read, once.
 
 #include "format/container/compound_file_reader.h"
 #include "format/document_model.h"
@@ -14,10 +15,13 @@ namespace glintmark::reader {
 struct DocumentBytes {
     const QByteArray& file;
     const CompoundFileReader* compound = nullptr; // null for a flat (1.0) file
+    QByteArray contents;                          // the Contents stream; empty when there is none
 };
 
-// Every generation's reader: the document as pages of shapes, or empty when
-// its structures are not whole, so that the caller can take the careful path.
-using GenerationReader = std::optional<DocumentModel> (*)(const DocumentBytes&);
+// The document's bytes over its opened compound file (when it is one).
+DocumentBytes documentBytes(const QByteArray& file, const std::optional<CompoundFileReader>& compound);
 
+// Every generation's reader has one signature: the document as pages of
+// shapes, or empty when its structures are not whole, so that the caller can
+// take the careful path.
 } // namespace glintmark::reader

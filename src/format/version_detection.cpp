@@ -32,16 +32,18 @@ bool hasCompoundFileSignature(const QByteArray& file)
     return file.startsWith(QByteArray(ole2Signature, 8));
 }
 
-Detection detectVersion(const QByteArray& file, const CompoundFileReader* compound)
+Detection detectVersion(const DocumentBytes& document)
 {
+    const QByteArray& file = document.file;
+    const CompoundFileReader* compound = document.compound;
     if (file.startsWith(QByteArray(publisher1Signature, 2)))
         return {Generation::Publisher1, QStringLiteral("Publisher 1.0")};
     if (!hasCompoundFileSignature(file))
         return {Generation::NotPublisher, {}};
     if (!compound)
         return {Generation::Damaged, {}};
-    const QByteArray contents = compound->stream(QStringLiteral("Contents"));
-    const bool textStore = !compound->stream(QStringLiteral("Quill/QuillSub/CONTENTS")).isEmpty();
+    const QByteArray& contents = document.contents;
+    const bool textStore = compound->hasStream(QStringLiteral("Quill/QuillSub/CONTENTS"));
     if (isPublisher2002Contents(contents))
         return {readChunkDirectory(contents) ? Generation::Publisher2002 : Generation::Damaged,
                 QStringLiteral("Publisher 2002 to 2010")};

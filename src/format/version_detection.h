@@ -25,7 +25,7 @@ struct Detection {
     QString versionName; // "Publisher 98", when the document says
 };
 
-Detection detectVersion(const QByteArray& file, const CompoundFileReader* compound);
+Detection detectVersion(const DocumentBytes& document);
 
 bool hasCompoundFileSignature(const QByteArray& file);
 

@@ -46,7 +46,7 @@ std::optional<glintmark::reader::DocumentModel> readAs98(const QByteArray& file)
     const auto compound = glintmark::reader::CompoundFileReader::open(file);
     if (!compound)
         return std::nullopt;
-    return glintmark::reader::readPublisher98({file, &*compound});
+    return glintmark::reader::readPublisher98(glintmark::reader::documentBytes(file, compound));
 }
 
 using Classic98 = glintmark::pubwriter::Publisher98Document;

@@ -95,7 +95,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(int, generation);
         const auto compound = CompoundFileReader::open(file);
-        QCOMPARE(int(detectVersion(file, compound ? &*compound : nullptr).generation), generation);
+        QCOMPARE(int(detectVersion(documentBytes(file, compound)).generation), generation);
         const auto read = readDocumentBytes(file, QStringLiteral("contract.pub"));
         QVERIFY2(read, read ? "" : qPrintable(read.error().description));
         const DocumentModel& model = read.value();
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(int, generation);
         const auto compound = CompoundFileReader::open(file);
-        QCOMPARE(int(detectVersion(file, compound ? &*compound : nullptr).generation), generation);
+        QCOMPARE(int(detectVersion(documentBytes(file, compound)).generation), generation);
     }
 };
 

@@ -188,18 +188,26 @@ std::optional<quint32> CompoundFileReader::find(quint32 storage, const QString& 
     return std::nullopt;
 }
 
-QByteArray CompoundFileReader::stream(const QString& path) const
+std::optional<quint32> CompoundFileReader::streamEntry(const QString& path) const
 {
     quint32 at = 0;
     for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         auto found = find(at, part);
         if (!found)
-            return {};
+            return std::nullopt;
         at = *found;
     }
-    const Entry& e = entries_[at];
-    if (e.type != 2)
+    if (entries_[at].type != 2)
+        return std::nullopt;
+    return at;
+}
+
+QByteArray CompoundFileReader::stream(const QString& path) const
+{
+    const auto at = streamEntry(path);
+    if (!at)
         return {};
+    const Entry& e = entries_[*at];
     return chain(e.start, e.size, e.size < miniCutoff_);
 }
 

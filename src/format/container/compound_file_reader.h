@@ -18,6 +18,8 @@ public:
     // The stream's bytes (possibly a view into the file, valid while this
     // reader lives); empty when there is no such stream.
     QByteArray stream(const QString& path) const;
+    // Whether the file holds such a stream, without reading it.
+    bool hasStream(const QString& path) const { return streamEntry(path).has_value(); }
     // The class id of the root storage: which program made the file.
     QByteArray rootClassId() const { return rootClassId_; }
     // Whether some stream's sectors lie past the end of the file or its chain
@@ -36,6 +38,8 @@ private:
     QByteArray chain(quint32 start, quint64 size, bool mini) const;
     QByteArray sector(quint32 index) const;
     std::optional<quint32> find(quint32 storage, const QString& name) const;
+    // The directory entry of the stream at path, when it is one.
+    std::optional<quint32> streamEntry(const QString& path) const;
     // Whether a stream's chain holds all of its sectors, within the file.
     bool chainIsWhole(quint32 start, quint64 size, bool mini) const;
 

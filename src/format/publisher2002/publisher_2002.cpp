@@ -232,7 +232,7 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
     if (!document.compound)
         return std::nullopt;
     const CompoundFileReader& compound = *document.compound;
-    const QByteArray c = compound.stream(QStringLiteral("Contents"));
+    const QByteArray& c = document.contents;
     const auto chunks = readChunkDirectory(c);
     if (!chunks)
         return std::nullopt;

@@ -288,8 +288,7 @@ std::optional<DocumentModel> readPublisher98(const DocumentBytes& document)
 {
     if (!document.compound)
         return std::nullopt;
-    const QByteArray bytes = document.compound->stream(QStringLiteral("Contents"));
-    Contents contents(bytes);
+    Contents contents(document.contents);
     if (!contents.readDirectory())
         return std::nullopt;
     const Chunk* record = contents.firstOfType(KindDocument);
