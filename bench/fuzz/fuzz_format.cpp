@@ -5,6 +5,7 @@
 #include "format/publisher1/publisher_1.h"
 #include "format/publisher2002/publisher_2002.h"
 #include "format/publisher98/publisher_98.h"
+#include "format/summary_thumbnail.h"
 #include "format/version_detection.h"
 
 #include <cstdint>
@@ -22,5 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case Generation::Publisher2002: (void)readPublisher2002(document); break;
     default: break;
     }
+    // The summary thumbnail's property set, read as the thumbnail tool reads it.
+    (void)summaryThumbnail(compound ? compound->stream(QStringLiteral("\005SummaryInformation")) : bytes);
     return 0;
 }

@@ -14,6 +14,30 @@ namespace glintmark::reader {
 // BorderArt is this program's own: a bordered shape's tiles (see border_art.h).
 enum class PictureKind { Png, Jpeg, Gif, Bmp, Dib, Tiff, Wmf, Emf, Pict, BorderArt, Unknown };
 
+// How a frame changes the look of its picture without changing the picture:
+// Publisher's Copy gives the picture as the page shows it, with these
+// applied (after the crop) in the order they are listed.
+struct PictureAppearance {
+    // Colours as 0xAARRGGBB, the layout Qt's QRgb uses (this library stays free of QtGui).
+    std::optional<quint32> recolor; // grey levels run from this colour (black) to white
+    bool greyscale = false;
+    bool blackAndWhite = false;
+    double brightness = 0; // -1 (black) .. 1 (white); 0 leaves it
+    double contrast = 1;   // a factor around mid-grey; 1 leaves it
+    // Pixels of this colour (in the stored picture) are not shown.
+    std::optional<quint32> transparentColor;
+    bool flipHorizontal = false;
+    bool flipVertical = false;
+    double rotationDegrees = 0; // clockwise, about the frame's centre
+
+    bool changesPixels() const
+    {
+        return recolor || greyscale || blackAndWhite || brightness != 0 || contrast != 1 || transparentColor
+            || flipHorizontal || flipVertical || rotationDegrees != 0;
+    }
+    friend bool operator==(const PictureAppearance&, const PictureAppearance&) = default;
+};
+
 struct PictureData {
     PictureData() = default;
     PictureData(PictureKind kind, QByteArray bytes, QSizeF frameInches = {})
@@ -25,8 +49,10 @@ struct PictureData {
     QByteArray bytes;
     QSizeF frameInches; // the size the picture is placed at; empty when unknown
     // How much of each side is cropped away, as fractions of the picture
-    // (left, top, right, bottom); the placed frame shows what is left.
+    // (left, top, right, bottom); the placed frame shows what is left. A
+    // negative side is a frame larger than its picture: blank space there.
     QMarginsF crop;
+    PictureAppearance appearance;
 };
 
 struct ShapeModel {

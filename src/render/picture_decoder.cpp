@@ -1,6 +1,7 @@
 #include "picture_decoder.h"
 
 #include "border_art_drawing.h"
+#include "picture_appearance.h"
 #include "wmf_player.h"
 
 #include <QBuffer>
@@ -42,7 +43,11 @@ Result<QImage> decodeRaster(const QByteArray& bytes, const ReaderLimits& limits)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
+    // Publisher shows a picture as its pixels lie: Windows' imaging of its
+    // time left the EXIF orientation tag alone, and a turn Publisher itself
+    // made is the frame's rotation. Applying the tag as well could turn a
+    // picture twice.
+    reader.setAutoTransform(false);
     reader.setAllocationLimit(int(limits.maxPixels * 4 / (1 << 20)) + 1);
     const QSize size = reader.size();
     if (size.isValid() && !withinLimits(size, limits))
@@ -189,26 +194,25 @@ Result<QImage> decodeWhole(const PictureData& picture, const ReaderLimits& limit
 
 Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& limits)
 {
-    // A cropped picture comes out as its frame shows it, as Publisher's own
-    // Copy gives it. Crop values that make no sense are ignored.
-    const QMarginsF c = picture.crop;
-    const bool cropped = c.left() >= 0 && c.top() >= 0 && c.right() >= 0 && c.bottom() >= 0
-        && c.left() + c.right() < 0.99 && c.top() + c.bottom() < 0.99 && !c.isNull();
-    if (!cropped)
+    // A picture comes out as its frame shows it, as Publisher's own Copy
+    // gives it: cropped, then with the frame's settings. Crop values that
+    // make no sense are ignored.
+    const QMarginsF& c = picture.crop;
+    const bool cropped = !c.isNull() && usableCrop(c);
+    if (!cropped && !picture.appearance.changesPixels())
         return decodeWhole(picture, limits);
     PictureData whole = picture;
-    const double visibleWidth = 1 - c.left() - c.right(), visibleHeight = 1 - c.top() - c.bottom();
-    if (whole.frameInches.width() > 0 && whole.frameInches.height() > 0) // the frame shows only part of it
-        whole.frameInches
-            = QSizeF(whole.frameInches.width() / visibleWidth, whole.frameInches.height() / visibleHeight);
+    if (cropped && whole.frameInches.width() > 0 && whole.frameInches.height() > 0) // the frame shows part of it
+        whole.frameInches = QSizeF(whole.frameInches.width() / (1 - c.left() - c.right()),
+                                   whole.frameInches.height() / (1 - c.top() - c.bottom()));
     auto image = decodeWhole(whole, limits);
     if (!image)
         return image;
-    const QImage& full = image.value();
-    const QRect keep(qRound(full.width() * c.left()), qRound(full.height() * c.top()),
-                     std::max(1, qRound(full.width() * visibleWidth)),
-                     std::max(1, qRound(full.height() * visibleHeight)));
-    return full.copy(keep.intersected(full.rect()));
+    QImage shown = cropped ? cropPicture(image.value(), c) : std::move(image).value();
+    shown = applyAppearance(std::move(shown), picture.appearance);
+    if (!withinLimits(shown.size(), limits))
+        return tooLarge(shown.size(), limits);
+    return shown;
 }
 
 } // namespace glintmark::reader

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -92,6 +93,32 @@ private Q_SLOTS:
         QVERIFY(image);
         QVERIFY(closeTo(image.value().pixel(2, 2), qRgb(255, 0, 0)));
         QVERIFY(closeTo(image.value().pixel(38, 2), qRgb(0, 200, 0)));
+    }
+
+    // Publisher draws a JPEG as its pixels lie, whatever its EXIF orientation
+    // says; a turn it applied is the frame's rotation, not the tag's.
+    void exifOrientationIsNotApplied()
+    {
+        // The JPEG with an EXIF block after its start marker: orientation 6,
+        // "turn a quarter clockwise to view".
+        const QByteArray plain = encode(pattern(), "jpeg");
+        const QByteArray exif = QByteArray::fromHex("ffe10022"
+                                                    "457869660000"     // Exif\0\0
+                                                    "49492a0008000000" // little-endian TIFF, IFD at 8
+                                                    "0100"
+                                                    "120103000100000006000000" // one entry: orientation 6
+                                                    "00000000");
+        const QByteArray tagged = plain.left(2) + exif + plain.mid(2);
+        QBuffer buffer;
+        buffer.setData(tagged);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader turning(&buffer, "jpeg");
+        turning.setAutoTransform(true);
+        QCOMPARE(turning.read().size(), QSize(30, 40)); // the tag is read
+        const auto image = decodePicture({PictureKind::Jpeg, tagged, {}}, {});
+        QVERIFY(image);
+        QCOMPARE(image.value().size(), QSize(40, 30));
+        QVERIFY(closeTo(image.value().pixel(2, 2), qRgb(255, 0, 0)));
     }
 
     void mislabelledGifDecodes()

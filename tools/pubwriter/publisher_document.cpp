@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QtEndian>
+#include <cmath>
 #include <functional>
 
 namespace glintmark::pubwriter {
@@ -106,6 +107,7 @@ constexpr quint32 group = 0x30;
 constexpr quint32 page = 0x43;
 constexpr quint32 document = 0x44;
 constexpr quint32 borderArt = 0x46;
+constexpr quint32 palette = 0x5C;
 } // namespace chunk
 
 void integerBlock(Bytes& out, quint8 id, quint32 value)
@@ -232,12 +234,19 @@ struct Writer {
 
     void anchorAndData(Bytes& sp, const ShapeDescription& s, quint32 seqNum)
     {
+        // A shape turned nearer a quarter than a half is anchored turned by a quarter.
+        const double degrees = std::fmod(std::fmod(s.rotationDegrees, 360.0) + 360.0, 360.0);
+        QRectF placed = s.inches;
+        if ((degrees >= 45 && degrees < 135) || (degrees >= 225 && degrees < 315)) {
+            placed.setSize(s.inches.size().transposed());
+            placed.moveCenter(s.inches.center());
+        }
         Bytes anchor;
         anchor.u32(24);
-        anchor.u16(0x2001).u32(emu(s.inches.left()));
-        anchor.u16(0x2002).u32(emu(s.inches.top()));
-        anchor.u16(0x2003).u32(emu(s.inches.right()));
-        anchor.u16(0x2004).u32(emu(s.inches.bottom()));
+        anchor.u16(0x2001).u32(emu(placed.left()));
+        anchor.u16(0x2002).u32(emu(placed.top()));
+        anchor.u16(0x2003).u32(emu(placed.right()));
+        anchor.u16(0x2004).u32(emu(placed.bottom()));
         record(sp, 0, 0, 0xF010, anchor.data);
         Bytes data;
         data.u32(6);
@@ -273,37 +282,54 @@ struct Writer {
         Bytes sp;
         const quint16 shapeType = s.kind == ShapeDescription::Kind::TextBox ? 202 : 1; // text box, rectangle
         Bytes fsp;
-        fsp.u32(nextSpid++).u32(0x800 | 0x200); // has shape type, has anchor
+        // Has shape type, has anchor, and the flips.
+        fsp.u32(nextSpid++).u32(0x800 | 0x200 | (s.flipHorizontal ? 0x40 : 0) | (s.flipVertical ? 0x80 : 0));
         record(sp, 2, shapeType, 0xF00A, fsp.data);
+        // The properties go in id order.
         Bytes options;
         int count = 0;
-        if (s.kind == ShapeDescription::Kind::Picture) {
+        auto property = [&](quint16 id, quint32 value) {
+            options.u16(id).u32(value);
+            ++count;
+        };
+        const bool filled = s.kind == ShapeDescription::Kind::Plain && !s.picture.bytes.isEmpty();
+        if (s.rotationDegrees != 0)
+            property(0x0004, quint32(qint32(std::lround(s.rotationDegrees * 65536))));
+        if (s.kind == ShapeDescription::Kind::Picture || filled) {
             pictures.append(s.picture);
-            // Crop first (the properties go in id order), then the picture by index.
             const double crops[4] = {s.cropTop, s.cropBottom, s.cropLeft, s.cropRight};
             for (int side = 0; side < 4; ++side)
-                if (crops[side] != 0) {
-                    options.u16(quint16(0x0100 + side)).u32(quint32(qint32(crops[side] * 65536)));
-                    ++count;
-                }
-            options.u16(0x4104).u32(quint32(pictures.size())); // the picture, by index
-            ++count;
-        } else if (s.kind == ShapeDescription::Kind::Plain && !s.picture.bytes.isEmpty()) {
-            pictures.append(s.picture);
-            options.u16(0x0180).u32(3);                        // a picture fill
-            options.u16(0x4186).u32(quint32(pictures.size())); // the fill's picture, by index
-            count += 2;
+                if (crops[side] != 0)
+                    property(quint16(0x0100 + side), quint32(qint32(crops[side] * 65536)));
+        }
+        if (s.kind == ShapeDescription::Kind::Picture) {
+            property(0x4104, quint32(pictures.size())); // the picture, by index
+            if (s.transparentColor)
+                property(0x0107, *s.transparentColor);
+            if (s.contrast != 1)
+                property(0x0108, quint32(qint32(std::lround(s.contrast * 65536))));
+            if (s.brightness != 0)
+                property(0x0109, quint32(qint32(std::lround(s.brightness * 32768))));
+        } else if (filled) {
+            property(0x0180, 3);                        // a picture fill
+            property(0x4186, quint32(pictures.size())); // the fill's picture, by index
         } else if (s.kind == ShapeDescription::Kind::Plain) {
-            options.u16(0x0181).u32(0x00CC8844); // fill colour
-            ++count;
+            property(0x0181, 0x00CC8844); // fill colour
         }
         if (!s.borderTile.isEmpty()) {
-            options.u16(0x01C0).u32(0);                               // line colour
-            options.u16(0x01CB).u32(quint32(s.borderPoints * 12700)); // line width: the border's
-            options.u16(0x01FF).u32(0x00080008);                      // the line is drawn
-            count += 3;
+            property(0x01C0, 0);                               // line colour
+            property(0x01CB, quint32(s.borderPoints * 12700)); // line width: the border's
+            property(0x01FF, 0x00080008);                      // the line is drawn
         }
         record(sp, 3, quint16(count), 0xF00B, options.data);
+        if (s.recolor) {
+            // Publisher keeps the recolouring among the tertiary options, with
+            // the picture's booleans (here: "leave greys" said and off).
+            Bytes tertiary;
+            tertiary.u16(0x011A).u32(*s.recolor);
+            tertiary.u16(0x013F).u32(0x00400000);
+            record(sp, 3, 2, 0xF122, tertiary.data);
+        }
         anchorAndData(sp, s, seqNum);
         record(group, 0xF, 0, 0xF004, sp.data);
         return seqNum;
@@ -516,6 +542,15 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
                        });
                    }));
     }
+
+    if (!document.colourScheme.isEmpty())
+        w.addChunk(chunk::palette, chunkOf([&](Bytes& b) {
+                       containerBlock(b, 0x01, 0xA0, [&](Bytes& list) {
+                           for (quint32 colour : document.colourScheme)
+                               containerBlock(list, 0x00, block::container,
+                                              [&](Bytes& entry) { integerBlock(entry, 0x01, colour); });
+                       });
+                   }));
 
     CompoundFile file;
     file.addStream(QStringLiteral("Contents"),

@@ -28,8 +28,16 @@ struct ShapeDescription {
     PictureDescription picture;
     QString text;
     QList<ShapeDescription> children; // for groups
-    // Fractions of the picture cropped away: left, top, right, bottom.
+    // Fractions of the picture cropped away: left, top, right, bottom (a
+    // picture frame's picture, or a picture fill). Negative: blank space.
     double cropLeft = 0, cropTop = 0, cropRight = 0, cropBottom = 0;
+    // How the frame shows its picture.
+    bool flipHorizontal = false, flipVertical = false;
+    double rotationDegrees = 0;              // clockwise; `inches` is the frame before it turns
+    std::optional<quint32> recolor;          // a colour reference: 0x00BBGGRR, or 0x080000NN for a scheme entry
+    std::optional<quint32> transparentColor; // 0x00BBGGRR
+    double brightness = 0;                   // -1 .. 1
+    double contrast = 1;
     // Border art: one metafile tile repeated around the frame, this many points wide.
     QByteArray borderTile;
     double borderPoints = 0;
@@ -59,6 +67,9 @@ struct DocumentDescription {
     QList<PageDescription> pages;
     // Shapes on the master page show on every page.
     std::optional<PageDescription> master;
+    // The colour scheme (0x00BBGGRR each) that colour references name by
+    // number; written when not empty.
+    QList<quint32> colourScheme;
 };
 
 // The whole file, ready to be written.

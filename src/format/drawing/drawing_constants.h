@@ -19,6 +19,7 @@ constexpr quint16 groupCoordinates = 0xF009; // OfficeArtFSPGR
 constexpr quint16 shapeHeader = 0xF00A;      // OfficeArtFSP
 constexpr quint16 options = 0xF00B;          // OfficeArtFOPT
 constexpr quint16 childAnchor = 0xF00F;
+constexpr quint16 tertiaryOptions = 0xF122; // OfficeArtTertiaryFOPT
 constexpr quint16 clientAnchor = 0xF010;
 constexpr quint16 clientData = 0xF011;
 // Picture records (BLIPs).
@@ -34,14 +35,22 @@ constexpr quint16 cmykJpeg = 0xF02A;
 
 // The shape header's flags.
 constexpr quint32 shapeIsGroupFlag = 0x1;
+constexpr quint32 shapeFlipHorizontalFlag = 0x40;
+constexpr quint32 shapeFlipVerticalFlag = 0x80;
 
 namespace drawing_property {
-constexpr quint16 textId = 0x0080; // lTxid: the shape holds text
+constexpr quint16 rotation = 0x0004; // 16.16 degrees, clockwise
+constexpr quint16 textId = 0x0080;   // lTxid: the shape holds text
 constexpr quint16 cropFromTop = 0x0100;
 constexpr quint16 cropFromBottom = 0x0101;
 constexpr quint16 cropFromLeft = 0x0102;
 constexpr quint16 cropFromRight = 0x0103;
-constexpr quint16 picture = 0x0104; // pib: 1-based index into the picture store
+constexpr quint16 picture = 0x0104;            // pib: 1-based index into the picture store
+constexpr quint16 pictureTransparent = 0x0107; // a colour reference: this colour is not drawn
+constexpr quint16 pictureContrast = 0x0108;    // 16.16, 1.0 leaves it
+constexpr quint16 pictureBrightness = 0x0109;  // -32768 (black) .. 32768 (white)
+constexpr quint16 pictureRecolor = 0x011A;     // a colour reference
+constexpr quint16 pictureFlags = 0x013F;       // the picture's booleans, with "use" bits above
 constexpr quint16 fillType = 0x0180;
 constexpr quint16 fillPicture = 0x0186; // fillBlip
 constexpr quint16 lineWidth = 0x01CB;   // in EMU
@@ -58,6 +67,17 @@ namespace fill_type {
 constexpr quint32 texture = 2;
 constexpr quint32 picture = 3;
 } // namespace fill_type
+
+namespace picture_flag {
+constexpr quint32 blackAndWhite = 1u << 1;
+constexpr quint32 greyscale = 1u << 2;
+constexpr quint32 useBlackAndWhite = 1u << 17;
+constexpr quint32 useGreyscale = 1u << 18;
+} // namespace picture_flag
+
+// A colour reference: 0x00BBGGRR, or 0x080000NN for entry NN of the
+// document's colour scheme.
+constexpr quint32 colorSchemeReference = 0x08000000;
 
 namespace line_flag {
 constexpr quint32 line = 1u << 3;

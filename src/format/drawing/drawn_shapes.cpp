@@ -3,11 +3,36 @@
 #include "drawing_constants.h"
 #include "format/container/byte_view.h"
 
+#include <algorithm>
+
 namespace glintmark::reader {
 
 namespace {
 
 using namespace drawing_property;
+
+// What the frame does to its picture's look. The settings are spread over
+// the options and the tertiary options; each is taken where it is found.
+void readAppearance(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
+{
+    auto option = [&](quint16 id) { return drawingOption(d, part, id); };
+    PictureAppearance& look = shape.appearance;
+    if (const auto degrees = option(rotation))
+        look.rotationDegrees = qint32(*degrees) / 65536.0;
+    if (const auto colour = option(pictureRecolor))
+        shape.recolorReference = colour;
+    if (const auto colour = option(pictureTransparent))
+        shape.transparentReference = colour;
+    // Brightness runs over ±32768, half the grey range each way.
+    if (const auto brightness = option(pictureBrightness))
+        look.brightness = std::clamp(qint32(*brightness) / 32768.0, -1.0, 1.0);
+    if (const auto contrast = option(pictureContrast); contrast && qint32(*contrast) >= 0)
+        look.contrast = qint32(*contrast) / 65536.0;
+    if (const auto flags = option(pictureFlags)) {
+        look.greyscale = (*flags & picture_flag::useGreyscale) && (*flags & picture_flag::greyscale);
+        look.blackAndWhite = (*flags & picture_flag::useBlackAndWhite) && (*flags & picture_flag::blackAndWhite);
+    }
+}
 
 void readOptions(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
 {
@@ -26,6 +51,7 @@ void readOptions(const QByteArray& d, const DrawingRecord& part, DrawnShape& sha
     auto fraction = [&](quint16 id) { return qint32(option(id).value_or(0)) / 65536.0; };
     shape.crop
         = QMarginsF(fraction(cropFromLeft), fraction(cropFromTop), fraction(cropFromRight), fraction(cropFromBottom));
+    readAppearance(d, part, shape);
 }
 
 void readPart(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
@@ -34,10 +60,15 @@ void readPart(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
     const qsizetype p = part.contents;
     switch (part.type) {
     case drawing_record::shapeHeader:
-        if (part.length >= 8)
-            shape.isGroup = view.u32(p + 4) & shapeIsGroupFlag;
+        if (part.length >= 8) {
+            const quint32 flags = view.u32(p + 4);
+            shape.isGroup = flags & shapeIsGroupFlag;
+            shape.appearance.flipHorizontal = flags & shapeFlipHorizontalFlag;
+            shape.appearance.flipVertical = flags & shapeFlipVerticalFlag;
+        }
         break;
     case drawing_record::options: readOptions(d, part, shape); break;
+    case drawing_record::tertiaryOptions: readAppearance(d, part, shape); break;
     case drawing_record::clientAnchor: {
         const auto xs = drawingRecordValue(d, part, anchorLeft, 4, 4),
                    ys = drawingRecordValue(d, part, anchorTop, 4, 4);

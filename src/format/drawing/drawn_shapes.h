@@ -28,6 +28,10 @@ struct DrawnShape {
     bool childAnchor = false;
     QRectF groupCoordinates; // for a group's own record: the units its children are placed in
     QMarginsF crop;
+    // The frame's settings for its picture; colours still as references
+    // (a colour scheme entry is resolved by the document's reader).
+    PictureAppearance appearance;
+    std::optional<quint32> recolorReference, transparentReference;
 };
 
 // The shapes within a drawing or group record, in order; a nested group is

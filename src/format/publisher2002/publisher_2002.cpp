@@ -1,6 +1,7 @@
 #include "publisher_2002.h"
 
 #include "border_art_store.h"
+#include "colour_scheme.h"
 #include "contents_chunks.h"
 #include "format/container/compound_file_reader.h"
 #include "format/drawing/drawing_constants.h"
@@ -136,6 +137,7 @@ struct ShapeFacts {
     QSet<quint32> textShapes;
     QHash<quint32, quint32> borderOfShape;
     QList<std::optional<BorderArt>> borderArts;
+    QList<quint32> colourScheme;
 };
 
 ShapeFacts readShapeFacts(const QByteArray& c, const QList<Chunk>& chunks)
@@ -156,6 +158,7 @@ ShapeFacts readShapeFacts(const QByteArray& c, const QList<Chunk>& chunks)
                                     [](const Chunk& k) { return k.type == chunk_type::borderArtStore; });
     if (store != chunks.end())
         facts.borderArts = readBorderArtStore(c, *store);
+    facts.colourScheme = readColourScheme(c, chunks);
     return facts;
 }
 
@@ -196,9 +199,9 @@ private:
         const std::optional<quint32> pib = s.pib && *s.pib != 0 ? s.pib : s.fillPib;
         if (auto picture = indexedPicture(index_, pib)) {
             shape.picture = std::move(*picture);
-            shape.picture->frameInches = frame;
-            if (pib == s.pib)
-                shape.picture->crop = s.crop;
+            shape.picture->frameInches = unrotatedFrame(s, frame);
+            shape.picture->crop = s.crop; // a picture fill is cropped as a frame's picture is
+            shape.picture->appearance = appearanceOf(s);
         } else if (pib && *pib != 0) {
             unreadablePicture_ = true;
         } else if (s.hasSeqNum && facts_.borderOfShape.contains(s.seqNum)) {
@@ -207,6 +210,27 @@ private:
         const bool bordered = shape.picture && shape.picture->kind == PictureKind::BorderArt;
         shape.hasTextFrame = (!shape.picture || bordered) && s.hasSeqNum && facts_.textShapes.contains(s.seqNum);
         return shape;
+    }
+
+    // The frame's settings for its picture, its colours made real.
+    PictureAppearance appearanceOf(const DrawnShape& s) const
+    {
+        PictureAppearance look = s.appearance;
+        if (s.recolorReference)
+            look.recolor = resolveColour(*s.recolorReference, facts_.colourScheme);
+        if (s.transparentReference)
+            look.transparentColor = resolveColour(*s.transparentReference, facts_.colourScheme);
+        return look;
+    }
+
+    // A shape turned nearer a quarter than a half keeps its placement turned
+    // by a quarter too (the drawing format's rule): the picture's own frame
+    // has the sides the other way round.
+    static QSizeF unrotatedFrame(const DrawnShape& s, QSizeF frame)
+    {
+        const double degrees = std::fmod(std::fmod(s.appearance.rotationDegrees, 360.0) + 360.0, 360.0);
+        const bool sideways = (degrees >= 45 && degrees < 135) || (degrees >= 225 && degrees < 315);
+        return sideways ? frame.transposed() : frame;
     }
 
     // A frame drawn with border art gives one picture of its border.
