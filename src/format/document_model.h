@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMarginsF>
+#include <QRectF>
 #include <QSizeF>
 #include <optional>
 
@@ -38,6 +39,9 @@ struct PictureAppearance {
     friend bool operator==(const PictureAppearance&, const PictureAppearance&) = default;
 };
 
+// What placed a picture on its page.
+enum class PictureRole { Frame, EmbeddedObject, Fill, PageBackground, Border };
+
 struct PictureData {
     PictureData() = default;
     PictureData(PictureKind kind, QByteArray bytes, QSizeF frameInches = {})
@@ -53,6 +57,10 @@ struct PictureData {
     // negative side is a frame larger than its picture: blank space there.
     QMarginsF crop;
     PictureAppearance appearance;
+    PictureRole role = PictureRole::Frame;
+    // Where its frame sits, in inches from the page's top left corner (before
+    // any rotation); empty when the document does not say.
+    QRectF pageInches;
 };
 
 struct ShapeModel {

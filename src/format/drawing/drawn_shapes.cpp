@@ -75,13 +75,13 @@ void readPart(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
         const auto xe = drawingRecordValue(d, part, anchorRight, 4, 4),
                    ye = drawingRecordValue(d, part, anchorBottom, 4, 4);
         if (xs && ys && xe && ye)
-            shape.size = QSizeF((double(qint32(*xe)) - qint32(*xs)) / emuPerInch,
-                                (double(qint32(*ye)) - qint32(*ys)) / emuPerInch);
+            shape.anchor = QRectF(QPointF(qint32(*xs) / emuPerInch, qint32(*ys) / emuPerInch),
+                                  QPointF(qint32(*xe) / emuPerInch, qint32(*ye) / emuPerInch));
         break;
     }
     case drawing_record::childAnchor:
         if (part.length >= 16) {
-            shape.size = QSizeF(double(view.s32(p + 8)) - view.s32(p), double(view.s32(p + 12)) - view.s32(p + 4));
+            shape.anchor = QRectF(QPointF(view.s32(p), view.s32(p + 4)), QPointF(view.s32(p + 8), view.s32(p + 12)));
             shape.childAnchor = true;
         }
         break;
@@ -110,7 +110,7 @@ DrawnShape nestedGroup(const QByteArray& d, const DrawingRecord& r, int depth)
         const DrawnShape leader = nested.children.takeFirst();
         nested.seqNum = leader.seqNum;
         nested.hasSeqNum = leader.hasSeqNum;
-        nested.size = leader.size;
+        nested.anchor = leader.anchor;
         nested.childAnchor = leader.childAnchor;
         nested.groupCoordinates = leader.groupCoordinates;
     }

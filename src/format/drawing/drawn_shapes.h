@@ -24,7 +24,9 @@ struct DrawnShape {
     quint32 lineWidthEmu = 0; // no line drawn; border art takes the line's width
     QList<DrawnShape> children;
     bool isGroup = false;
-    QSizeF size; // placed size: inches for a page's shape, group units for a group's child
+    // Where it is placed: inches from the page's top left for a page's
+    // shape, group units for a group's child.
+    QRectF anchor;
     bool childAnchor = false;
     QRectF groupCoordinates; // for a group's own record: the units its children are placed in
     QMarginsF crop;

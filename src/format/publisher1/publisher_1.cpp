@@ -162,13 +162,16 @@ private:
             return shape;
         }
         const quint16 type = u16(at);
-        const QSizeF frame(std::abs(double(u16(at + 8)) - u16(at + 4)) / twipsPerInch,
-                           std::abs(double(u16(at + 10)) - u16(at + 6)) / twipsPerInch);
+        const QRectF onPage = QRectF(QPointF(u16(at + 4) / twipsPerInch, u16(at + 6) / twipsPerInch),
+                                     QPointF(u16(at + 8) / twipsPerInch, u16(at + 10) / twipsPerInch))
+                                  .normalized();
+        const QSizeF frame = onPage.size();
         shape.hasTextFrame = type == 0;
         if ((type == 2 || type == 3) && block.data >= 0)
             shape.picture = pictureOf(quint16(block.data));
         if (shape.picture) {
             shape.picture->frameInches = frame;
+            shape.picture->pageInches = onPage;
             return shape;
         }
         const quint8 width = u8(at + 24);
@@ -177,8 +180,11 @@ private:
         if (width > 0 && art >= 0 && (flags & 4) && art < arts_.size() && arts_.at(art)) {
             BorderArt border = *arts_.at(art);
             border.tileInches = lineWidthInches(width);
-            if (border.tileInches > 0)
+            if (border.tileInches > 0) {
                 shape.picture = PictureData(PictureKind::BorderArt, border.encode(), frame);
+                shape.picture->pageInches = onPage;
+                shape.picture->role = PictureRole::Border;
+            }
         }
         return shape;
     }

@@ -168,44 +168,64 @@ class ShapePlacer {
 public:
     ShapePlacer(const QList<PictureData>& index, const ShapeFacts& facts) : index_(index), facts_(facts) { }
 
-    // scale turns a shape's own units into inches (a group's children are
-    // placed in the group's units).
-    void place(const DrawnShape& s, QList<ShapeModel>& into, QSizeF scale)
+    // How a shape's own units become inches on the page: a page's shapes
+    // are placed in inches already, a group's children in the group's units.
+    struct Placement {
+        QPointF unitsOrigin, pageOrigin;
+        QSizeF inchesPerUnit{1, 1};
+
+        QRectF onPage(const QRectF& units) const
+        {
+            const QPointF from = units.topLeft() - unitsOrigin;
+            return QRectF(pageOrigin.x() + from.x() * inchesPerUnit.width(),
+                          pageOrigin.y() + from.y() * inchesPerUnit.height(), units.width() * inchesPerUnit.width(),
+                          units.height() * inchesPerUnit.height())
+                .normalized();
+        }
+    };
+
+    void place(const DrawnShape& s, QList<ShapeModel>& into) { place(s, into, Placement{}); }
+
+    void place(const DrawnShape& s, QList<ShapeModel>& into, const Placement& within)
     {
-        const QSizeF factor = s.childAnchor ? scale : QSizeF(1, 1); // a page anchor is in inches already
-        const QSizeF inches(s.size.width() * factor.width(), s.size.height() * factor.height());
+        const QRectF onPage = s.childAnchor ? within.onPage(s.anchor) : s.anchor.normalized();
         if (s.isGroup && s.children.isEmpty() && !s.pib)
             return; // a group's own record
         if (!s.children.isEmpty() || (s.isGroup && !s.pib)) {
             const QRectF units = s.groupCoordinates.normalized();
-            const QSizeF childScale = units.width() > 0 && units.height() > 0
-                ? QSizeF(std::abs(inches.width()) / units.width(), std::abs(inches.height()) / units.height())
-                : QSizeF(0, 0);
+            Placement children{units.topLeft(), onPage.topLeft(), QSizeF(0, 0)};
+            if (units.width() > 0 && units.height() > 0)
+                children.inchesPerUnit = QSizeF(onPage.width() / units.width(), onPage.height() / units.height());
             for (const DrawnShape& child : s.children)
-                place(child, into, childScale);
+                place(child, into, children);
             return;
         }
-        into.append(shapeOf(s, QSizeF(std::abs(inches.width()), std::abs(inches.height()))));
+        into.append(shapeOf(s, onPage));
     }
 
     // A picture the drawing names but the store cannot give: a damaged store.
     bool sawUnreadablePicture() const { return unreadablePicture_; }
 
 private:
-    ShapeModel shapeOf(const DrawnShape& s, QSizeF frame)
+    ShapeModel shapeOf(const DrawnShape& s, const QRectF& onPage)
     {
+        const QSizeF frame = onPage.size();
         ShapeModel shape;
         // A picture frame's picture, else the picture a shape is filled with.
         const std::optional<quint32> pib = s.pib && *s.pib != 0 ? s.pib : s.fillPib;
         if (auto picture = indexedPicture(index_, pib)) {
             shape.picture = std::move(*picture);
             shape.picture->frameInches = unrotatedFrame(s, frame);
+            shape.picture->pageInches = onPage;
+            shape.picture->role = pib == s.pib ? PictureRole::Frame : PictureRole::Fill;
             shape.picture->crop = s.crop; // a picture fill is cropped as a frame's picture is
             shape.picture->appearance = appearanceOf(s);
         } else if (pib && *pib != 0) {
             unreadablePicture_ = true;
         } else if (s.hasSeqNum && facts_.borderOfShape.contains(s.seqNum)) {
             shape.picture = borderPicture(s, frame);
+            if (shape.picture)
+                shape.picture->pageInches = onPage;
         }
         const bool bordered = shape.picture && shape.picture->kind == PictureKind::BorderArt;
         shape.hasTextFrame = (!shape.picture || bordered) && s.hasSeqNum && facts_.textShapes.contains(s.seqNum);
@@ -241,7 +261,9 @@ private:
             return std::nullopt;
         BorderArt border = *facts_.borderArts.at(art);
         border.tileInches = s.lineWidthEmu / emuPerInch;
-        return PictureData(PictureKind::BorderArt, border.encode(), frame);
+        PictureData picture(PictureKind::BorderArt, border.encode(), frame);
+        picture.role = PictureRole::Border;
+        return picture;
     }
 
     const QList<PictureData>& index_;
@@ -286,15 +308,16 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
                     continue; // the patriarch
                 for (qsizetype page : layout->pagesOfShape.value(s.seqNum)) {
                     if (!layout->asBackground.contains(s.seqNum)) {
-                        placer.place(s, layout->fromMaster.contains(s.seqNum) ? masterPart[page] : ownPart[page],
-                                     QSizeF(1, 1));
+                        placer.place(s, layout->fromMaster.contains(s.seqNum) ? masterPart[page] : ownPart[page]);
                         continue;
                     }
                     QList<ShapeModel> drawn;
-                    placer.place(s, drawn, QSizeF(1, 1));
-                    for (const ShapeModel& shape : drawn)
-                        if (shape.picture)
+                    placer.place(s, drawn);
+                    for (ShapeModel& shape : drawn)
+                        if (shape.picture) {
+                            shape.picture->role = PictureRole::PageBackground;
                             backgroundPart[page].append(shape);
+                        }
                 }
             }
         });

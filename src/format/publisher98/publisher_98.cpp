@@ -109,7 +109,7 @@ private:
     {
         ShapeModel shape;
         shape.hasTextFrame = chunk.type == KindTextInContents || chunk.type == KindTextInQuill;
-        const QSizeF frame = frameInches(chunk);
+        const QRectF frame = frameOnPage(chunk);
         // A picture frame's picture (any shape that holds picture data gives
         // it), or an embedded object's.
         if (const QList<const Chunk*> data = c_.children(chunk.id, KindPictureData); !data.isEmpty())
@@ -118,24 +118,30 @@ private:
             const QList<const Chunk*> objects = c_.children(chunk.id, KindObjectData);
             if (!objects.isEmpty())
                 shape.picture = objectPicture(*objects.last());
+            if (shape.picture)
+                shape.picture->role = PictureRole::EmbeddedObject;
         }
+        if (!shape.picture)
+            if (const auto border = borderOf(chunk)) {
+                shape.picture = PictureData(PictureKind::BorderArt, border->encode());
+                shape.picture->role = PictureRole::Border;
+            }
         if (shape.picture) {
-            shape.picture->frameInches = frame;
-            return shape;
+            shape.picture->frameInches = frame.size();
+            shape.picture->pageInches = frame;
         }
-        if (const auto border = borderOf(chunk))
-            shape.picture = PictureData(PictureKind::BorderArt, border->encode(), frame);
         return shape;
     }
 
-    QSizeF frameInches(const Chunk& chunk) const
+    // Where the shape's frame sits on its page.
+    QRectF frameOnPage(const Chunk& chunk) const
     {
         const qsizetype at = chunk.offset + 4 + (version_ >= 3 ? 2 : 0);
         if (!c_.fits(at, 16, chunk.end))
             return {};
-        const double width = std::abs(double(c_.s32(at + 8)) - c_.s32(at));
-        const double height = std::abs(double(c_.s32(at + 12)) - c_.s32(at + 4));
-        return QSizeF(width / emuPerInch, height / emuPerInch);
+        return QRectF(QPointF(c_.s32(at) / emuPerInch, c_.s32(at + 4) / emuPerInch),
+                      QPointF(c_.s32(at + 8) / emuPerInch, c_.s32(at + 12) / emuPerInch))
+            .normalized();
     }
 
     // A picture frame's picture: its length, then the picture.
@@ -183,6 +189,7 @@ private:
         shape.picture = placedPicture(*data.last());
         if (!shape.picture)
             return std::nullopt;
+        shape.picture->role = PictureRole::PageBackground;
         // The page's size, in the document's own record.
         if (document.data - document.offset >= 28 && c_.fits(document.offset + 0x14, 8, document.end))
             shape.picture->frameInches
