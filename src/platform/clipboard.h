@@ -4,11 +4,27 @@
 #include "run_error.h"
 
 #include <QImage>
+#include <QMarginsF>
 #include <QPicture>
+#include <QRectF>
 #include <QString>
 #include <optional>
 
 namespace glintmark {
+
+// What a copy tells of a picture besides how it looks. Publisher's own copy
+// offers the picture's stored file too (its "PNG" and "JFIF" clipboard
+// formats); the built-in reader gives that and where the picture sat.
+struct PictureOrigin {
+    QString storedFormat;      // the kind the document keeps ("JPEG", "PNG", "WMF", ...); empty when unknown
+    QString originalExtension; // the extension of the stored file; empty when it has none of its own
+    QByteArray original;       // the stored file's bytes, when they were asked for
+    QByteArray storedDigest;   // SHA-256 of the stored bytes, when it was asked for
+    QString look;              // how the frame draws it (crop, settings, size); empty when plainly
+    QString role;              // "picture frame", "embedded object", "picture fill", "page background", "border"
+    QRectF pagePoints;         // the frame on its page, in points; empty when unknown
+    QMarginsF crop;            // fractions of the picture cropped away, left, top, right, bottom
+};
 
 // What a clipboard can hold: a bitmap, a vector picture (metafile), text, or
 // nothing.
@@ -18,6 +34,7 @@ struct ClipboardContent {
     QImage bitmap;
     QPicture metafile;
     QString text;
+    PictureOrigin origin; // for a picture the built-in reader copied
 
     static ClipboardContent ofBitmap(QImage image);
     static ClipboardContent ofMetafile(QPicture picture);

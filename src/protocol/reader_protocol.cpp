@@ -1,6 +1,8 @@
 #include "reader_protocol.h"
 
 #include <QtEndian>
+#include <algorithm>
+#include <cmath>
 
 namespace glintmark::reader::protocol {
 
@@ -38,6 +40,27 @@ MessageWriter& MessageWriter::content(const ClipboardContent& v)
     case ClipboardContent::Kind::Empty: break;
     }
     return u8(0);
+}
+
+namespace {
+
+// Geometry travels in hundredths of a point, crops in 1/65536ths.
+qint32 fixed(double v, double scale)
+{
+    return qint32(std::clamp(std::round(v * scale), -2.0e9, 2.0e9));
+}
+
+} // namespace
+
+MessageWriter& MessageWriter::origin(const PictureOrigin& v)
+{
+    text(v.storedFormat).text(v.originalExtension).bytes(v.original).bytes(v.storedDigest).text(v.look).text(v.role);
+    const QRectF& r = v.pagePoints;
+    i32(fixed(r.x(), 100)).i32(fixed(r.y(), 100)).i32(fixed(r.width(), 100)).i32(fixed(r.height(), 100));
+    return i32(fixed(v.crop.left(), 65536))
+        .i32(fixed(v.crop.top(), 65536))
+        .i32(fixed(v.crop.right(), 65536))
+        .i32(fixed(v.crop.bottom(), 65536));
 }
 
 QByteArray MessageWriter::framed() const
@@ -86,6 +109,30 @@ bool MessageReader::text(QString& v)
     return true;
 }
 
+bool MessageReader::bytes(QByteArray& v)
+{
+    qint32 n = 0;
+    const char* p = nullptr;
+    if (!i32(n) || !take(n, p))
+        return false;
+    v = QByteArray(p, n);
+    return true;
+}
+
+bool MessageReader::origin(PictureOrigin& v)
+{
+    qint32 g[8] = {};
+    if (!text(v.storedFormat) || !text(v.originalExtension) || !bytes(v.original) || !bytes(v.storedDigest)
+        || !text(v.look) || !text(v.role))
+        return false;
+    for (qint32& value : g)
+        if (!i32(value))
+            return false;
+    v.pagePoints = QRectF(g[0] / 100.0, g[1] / 100.0, g[2] / 100.0, g[3] / 100.0);
+    v.crop = QMarginsF(g[4] / 65536.0, g[5] / 65536.0, g[6] / 65536.0, g[7] / 65536.0);
+    return true;
+}
+
 bool MessageReader::content(ClipboardContent& v)
 {
     quint8 kind = 0;
@@ -116,15 +163,23 @@ QByteArray okReply(const MessageWriter& body)
     return out;
 }
 
-QByteArray pictureReplyHeader(int width, int height)
+QByteArray pictureReplyHeader(int width, int height, bool transparent, const PictureOrigin& origin)
 {
     const quint64 pixels = quint64(width) * quint64(height) * 4;
+    MessageWriter details;
+    details.origin(origin);
     MessageWriter header;
-    header.u8(0).u8(opaquePixelsKind).i32(width).i32(height);
+    header.u8(0)
+        .u8(transparent ? transparentPixelsKind : opaquePixelsKind)
+        .i32(width)
+        .i32(height)
+        .i32(qint32(details.payload().size()));
     QByteArray out;
-    const quint32 le = qToLittleEndian(quint32(quint64(header.payload().size()) + pixels));
+    const quint32 le
+        = qToLittleEndian(quint32(quint64(header.payload().size()) + quint64(details.payload().size()) + pixels));
     out.append(reinterpret_cast<const char*>(&le), 4);
     out.append(header.payload());
+    out.append(details.payload());
     return out;
 }
 

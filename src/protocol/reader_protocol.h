@@ -11,7 +11,7 @@
 namespace glintmark::reader::protocol {
 
 enum class Op : quint8 {
-    Open = 1,
+    Open = 1, // the path, then what pictures bring besides pixels (OpenDetail bits)
     PageCount,
     ShapeCount,
     HasTextFrame,
@@ -22,11 +22,17 @@ enum class Op : quint8 {
     Quit,
 };
 
+namespace open_detail {
+constexpr quint8 storedFile = 1;   // each picture's stored file
+constexpr quint8 storedDigest = 2; // the SHA-256 of its stored bytes
+} // namespace open_detail
+
 constexpr quint32 maxRequestBytes = 1 << 16;
-// A reply holds at most one picture within the limits, or a text box's text.
+// A reply holds at most one picture within the limits and its stored file,
+// or a text box's text.
 constexpr quint64 maxReplyBytes(qint64 maxPixels)
 {
-    return quint64(maxPixels) * 4 + (quint64(8) << 20);
+    return quint64(maxPixels) * 8 + (quint64(8) << 20);
 }
 
 class MessageWriter {
@@ -36,6 +42,7 @@ public:
     MessageWriter& text(const QString& v);
     MessageWriter& bytes(const QByteArray& v);
     MessageWriter& content(const ClipboardContent& v);
+    MessageWriter& origin(const PictureOrigin& v);
     // The message with its length in front.
     QByteArray framed() const;
     const QByteArray& payload() const { return data_; }
@@ -50,7 +57,9 @@ public:
     bool u8(quint8& v);
     bool i32(qint32& v);
     bool text(QString& v);
+    bool bytes(QByteArray& v);
     bool content(ClipboardContent& v);
+    bool origin(PictureOrigin& v);
     bool atEnd() const { return pos_ == data_.size(); }
 
 private:
@@ -59,11 +68,14 @@ private:
     qsizetype pos_ = 0;
 };
 
-// Pictures travel as opaque 32-bit pixels after a small header: the frame
-// length, status 0, this kind, width and height. The pixels follow as they
-// are in memory, row after row.
-constexpr quint8 opaquePixelsKind = 3;
-QByteArray pictureReplyHeader(int width, int height);
+// Pictures travel as 32-bit pixels after a small header: the frame length,
+// status 0, the kind (opaque: QImage's RGB32; with transparency: ARGB32),
+// width, height and the length of the picture's origin, then the origin.
+// The pixels follow as they are in memory, row after row.
+constexpr quint8 opaquePixelsKind = 4;
+constexpr quint8 transparentPixelsKind = 5;
+constexpr qsizetype pictureHeaderBytes = 18; // with the frame length
+QByteArray pictureReplyHeader(int width, int height, bool transparent, const PictureOrigin& origin);
 
 // A reply: ok with a payload, or an error.
 QByteArray okReply(const MessageWriter& body);

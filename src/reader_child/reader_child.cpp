@@ -2,10 +2,11 @@
 
 #include "document/document_reader.h"
 #include "protocol/reader_protocol.h"
+#include "render/original_file.h"
 #include "render/picture_decoder.h"
 
+#include <QCryptographicHash>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QtEndian>
 #include <cerrno>
 #include <csignal>
@@ -146,21 +147,74 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
         return {errorReply(e), {}};
     }
     QImage pixels = std::move(image).value();
-    if (pixels.hasAlphaChannel()) {
-        QImage flat(pixels.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, pixels);
-        painter.end();
-        pixels = flat;
-    } else if (pixels.format() != QImage::Format_RGB32) {
-        pixels = pixels.convertToFormat(QImage::Format_RGB32);
-    }
+    // Transparency travels as it is: the writer lays it on white where the
+    // file format has none.
+    const bool transparent = pixels.hasAlphaChannel();
+    pixels.convertTo(transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (pixels.isNull())
         return {errorReply({error_number::outOfMemory,
                             QStringLiteral("Out of memory: a picture in \"%1\" is too large").arg(path_)}),
                 {}};
-    return {pictureReplyHeader(pixels.width(), pixels.height()), pixels};
+    return {pictureReplyHeader(pixels.width(), pixels.height(), transparent, originOf(picture)), pixels};
+}
+
+namespace {
+
+const char* roleName(PictureRole role)
+{
+    switch (role) {
+    case PictureRole::Frame: return "picture frame";
+    case PictureRole::EmbeddedObject: return "embedded object";
+    case PictureRole::Fill: return "picture fill";
+    case PictureRole::PageBackground: return "page background";
+    case PictureRole::Border: return "border";
+    }
+    return "picture frame";
+}
+
+// How the frame draws its picture, as text: two placements that draw the
+// same stored picture the same way give the same text.
+QString lookOf(const PictureData& picture)
+{
+    const PictureAppearance& a = picture.appearance;
+    const QMarginsF& c = picture.crop;
+    QString look = QStringLiteral("%1x%2").arg(picture.frameInches.width()).arg(picture.frameInches.height());
+    if (!c.isNull())
+        look += QStringLiteral(" crop %1 %2 %3 %4").arg(c.left()).arg(c.top()).arg(c.right()).arg(c.bottom());
+    if (a.changesPixels())
+        look += QStringLiteral(" look %1 %2 %3 %4 %5 %6 %7 %8")
+                    .arg(a.recolor ? qint64(*a.recolor) : -1)
+                    .arg(a.transparentColor ? qint64(*a.transparentColor) : -1)
+                    .arg(a.brightness)
+                    .arg(a.contrast)
+                    .arg(int(a.greyscale) | int(a.blackAndWhite) << 1)
+                    .arg(int(a.flipHorizontal))
+                    .arg(int(a.flipVertical))
+                    .arg(a.rotationDegrees);
+    return look;
+}
+
+} // namespace
+
+PictureOrigin ReaderSession::originOf(const PictureData& picture) const
+{
+    PictureOrigin origin;
+    origin.storedFormat = QString::fromLatin1(kindName(picture.kind));
+    origin.role = QString::fromLatin1(roleName(picture.role));
+    origin.look = lookOf(picture);
+    origin.crop = picture.crop;
+    constexpr double pointsPerInch = 72;
+    const QRectF& r = picture.pageInches;
+    origin.pagePoints
+        = QRectF(r.x() * pointsPerInch, r.y() * pointsPerInch, r.width() * pointsPerInch, r.height() * pointsPerInch);
+    if (const auto file = originalFile(picture)) {
+        origin.originalExtension = file->extension;
+        if (details_ & open_detail::storedFile)
+            origin.original = file->bytes;
+    }
+    if (details_ & open_detail::storedDigest)
+        origin.storedDigest = QCryptographicHash::hash(picture.bytes, QCryptographicHash::Sha256);
+    return origin;
 }
 
 ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
@@ -176,6 +230,9 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         if (!in.text(path))
             return {errorReply(errors::invalidArgument()), {}};
         path_ = path;
+        details_ = 0;
+        if (!in.atEnd() && !in.u8(details_))
+            return {errorReply(errors::invalidArgument()), {}};
         auto read = readDocument(path);
         if (!read)
             return {errorReply(read.error()), {}};

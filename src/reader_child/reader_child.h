@@ -3,6 +3,7 @@
 
 #include "format/document_model.h"
 #include "format/picture_limits.h"
+#include "platform/clipboard.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -24,10 +25,12 @@ public:
 
 private:
     ChildReply pictureReply(const PictureData& picture);
+    PictureOrigin originOf(const PictureData& picture) const;
     const ShapeModel* shapeAt(qint32 page, qint32 shape) const;
 
     ReaderLimits limits_;
     QString path_;
+    quint8 details_ = 0; // what pictures bring besides pixels: protocol::open_detail bits
     std::optional<DocumentModel> document_;
 };
 

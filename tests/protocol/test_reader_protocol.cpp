@@ -93,20 +93,41 @@ private Q_SLOTS:
         QCOMPARE(description, QStringLiteral("damaged"));
     }
 
-    void aPictureHeaderCountsThePixelsThatFollow()
+    void aPictureHeaderCountsItsOriginAndThePixelsThatFollow()
     {
-        const QByteArray header = pictureReplyHeader(3, 2);
-        // status, kind, width, height, then 3 x 2 pixels of 4 bytes not yet sent
+        PictureOrigin origin;
+        origin.storedFormat = QStringLiteral("JPEG");
+        origin.originalExtension = QStringLiteral("jpg");
+        origin.original = QByteArray("\xFF\xD8 stored", 9);
+        origin.storedDigest = QByteArray(32, 'd');
+        origin.look = QStringLiteral("2x1.5 crop 0.1 0 0 0");
+        origin.role = QStringLiteral("picture fill");
+        origin.pagePoints = QRectF(72, 36.5, 144, 108.25);
+        origin.crop = QMarginsF(0.125, 0, -0.5, 0.25); // Publisher's crops are 16.16 fractions
+        const QByteArray header = pictureReplyHeader(3, 2, true, origin);
+        // status, kind, width, height, origin length, the origin, then 3 x 2 pixels of 4 bytes not yet sent
         QCOMPARE(frameLength(header), quint32(header.size() - 4 + 3 * 2 * 4));
         const QByteArray payload = header.mid(4);
         MessageReader in(payload);
         quint8 status = 9, kind = 0;
-        qint32 width = 0, height = 0;
-        QVERIFY(in.u8(status) && in.u8(kind) && in.i32(width) && in.i32(height) && in.atEnd());
+        qint32 width = 0, height = 0, originBytes = 0;
+        QVERIFY(in.u8(status) && in.u8(kind) && in.i32(width) && in.i32(height) && in.i32(originBytes));
         QCOMPARE(status, quint8(0));
-        QCOMPARE(kind, opaquePixelsKind);
+        QCOMPARE(kind, transparentPixelsKind);
         QCOMPARE(width, 3);
         QCOMPARE(height, 2);
+        QCOMPARE(qsizetype(originBytes), header.size() - pictureHeaderBytes);
+        PictureOrigin back;
+        QVERIFY(in.origin(back) && in.atEnd());
+        QCOMPARE(back.storedFormat, origin.storedFormat);
+        QCOMPARE(back.originalExtension, origin.originalExtension);
+        QCOMPARE(back.original, origin.original);
+        QCOMPARE(back.storedDigest, origin.storedDigest);
+        QCOMPARE(back.look, origin.look);
+        QCOMPARE(back.role, origin.role);
+        QCOMPARE(back.pagePoints, origin.pagePoints);
+        QCOMPARE(back.crop, origin.crop);
+        QCOMPARE(quint8(pictureReplyHeader(1, 1, false, {}).at(5)), opaquePixelsKind);
     }
 
     void aReplyMayHoldTheLargestPictureAllowed() { QVERIFY(maxReplyBytes(200'000'000) > quint64(200'000'000) * 4); }

@@ -48,8 +48,8 @@ RunError readerStopped(const QString& document, const QString& why)
 class ReaderApplication final : public PublisherApplication {
 public:
     ReaderApplication(std::unique_ptr<QProcess> process, Clipboard& clipboard, EventLoop& loop,
-                      const ReaderLimits& limits)
-        : process_(std::move(process)), clipboard_(clipboard), loop_(loop), limits_(limits)
+                      const ReaderLimits& limits, quint8 details)
+        : process_(std::move(process)), clipboard_(clipboard), loop_(loop), limits_(limits), details_(details)
     {
     }
 
@@ -60,7 +60,7 @@ public:
     Status open(const QString& path) override
     {
         document_ = path;
-        auto reply = call(MessageWriter().u8(quint8(Op::Open)).text(path));
+        auto reply = call(MessageWriter().u8(quint8(Op::Open)).text(path).u8(details_));
         if (!reply)
             return reply.error();
         opened_ = true;
@@ -146,6 +146,7 @@ private:
     struct Reply {
         QByteArray body;
         QImage pixels;
+        PictureOrigin origin;
     };
 
     Result<int> integer(const MessageWriter& request)
@@ -167,8 +168,11 @@ private:
             clipboard_.put(ClipboardContent()); // nothing of the previous shape stays behind
             return reply.error();
         }
-        if (!reply.value().pixels.isNull())
-            return clipboard_.put(ClipboardContent::ofBitmap(std::move(reply.value().pixels)));
+        if (!reply.value().pixels.isNull()) {
+            ClipboardContent picture = ClipboardContent::ofBitmap(std::move(reply.value().pixels));
+            picture.origin = std::move(reply.value().origin);
+            return clipboard_.put(std::move(picture));
+        }
         protocol::MessageReader in(reply.value().body);
         ClipboardContent content;
         if (!in.content(content)) {
@@ -224,15 +228,17 @@ private:
                 const quint32 length = qFromLittleEndian<quint32>(inbox_.constData());
                 if (length == 0 || quint64(length) > maxReplyBytes(limits_.maxPixels))
                     return malformed();
-                if (inbox_.size() >= 14 && inbox_.at(4) == 0 && quint8(inbox_.at(5)) == protocol::opaquePixelsKind)
-                    return receivePixels(length, sinceYield);
+                const quint8 kind = inbox_.size() >= 6 ? quint8(inbox_.at(5)) : 0;
+                if (inbox_.size() >= pictureHeaderBytes && inbox_.at(4) == 0
+                    && (kind == opaquePixelsKind || kind == transparentPixelsKind))
+                    return receivePicture(length, kind == transparentPixelsKind, sinceYield);
                 if (quint64(inbox_.size()) >= 4 + quint64(length)) {
                     QByteArray payload = inbox_.mid(4, length);
                     inbox_.remove(0, 4 + length);
                     auto body = unpack(payload);
                     if (!body)
                         return body.error();
-                    return Reply{std::move(body).value(), {}};
+                    return Reply{std::move(body).value(), {}, {}};
                 }
             }
             if (auto failure = waitForMore(sinceYield))
@@ -240,14 +246,30 @@ private:
         }
     }
 
-    Result<Reply> receivePixels(quint32 length, QElapsedTimer& sinceYield)
+    // A picture: its origin, then its pixels read straight into their image.
+    Result<Reply> receivePicture(quint32 length, bool transparent, QElapsedTimer& sinceYield)
     {
         const qint32 width = qFromLittleEndian<qint32>(inbox_.constData() + 6);
         const qint32 height = qFromLittleEndian<qint32>(inbox_.constData() + 10);
+        const qint32 originBytes = qFromLittleEndian<qint32>(inbox_.constData() + 14);
         const qint64 bytes = qint64(width) * height * 4;
-        if (width <= 0 || height <= 0 || qint64(width) * height > limits_.maxPixels || bytes + 10 != qint64(length))
+        const qint64 headerBytes = pictureHeaderBytes - 4;
+        if (width <= 0 || height <= 0 || qint64(width) * height > limits_.maxPixels || originBytes < 0
+            || headerBytes + originBytes + bytes != qint64(length))
             return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
-        QImage image(width, height, QImage::Format_RGB32);
+        while (inbox_.size() < pictureHeaderBytes + originBytes) {
+            inbox_.append(process_->readAll());
+            if (inbox_.size() < pictureHeaderBytes + originBytes)
+                if (auto failure = waitForMore(sinceYield))
+                    return stopWith(*failure);
+        }
+        Reply reply;
+        const QByteArray originPayload = inbox_.mid(pictureHeaderBytes, originBytes);
+        protocol::MessageReader in(originPayload);
+        if (!in.origin(reply.origin) || !in.atEnd())
+            return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
+        inbox_.remove(0, pictureHeaderBytes + originBytes);
+        QImage image(width, height, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (image.isNull() || image.sizeInBytes() != bytes)
             return stopWith({error_number::outOfMemory,
                              QStringLiteral("Out of memory: no room for a %1 × %2 picture of \"%3\"")
@@ -255,9 +277,9 @@ private:
                                  .arg(height)
                                  .arg(document_)});
         char* target = reinterpret_cast<char*>(image.bits());
-        qint64 got = std::min<qint64>(bytes, inbox_.size() - 14);
-        memcpy(target, inbox_.constData() + 14, size_t(got));
-        inbox_.remove(0, qsizetype(14 + got));
+        qint64 got = std::min<qint64>(bytes, inbox_.size());
+        memcpy(target, inbox_.constData(), size_t(got));
+        inbox_.remove(0, qsizetype(got));
         while (got < bytes) {
             const qint64 read = process_->read(target + got, bytes - got);
             if (read < 0)
@@ -267,7 +289,8 @@ private:
                 if (auto failure = waitForMore(sinceYield))
                     return stopWith(*failure);
         }
-        return Reply{{}, std::move(image)};
+        reply.pixels = std::move(image);
+        return reply;
     }
 
     Result<QByteArray> unpack(const QByteArray& payload)
@@ -321,6 +344,7 @@ private:
     Clipboard& clipboard_;
     EventLoop& loop_;
     ReaderLimits limits_;
+    quint8 details_ = 0; // protocol::open_detail bits
     qint64 readerMilliseconds_ = 0;
     QElapsedTimer callTimer_;
     QString document_;
@@ -364,7 +388,9 @@ Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::create()
                         QStringLiteral("ActiveX component can't create object: the built-in reader did not start (%1)")
                             .arg(process->errorString())};
     return std::unique_ptr<PublisherApplication>(
-        std::make_unique<ReaderApplication>(std::move(process), clipboard_, loop_, limits_));
+        std::make_unique<ReaderApplication>(std::move(process), clipboard_, loop_, limits_,
+                                            quint8((details_.storedFile ? open_detail::storedFile : 0)
+                                                   | (details_.storedDigest ? open_detail::storedDigest : 0))));
 }
 
 Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::attachRunning()

@@ -13,6 +13,13 @@
 
 namespace glintmark::reader {
 
+// What each copied picture brings besides its pixels; both cost time, so
+// they are asked for only when a run needs them.
+struct PictureDetails {
+    bool storedFile = false;   // the picture's stored file (for writing it as it is)
+    bool storedDigest = false; // the SHA-256 of its stored bytes (for telling repeats apart)
+};
+
 class BuiltInPublisher final : public PublisherConnector {
 public:
     BuiltInPublisher(QString readerProgram, Clipboard& clipboard, EventLoop& loop, ReaderLimits limits = {})
@@ -27,11 +34,14 @@ public:
     // Whether the reader program is there to be started.
     bool available() const;
 
+    void askFor(PictureDetails details) { details_ = details; }
+
 private:
     QString program_;
     Clipboard& clipboard_;
     EventLoop& loop_;
     ReaderLimits limits_;
+    PictureDetails details_;
 };
 
 // glintmark-reader beside the program, unless GLINTMARK_READER names another.
