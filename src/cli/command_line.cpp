@@ -4,46 +4,131 @@
 
 namespace glintmark::cli {
 
-QString usageText()
+// --help, the manual page and the shell completion are all made from these.
+QList<OptionHelp> optionHelp()
 {
-    return QStringLiteral(
-        "Usage: glintmark-extract [--format jpg|bmp] [--quality N] [--out DIR [--keep-folders]] [--list] [--json]\n"
-        "                         [--verbose] [--] PATH...\n"
-        "\n"
-        "Writes every picture of each Publisher document (.pub) as a JPEG or BMP file,\n"
-        "named after the document and the shape's number in it (news-3.jpg is the\n"
-        "third shape of news.pub; shapes without a picture, such as text boxes, use\n"
-        "up a number too). A run never replaces a picture it wrote itself: when two\n"
-        "documents of the run would give the same name, the later one's pictures are\n"
-        "told apart in the document part (Publication1 (2)-1.jpg).\n"
-        "\n"
-        "  --format jpg|bmp  picture format (default jpg)\n"
-        "  --quality N       JPEG quality, 1 to 100 (default 85)\n"
-        "  --out DIR         write into DIR (made if missing) instead of beside each document\n"
-        "  --keep-folders    with --out: keep each document's folder, relative to the PATH given\n"
-        "  --list            print the documents that would be read, and stop\n"
-        "  --json            print a summary as JSON on standard output\n"
-        "  --verbose         name every picture written on standard error\n"
-        "  --help            show this text\n"
-        "  --                what follows is a PATH, even when it starts with -\n"
-        "\n"
-        "A PATH that is a folder is searched, with its subfolders, for *.pub files.\n"
-        "Exit status: 0 every document was read, 1 a document failed, 2 bad usage.\n");
+    return {
+        {QStringLiteral("--format"), QStringLiteral("jpg|bmp|png|original"),
+         QStringLiteral("picture format (default jpg); png is lossless and keeps transparency; original writes each "
+                        "picture's own bytes as the document stores them (.jpg, .png, .gif, .tif, .bmp, .wmf, .emf), "
+                        "uncropped and without the frame's settings, and PNG for what has no stored file of its own")},
+        {QStringLiteral("--quality"), QStringLiteral("N"), QStringLiteral("JPEG quality, 1 to 100 (default 85)")},
+        {QStringLiteral("--out"), QStringLiteral("DIR"),
+         QStringLiteral("write into DIR (made if missing) instead of beside each document")},
+        {QStringLiteral("--keep-folders"),
+         {},
+         QStringLiteral("with --out: keep each document's folder, relative to the PATH given")},
+        {QStringLiteral("--unique"),
+         {},
+         QStringLiteral("a picture already written in this run, drawn the same way, is not written again (with "
+                        "--format original: the same stored bytes); the manifest points to the first file")},
+        {QStringLiteral("--manifest"), QStringLiteral("FILE"),
+         QStringLiteral("write one JSON line per picture placement to FILE (- for standard output), as the run "
+                        "goes: document, page, number, file, kind, stored format, sizes, position, crop, SHA-256")},
+        {QStringLiteral("--report"), QStringLiteral("FILE.html"),
+         QStringLiteral("write one page showing every picture written as a thumbnail, by document and page")},
+        {QStringLiteral("--files-from"), QStringLiteral("FILE"),
+         QStringLiteral("read more PATHs from FILE (- for standard input), one a line")},
+        {QStringLiteral("--null"), {}, QStringLiteral("with --files-from: the PATHs are separated by NUL characters")},
+        {QStringLiteral("--salvage"),
+         {},
+         QStringLiteral("from a document whose structure cannot be read, recover every picture whose bytes are "
+                        "whole, as document-salvaged-N.ext")},
+        {QStringLiteral("--list"), {}, QStringLiteral("print the documents that would be read, and stop")},
+        {QStringLiteral("--json"), {}, QStringLiteral("print a summary as JSON on standard output")},
+        {QStringLiteral("--verbose"), {}, QStringLiteral("name every picture written on standard error")},
+        {QStringLiteral("--help"), {}, QStringLiteral("show this text")},
+        {QStringLiteral("--"), {}, QStringLiteral("what follows is a PATH, even when it starts with -")},
+    };
+}
+
+QStringList descriptionParagraphs()
+{
+    return {
+        QStringLiteral("Writes every picture of each Publisher document (.pub) as a JPEG, BMP or PNG file, or as "
+                       "the document stores it, named after the document and the shape's number in it (news-3.jpg "
+                       "is the third shape of news.pub; shapes without a picture, such as text boxes, use up a "
+                       "number too). A picture comes out as its page shows it: cropped, flipped, turned and "
+                       "recoloured as its frame says."),
+        QStringLiteral("A run never replaces a picture it wrote itself: when two documents of the run would give the "
+                       "same name, the later one's pictures are told apart in the document part (Publication1 "
+                       "(2)-1.jpg)."),
+    };
+}
+
+QStringList closingParagraphs()
+{
+    return {
+        QStringLiteral("A PATH that is a folder is searched, with its subfolders, for *.pub files."),
+        QStringLiteral("Exit status: 0 every document was read, 1 a document failed (a salvaged document too), 2 "
+                       "bad usage."),
+    };
 }
 
 namespace {
 
-using ValueParser = std::optional<QString> (*)(const QString& value, CommandLine& out);
-
-std::optional<QString> parseFormat(const QString& v, CommandLine& out)
+// Words filled into lines of at most `width` characters.
+QStringList wrapped(const QString& text, int width)
 {
-    if (v != QLatin1String("jpg") && v != QLatin1String("bmp"))
-        return QStringLiteral("--format takes jpg or bmp");
-    out.jpeg = v == QLatin1String("jpg");
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            lines.append(line);
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
+} // namespace
+
+QString usageText()
+{
+    QString text = QStringLiteral("Usage: glintmark-extract [OPTION]... [--] PATH...\n");
+    for (const QString& paragraph : descriptionParagraphs())
+        text += QLatin1Char('\n') + wrapped(paragraph, 78).join(QLatin1Char('\n')) + QLatin1Char('\n');
+    text += QLatin1Char('\n');
+    constexpr int helpColumn = 32;
+    for (const OptionHelp& option : optionHelp()) {
+        QString head = QStringLiteral("  ") + option.name;
+        if (!option.value.isEmpty())
+            head += QLatin1Char(' ') + option.value;
+        const QStringList lines = wrapped(option.help, 78 - helpColumn);
+        if (head.size() >= helpColumn - 1) {
+            text += head + QLatin1Char('\n');
+            head.clear();
+        }
+        for (const QString& line : lines) {
+            text += head.leftJustified(helpColumn) + line + QLatin1Char('\n');
+            head.clear();
+        }
+    }
+    for (const QString& paragraph : closingParagraphs())
+        text += QLatin1Char('\n') + wrapped(paragraph, 78).join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return text;
+}
+
+namespace {
+
+using ValueParser = std::optional<QString> (*)(const QString& option, const QString& value, CommandLine& out);
+
+std::optional<QString> parseFormat(const QString&, const QString& v, CommandLine& out)
+{
+    const QHash<QString, CommandLine::Format> formats{{QStringLiteral("jpg"), CommandLine::Format::Jpeg},
+                                                      {QStringLiteral("bmp"), CommandLine::Format::Bmp},
+                                                      {QStringLiteral("png"), CommandLine::Format::Png},
+                                                      {QStringLiteral("original"), CommandLine::Format::Original}};
+    if (!formats.contains(v))
+        return QStringLiteral("--format takes jpg, bmp, png or original");
+    out.format = formats.value(v);
     return std::nullopt;
 }
 
-std::optional<QString> parseQuality(const QString& v, CommandLine& out)
+std::optional<QString> parseQuality(const QString&, const QString& v, CommandLine& out)
 {
     bool ok = false;
     const int q = v.toInt(&ok);
@@ -53,11 +138,13 @@ std::optional<QString> parseQuality(const QString& v, CommandLine& out)
     return std::nullopt;
 }
 
-std::optional<QString> parseOut(const QString& v, CommandLine& out)
+// An option whose value is a file or folder name, not empty.
+template <QString CommandLine::*field>
+std::optional<QString> parseName(const QString& option, const QString& v, CommandLine& out)
 {
     if (v.isEmpty())
-        return QStringLiteral("--out takes a folder");
-    out.outputFolder = v;
+        return QStringLiteral("%1 takes a name").arg(option);
+    out.*field = v;
     return std::nullopt;
 }
 
@@ -67,14 +154,20 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
 {
     const QHash<QString, ValueParser> withValue{{QStringLiteral("--format"), parseFormat},
                                                 {QStringLiteral("--quality"), parseQuality},
-                                                {QStringLiteral("--out"), parseOut}};
+                                                {QStringLiteral("--out"), parseName<&CommandLine::outputFolder>},
+                                                {QStringLiteral("--manifest"), parseName<&CommandLine::manifestFile>},
+                                                {QStringLiteral("--report"), parseName<&CommandLine::reportFile>},
+                                                {QStringLiteral("--files-from"), parseName<&CommandLine::filesFrom>}};
     const QHash<QString, bool CommandLine::*> flags{{QStringLiteral("--help"), &CommandLine::help},
                                                     {QStringLiteral("-h"), &CommandLine::help},
                                                     {QStringLiteral("--list"), &CommandLine::listOnly},
                                                     {QStringLiteral("--json"), &CommandLine::json},
                                                     {QStringLiteral("--verbose"), &CommandLine::verbose},
                                                     {QStringLiteral("-v"), &CommandLine::verbose},
-                                                    {QStringLiteral("--keep-folders"), &CommandLine::keepFolders}};
+                                                    {QStringLiteral("--keep-folders"), &CommandLine::keepFolders},
+                                                    {QStringLiteral("--unique"), &CommandLine::unique},
+                                                    {QStringLiteral("--salvage"), &CommandLine::salvage},
+                                                    {QStringLiteral("--null"), &CommandLine::nullSeparated}};
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments.at(i);
@@ -87,7 +180,7 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
         } else if (withValue.contains(a)) {
             if (i + 1 >= arguments.size())
                 return QStringLiteral("%1 needs a value").arg(a);
-            if (auto problem = withValue.value(a)(arguments.at(++i), out))
+            if (auto problem = withValue.value(a)(a, arguments.at(++i), out))
                 return problem;
         } else {
             return QStringLiteral("unknown option %1 (a PATH that starts with - goes after --)").arg(a);
@@ -95,7 +188,11 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
     }
     if (out.keepFolders && out.outputFolder.isEmpty())
         return QStringLiteral("--keep-folders goes with --out");
-    if (!out.help && out.paths.isEmpty())
+    if (out.nullSeparated && out.filesFrom.isEmpty())
+        return QStringLiteral("--null goes with --files-from");
+    if (out.manifestFile == QLatin1String("-") && out.json)
+        return QStringLiteral("--manifest - and --json both want standard output");
+    if (!out.help && out.paths.isEmpty() && out.filesFrom.isEmpty())
         return QStringLiteral("no document or folder given");
     return std::nullopt;
 }

@@ -5,8 +5,12 @@
 #include "extract/document_walk.h"
 #include "extract/picture_writer.h"
 #include "filelist/folder_scanner.h"
+#include "manifest.h"
+#include "path_list.h"
+#include "picture_report.h"
 #include "platform/clipboard.h"
 #include "platform/file_attributes.h"
+#include "repeat_index.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,18 +67,20 @@ struct Summary {
     double seconds = 0;
 };
 
-void printJson(const Summary& summary, const RunRecord& record)
+void printJson(const Summary& summary, const RunRecord& record, bool unique)
 {
     QJsonArray failures;
     for (const Problem& f : summary.failures)
         failures.append(
             QJsonObject{{QStringLiteral("document"), f.path}, {QStringLiteral("reasons"), QJsonArray{f.reason}}});
-    const QJsonObject json{{QStringLiteral("documents"), qint64(summary.documents)},
-                           {QStringLiteral("pictures_written"), record.filesWritten()},
-                           {QStringLiteral("pictures_replacing_earlier_files"), record.filesReplacedFromBefore()},
-                           {QStringLiteral("pictures_not_written"), record.failedInRun()},
-                           {QStringLiteral("failures"), failures},
-                           {QStringLiteral("seconds"), summary.seconds}};
+    const QJsonObject json{
+        {QStringLiteral("documents"), qint64(summary.documents)},
+        {QStringLiteral("pictures_written"), record.filesWritten()},
+        {QStringLiteral("pictures_replacing_earlier_files"), record.filesReplacedFromBefore()},
+        {QStringLiteral("pictures_not_written"), record.failedInRun()},
+        {QStringLiteral("pictures_repeated"), unique ? QJsonValue(record.picturesRepeated()) : QJsonValue()},
+        {QStringLiteral("failures"), failures},
+        {QStringLiteral("seconds"), summary.seconds}};
     std::printf("%s\n", QJsonDocument(json).toJson(QJsonDocument::Indented).constData());
 }
 
@@ -82,8 +88,12 @@ void printJson(const Summary& summary, const RunRecord& record)
 std::optional<FixedOutputOptions> outputOptions(const CommandLine& command)
 {
     FixedOutputOptions options;
-    options.jpg = command.jpeg;
-    options.bmp = !command.jpeg;
+    options.jpg = command.format == CommandLine::Format::Jpeg;
+    options.bmp = command.format == CommandLine::Format::Bmp;
+    if (command.format == CommandLine::Format::Png)
+        options.otherFormat = FileFormat::Png;
+    if (command.format == CommandLine::Format::Original)
+        options.otherFormat = FileFormat::Original;
     options.quality = command.quality;
     options.chosenFolder = !command.outputFolder.isEmpty();
     options.beside = command.outputFolder.isEmpty();
@@ -117,7 +127,16 @@ int runExtractCommand(const CommandLine& command)
     NoYield loop;
     CommandLineReporter reporter;
     FolderScanner scanner(attributes, loop, reporter);
-    const DocumentCollection collected = collectDocuments(command.paths, scanner);
+    QStringList paths = command.paths;
+    if (!command.filesFrom.isEmpty()) {
+        const auto listed = readPathList(command.filesFrom, command.nullSeparated);
+        if (!listed) {
+            printError(QStringLiteral("cannot read the list of documents %1").arg(command.filesFrom));
+            return 2;
+        }
+        paths += *listed;
+    }
+    const DocumentCollection collected = collectDocuments(paths, scanner);
     Summary summary;
     for (const Problem& p : collected.problems) {
         printError(QStringLiteral("%1: %2").arg(p.path, p.reason));
@@ -132,6 +151,12 @@ int runExtractCommand(const CommandLine& command)
     if (!options)
         return 2;
 
+    Manifest manifest;
+    if (!command.manifestFile.isEmpty() && !manifest.open(command.manifestFile)) {
+        printError(QStringLiteral("cannot write the manifest %1").arg(command.manifestFile));
+        return 2;
+    }
+
     PrivateClipboard clipboard;
     MonotonicClock clock;
     reader::BuiltInPublisher publisher(reader::defaultReaderProgram(), clipboard, loop);
@@ -139,10 +164,25 @@ int runExtractCommand(const CommandLine& command)
         printError(QStringLiteral("the built-in reader is missing: %1").arg(reader::defaultReaderProgram()));
         return 1;
     }
+    const FileFormat format = options->commandLineFormat().value_or(options->jpg ? FileFormat::Jpeg : FileFormat::Bmp);
+    publisher.askFor({format == FileFormat::Original, command.unique || !command.manifestFile.isEmpty()});
     PictureWriter writer(clipboard, *options, clock, loop);
     if (command.verbose)
         writer.onWritten([](const QString& name) { std::fprintf(stderr, "%s\n", qPrintable(name)); });
+    RepeatIndex repeats;
+    if (command.unique)
+        writer.onRepeatCheck(
+            [&](const ClipboardContent& picture, FileFormat f) { return repeats.earlier(picture.origin, f); });
+    PictureReport report;
     DocumentWalk walk(publisher, *options, writer, reporter, loop);
+    walk.onPlacement([&](const PicturePlacement& placement) {
+        if (placement.outcome.kind == WriteOutcome::Kind::Written)
+            repeats.remember(placement.outcome.origin, format, placement.file);
+        if (!command.manifestFile.isEmpty())
+            manifest.add(placement);
+        if (!command.reportFile.isEmpty())
+            report.add(placement);
+    });
     walk.record().beginRun();
 
     const bool showProgress = ::isatty(STDERR_FILENO) && !command.verbose;
@@ -175,8 +215,16 @@ int runExtractCommand(const CommandLine& command)
     if (showProgress)
         std::fprintf(stderr, "\r\033[K");
     summary.seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!command.reportFile.isEmpty() && !report.write(command.reportFile)) {
+        printError(QStringLiteral("cannot write the report %1").arg(command.reportFile));
+        summary.failures.append({command.reportFile, QStringLiteral("the report could not be written")});
+    }
+    if (manifest.failed()) {
+        printError(QStringLiteral("the manifest %1 could not be written whole").arg(command.manifestFile));
+        summary.failures.append({command.manifestFile, QStringLiteral("the manifest could not be written whole")});
+    }
     if (command.json)
-        printJson(summary, walk.record());
+        printJson(summary, walk.record(), command.unique);
     return summary.failures.isEmpty() ? 0 : 1;
 }
 

@@ -7,7 +7,8 @@
 namespace glintmark::cli {
 
 struct CommandLine {
-    bool jpeg = true;
+    enum class Format { Jpeg, Bmp, Png, Original };
+    Format format = Format::Jpeg;
     int quality = 85;
     QString outputFolder;     // empty: beside each document
     bool keepFolders = false; // under outputFolder, each document's folder relative to the PATH given
@@ -15,8 +16,27 @@ struct CommandLine {
     bool json = false;
     bool verbose = false;
     bool help = false;
+    bool unique = false;  // a picture already written in the run is not written again
+    bool salvage = false; // pictures whose bytes are whole, from documents that cannot be read
+    QString manifestFile; // JSON Lines, one line per placement; "-" for standard output
+    QString reportFile;   // an HTML page of thumbnails
+    QString filesFrom;    // more PATHs, one a line (NUL-separated with nullSeparated); "-" for standard input
+    bool nullSeparated = false;
     QStringList paths;
 };
+
+// One option as --help and the manual page show it.
+struct OptionHelp {
+    QString name;  // "--format"
+    QString value; // "jpg|bmp|png|original", or empty for a flag
+    QString help;
+};
+// Every option, in the order --help lists them.
+QList<OptionHelp> optionHelp();
+// What the program does, in paragraphs, before the options.
+QStringList descriptionParagraphs();
+// What follows the options.
+QStringList closingParagraphs();
 
 // Parses the arguments (without the program name); an error text on bad usage.
 std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLine& out);

@@ -17,23 +17,52 @@ struct TextRangeRef {
 
 } // namespace
 
-void DocumentWalk::writePicture(const QString& documentPath, int counter, QString& name, ErrorTrap& trap, int firstLine)
+void DocumentWalk::writePicture(const QString& documentPath, int counter, Place place, QString& name, ErrorTrap& trap,
+                                int firstLine)
 {
-    bool jpeg = false;
-    if (!formOutputName(documentPath, counter, name, jpeg, trap, firstLine))
-        return;
-    trap.line(firstLine + (jpeg ? 12 : 26)); // 138/152 for shapes, 184/198 for inline shapes
-    // The name as formed stays the name last formed; the file may take a
-    // told-apart name when another document of the run has this one.
-    const QString target = record_.claim(name);
-    record_.attempting(target);
-    const WriteOutcome outcome = writer_.saveClipboardPicture(target, jpeg);
-    if (outcome.kind == WriteOutcome::Kind::Written)
-        record_.written(target);
-    else if (outcome.kind == WriteOutcome::Kind::Failed)
+    QString target;
+    WriteOutcome outcome;
+    if (const auto format = options_.commandLineFormat()) {
+        outcome = writeInOtherFormat(documentPath, counter, *format, target);
+    } else {
+        bool jpeg = false;
+        if (!formOutputName(documentPath, counter, name, jpeg, trap, firstLine))
+            return;
+        trap.line(firstLine + (jpeg ? 12 : 26)); // 138/152 for shapes, 184/198 for inline shapes
+        // The name as formed stays the name last formed; the file may take a
+        // told-apart name when another document of the run has this one.
+        target = record_.claim(name);
+        record_.attempting(target);
+        outcome = writer_.saveClipboardPicture(target, jpeg);
+    }
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Written: record_.written(target); break;
+    case WriteOutcome::Kind::Failed:
         record_.failed(outcome.error.number == error_number::invalidPropertyValue
                            ? QStringLiteral("the picture has no pixels to write")
                            : writeFailureReason(target));
+        break;
+    case WriteOutcome::Kind::Repeat: record_.repeated(); break;
+    case WriteOutcome::Kind::NoPicture: return;
+    }
+    if (placed_)
+        placed_({documentPath, place.page, counter, place.inlineIndex,
+                 outcome.kind == WriteOutcome::Kind::Repeat ? outcome.earlier : target, outcome});
+}
+
+WriteOutcome DocumentWalk::writeInOtherFormat(const QString& documentPath, int counter, FileFormat format,
+                                              QString& target)
+{
+    const QString extension = writer_.extensionFor(format);
+    auto stem = stripExtension(documentPath);
+    if (extension.isEmpty() || !stem)
+        return {};
+    QString name = stem.value() + QLatin1Char('-') + QString::number(counter) + QLatin1Char('.') + extension;
+    const QString folder = options_.toChosenFolder() ? options_.outputFolder() : folderOf(documentPath);
+    name = collapseSeparators(folder + separatorFor(folder) + fileNameOf(name));
+    target = record_.claim(name);
+    record_.attempting(target);
+    return writer_.saveClipboardPicture(target, format);
 }
 
 // Lines relative to firstLine (126 for shapes, 172 for inline shapes):
@@ -120,7 +149,7 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
             loop_.yield();
             trap.line(124);
             loop_.yield();
-            writePicture(documentPath, counter, lastName, trap, 126);
+            writePicture(documentPath, counter, {page, 0}, lastName, trap, 126);
             trap.line(154);
             ++counter;
             trap.line(156);
@@ -146,7 +175,7 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
                     trap.check(onApp([&](PublisherApplication& a) {
                         return a.copyInlineShape(textRange->page, textRange->shape, q);
                     }));
-                    writePicture(documentPath, counter, lastName, trap, 172);
+                    writePicture(documentPath, counter, {textRange->page, q}, lastName, trap, 172);
                     trap.line(200);
                     ++counter;
                 }

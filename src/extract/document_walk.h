@@ -12,6 +12,16 @@
 
 namespace glintmark {
 
+// One picture placement as the walk met it, for a manifest of the run.
+struct PicturePlacement {
+    QString document;
+    int page = 0;
+    int counter = 0;     // the running number in its file name
+    int inlineIndex = 0; // 1-based within its text; 0 when not an inline picture
+    QString file;        // the file written, or for a repeat the earlier file
+    WriteOutcome outcome;
+};
+
 class DocumentWalk {
 public:
     DocumentWalk(PublisherConnector& connector, const OutputOptions& options, PictureWriter& writer,
@@ -25,13 +35,24 @@ public:
     // What the run has written so far; a run begins with record().beginRun().
     RunRecord& record() { return record_; }
 
+    // Called for every picture written, repeated or failed, as the walk goes.
+    void onPlacement(std::function<void(const PicturePlacement&)> callback) { placed_ = std::move(callback); }
+
 private:
     // Forms the output name for one picture into name (the name last formed,
     // which a failed statement leaves as it was); false when neither format
     // is chosen.
     bool formOutputName(const QString& documentPath, int counter, QString& name, bool& jpeg, ErrorTrap& trap,
                         int firstLine);
-    void writePicture(const QString& documentPath, int counter, QString& name, ErrorTrap& trap, int firstLine);
+    // Where the picture being written came from in the document.
+    struct Place {
+        int page = 0;
+        int inlineIndex = 0;
+    };
+    void writePicture(const QString& documentPath, int counter, Place place, QString& name, ErrorTrap& trap,
+                      int firstLine);
+    // The command line's own formats: the name takes the extension the picture needs.
+    WriteOutcome writeInOtherFormat(const QString& documentPath, int counter, FileFormat format, QString& target);
 
     PublisherConnector& connector_;
     const OutputOptions& options_;
@@ -39,6 +60,7 @@ private:
     ErrorReporter& reporter_;
     EventLoop& loop_;
     RunRecord record_;
+    std::function<void(const PicturePlacement&)> placed_;
 };
 
 } // namespace glintmark

@@ -2,8 +2,13 @@
 // The output choices the walk and the writer read afresh for every picture.
 
 #include <QString>
+#include <optional>
 
 namespace glintmark {
+
+// What a picture is written as. The window offers JPEG and BMP; the command
+// line also PNG (lossless, transparency kept) and each picture as stored.
+enum class FileFormat { Jpeg, Bmp, Png, Original };
 
 class OutputOptions {
 public:
@@ -14,6 +19,9 @@ public:
     virtual bool besideDocument() const = 0;  // "Save results in folder of original file"
     virtual QString outputFolder() const = 0; // the folder text, as typed
     virtual int jpegQuality() const = 0;      // the quality slider
+    // A format only the command line offers; when set it takes the place of
+    // the JPG/BMP choice.
+    virtual std::optional<FileFormat> commandLineFormat() const { return std::nullopt; }
 };
 
 // Options held as plain values, for the command line and for tests.
@@ -21,6 +29,7 @@ struct FixedOutputOptions final : OutputOptions {
     bool jpg = false, bmp = true, chosenFolder = true, beside = false;
     QString folder;
     int quality = 85;
+    std::optional<FileFormat> otherFormat; // PNG or as stored
 
     bool jpgSelected() const override { return jpg; }
     bool bmpSelected() const override { return bmp; }
@@ -28,6 +37,7 @@ struct FixedOutputOptions final : OutputOptions {
     bool besideDocument() const override { return beside; }
     QString outputFolder() const override { return folder; }
     int jpegQuality() const override { return quality; }
+    std::optional<FileFormat> commandLineFormat() const override { return otherFormat; }
 };
 
 } // namespace glintmark

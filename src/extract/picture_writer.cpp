@@ -80,21 +80,60 @@ Status PictureWriter::savePictureAsJpg(const QImage& picture, const QString& nam
     return {};
 }
 
-Status PictureWriter::savePictureAsBmp(const QImage& picture, const QString& name)
+namespace {
+
+// Writes through a temporary file that takes the name only when whole.
+Status saveWhole(const QString& name, const std::function<bool(QIODevice&)>& write)
 {
-    if (picture.isNull())
-        return errors::invalidPropertyValue();
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         return file.error() == QFileDevice::PermissionsError ? errors::permissionDenied(name)
                                                              : errors::pathNotFound(name);
-    if (!picture.save(&file, "BMP")) {
+    if (!write(file)) {
         file.cancelWriting();
         return RunError{error_number::pathFileAccess, QStringLiteral("Path/File access error")};
     }
     if (!file.commit())
         return RunError{error_number::pathFileAccess, QStringLiteral("Path/File access error")};
     return {};
+}
+
+} // namespace
+
+Status PictureWriter::savePictureAsBmp(const QImage& picture, const QString& name)
+{
+    if (picture.isNull())
+        return errors::invalidPropertyValue();
+    return saveWhole(name, [&](QIODevice& file) { return picture.save(&file, "BMP"); });
+}
+
+Status PictureWriter::savePictureAsPng(const QImage& picture, const QString& name)
+{
+    if (picture.isNull())
+        return errors::invalidPropertyValue();
+    return saveWhole(name, [&](QIODevice& file) { return picture.save(&file, "PNG"); });
+}
+
+Status PictureWriter::saveBytes(const QByteArray& bytes, const QString& name)
+{
+    if (bytes.isEmpty())
+        return errors::invalidPropertyValue();
+    return saveWhole(name, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
+}
+
+QString PictureWriter::extensionFor(FileFormat format)
+{
+    auto got = clipboardPicture(0);
+    if (!got || !got.value())
+        return {};
+    switch (format) {
+    case FileFormat::Jpeg: return QStringLiteral("jpg");
+    case FileFormat::Bmp: return QStringLiteral("bmp");
+    case FileFormat::Png: return QStringLiteral("png");
+    case FileFormat::Original: break;
+    }
+    const PictureOrigin& origin = got.value()->origin;
+    return origin.original.isEmpty() ? QStringLiteral("png") : origin.originalExtension;
 }
 
 Result<std::optional<ClipboardContent>> PictureWriter::clipboardPicture(int format)
@@ -121,8 +160,9 @@ Status PictureWriter::clearClipboard()
     return last;
 }
 
-WriteOutcome PictureWriter::saveClipboardPicture(const QString& name, bool jpeg)
+WriteOutcome PictureWriter::saveClipboardPicture(const QString& name, FileFormat format)
 {
+    const bool jpeg = format == FileFormat::Jpeg;
     if (attempt_)
         attempt_(name);
     WriteOutcome outcome;
@@ -151,18 +191,41 @@ WriteOutcome PictureWriter::saveClipboardPicture(const QString& name, bool jpeg)
             const int quality = options_.jpegQuality();
             if (jpeg && (quality < 0 || quality > 255)) {
                 status = errors::overflow();
-                outcome = {WriteOutcome::Kind::Failed, status.error()};
+                outcome.kind = WriteOutcome::Kind::Failed;
+                outcome.error = status.error();
                 break;
             }
-            auto encode = [&] {
-                const QImage bitmap = toBitmap(*picture);
-                status = jpeg ? savePictureAsJpg(bitmap, name, quality) : savePictureAsBmp(bitmap, name);
-            };
-            // Encoding a large picture takes a while: the window keeps turning.
             const QSize size = picture->kind == ClipboardContent::Kind::Bitmap
                 ? picture->bitmap.size()
                 : picture->metafile.boundingRect().size();
-            if (qint64(size.width()) * size.height() >= largePicturePixels)
+            outcome.origin = picture->origin;
+            outcome.origin.original.clear();
+            outcome.pixels = size;
+            if (repeatOf_)
+                if (auto earlier = repeatOf_(*picture, format)) {
+                    outcome.kind = WriteOutcome::Kind::Repeat;
+                    outcome.earlier = *earlier;
+                    next = Step::Clear;
+                    break;
+                }
+            auto encode = [&] {
+                switch (format) {
+                case FileFormat::Jpeg: status = savePictureAsJpg(toBitmap(*picture), name, quality); break;
+                case FileFormat::Bmp: status = savePictureAsBmp(toBitmap(*picture), name); break;
+                case FileFormat::Original:
+                    if (!picture->origin.original.isEmpty()) {
+                        status = saveBytes(picture->origin.original, name);
+                        break;
+                    }
+                    [[fallthrough]]; // nothing stored of its own: drawn, as PNG
+                case FileFormat::Png:
+                    status = savePictureAsPng(
+                        picture->kind == ClipboardContent::Kind::Bitmap ? picture->bitmap : toBitmap(*picture), name);
+                    break;
+                }
+            };
+            // Encoding a large picture takes a while: the window keeps turning.
+            if (qint64(size.width()) * size.height() >= largePicturePixels && format != FileFormat::Original)
                 loop_.runToEnd(encode);
             else
                 encode();
@@ -171,7 +234,8 @@ WriteOutcome PictureWriter::saveClipboardPicture(const QString& name, bool jpeg)
                 if (written_)
                     written_(name);
             } else {
-                outcome = {WriteOutcome::Kind::Failed, status.error()};
+                outcome.kind = WriteOutcome::Kind::Failed;
+                outcome.error = status.error();
             }
             next = Step::Clear;
             break;

@@ -14,9 +14,14 @@ namespace glintmark {
 
 // What became of one shape's picture.
 struct WriteOutcome {
-    enum class Kind { Written, NoPicture, Failed };
+    // Repeat: the same picture, drawn the same way, was written earlier in
+    // the run; it is not written again.
+    enum class Kind { Written, NoPicture, Failed, Repeat };
     Kind kind = Kind::NoPicture;
-    RunError error; // when Failed
+    RunError error;       // when Failed
+    QString earlier;      // when Repeat: the file written before
+    PictureOrigin origin; // what the copy told of the picture (its stored file left out)
+    QSize pixels;         // the picture's size as drawn
 };
 
 class PictureWriter {
@@ -37,12 +42,30 @@ public:
     // Called with every name the writer is asked to write, before it tries.
     void onAttempt(std::function<void(const QString&)> callback) { attempt_ = std::move(callback); }
 
+    // Asked before a picture is written: the file already written with the
+    // same picture drawn the same way, if any, so that it is not written again.
+    void onRepeatCheck(std::function<std::optional<QString>(const ClipboardContent&, FileFormat)> check)
+    {
+        repeatOf_ = std::move(check);
+    }
+
     // `SaveClipboardPicture`: writes the clipboard's picture to name.
-    WriteOutcome saveClipboardPicture(const QString& name, bool jpeg);
+    WriteOutcome saveClipboardPicture(const QString& name, FileFormat format);
+    WriteOutcome saveClipboardPicture(const QString& name, bool jpeg)
+    {
+        return saveClipboardPicture(name, jpeg ? FileFormat::Jpeg : FileFormat::Bmp);
+    }
+    // The extension the clipboard's picture takes in a format: its stored
+    // file's for Original (PNG when it has none); empty when it holds no picture.
+    QString extensionFor(FileFormat format);
 
     // `SavePictureAsJPG`: error 5 "Cannot save the image. GDI+ Error:<status>".
     static Status savePictureAsJpg(const QImage& picture, const QString& name, int quality);
     static Status savePictureAsBmp(const QImage& picture, const QString& name);
+    // Lossless, with the picture's transparency.
+    static Status savePictureAsPng(const QImage& picture, const QString& name);
+    // Bytes as they are, written whole or not at all.
+    static Status saveBytes(const QByteArray& bytes, const QString& name);
 
     // A vector picture becomes pixels at its own size; bitmaps lose any
     // transparency over white, as a copied picture has none.
@@ -60,6 +83,7 @@ private:
     EventLoop& loop_;
     std::function<void(const QString&)> written_;
     std::function<void(const QString&)> attempt_;
+    std::function<std::optional<QString>(const ClipboardContent&, FileFormat)> repeatOf_;
 };
 
 } // namespace glintmark

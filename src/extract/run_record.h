@@ -25,11 +25,14 @@ public:
     void attempting(const QString& name);
     void written(const QString& name);
     void failed(const QString& reason);
+    // A picture not written again: the same as one written before in the run.
+    void repeated() { ++repeated_; }
 
     // Distinct files written in the run, and how many of them replaced a
     // file that was there before it.
     int filesWritten() const { return int(written_.size()); }
     int filesReplacedFromBefore() const { return int(replacedFromBefore_.size()); }
+    int picturesRepeated() const { return repeated_; }
 
     // The current document: "2 of 18 pictures could not be written: the disk
     // is full", or empty when every picture was written.
@@ -49,6 +52,7 @@ private:
     QHash<QString, QString> stemOfDocument_; // "folder/stem" as made -> as used, for the current document
     QSet<QString> written_;
     QSet<QString> replacedFromBefore_;
+    int repeated_ = 0;
 };
 
 } // namespace glintmark

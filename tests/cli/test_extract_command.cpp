@@ -49,7 +49,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("nothing") << QStringList{};
-        QTest::newRow("bad format") << QStringList{"--format", "png", "x.pub"};
+        QTest::newRow("bad format") << QStringList{"--format", "gif", "x.pub"};
         QTest::newRow("quality 0") << QStringList{"--quality", "0", "x.pub"};
         QTest::newRow("quality text") << QStringList{"--quality", "high", "x.pub"};
         QTest::newRow("unknown option") << QStringList{"--fast", "x.pub"};

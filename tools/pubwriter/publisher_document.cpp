@@ -86,9 +86,10 @@ struct Bytes {
     void patch32(qsizetype at, quint32 v) { qToLittleEndian(v, data.data() + at); }
 };
 
+// Inches as EMU, a signed 32-bit value (anchors left of the page's middle are negative).
 quint32 emu(double inches)
 {
-    return quint32(qMax(0.0, inches) * emuPerInch + 0.5);
+    return quint32(qint32(std::lround(inches * emuPerInch)));
 }
 
 // --- Contents stream blocks: an id byte, a type byte, then data. ---
@@ -241,6 +242,8 @@ struct Writer {
             placed.setSize(s.inches.size().transposed());
             placed.moveCenter(s.inches.center());
         }
+        // Publisher counts page anchors from the middle of the page.
+        placed.translate(-doc.pageWidthInches / 2, -doc.pageHeightInches / 2);
         Bytes anchor;
         anchor.u32(24);
         anchor.u16(0x2001).u32(emu(placed.left()));

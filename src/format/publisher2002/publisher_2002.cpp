@@ -27,6 +27,7 @@ constexpr quint8 borderArt = 0x09;
 constexpr quint8 text = 0x27;
 } // namespace shape_block
 constexpr quint8 documentPageList = 0x02;
+constexpr quint8 documentSize = 0x12; // width (id 1) and height (id 2), in EMU
 // Pages the document keeps for its own use, not pages a user sees.
 const QSet<quint32> placeholderPages{0x10d, 0x110, 0x113, 0x117};
 
@@ -60,34 +61,53 @@ std::optional<PageChunk> readPageChunk(const QByteArray& c, const Chunk& chunk)
 // master page shows, then its own shapes.
 struct PageLayout {
     qsizetype pageCount = 0;
+    QSizeF pageInches; // every page's size; empty when the document does not say
     QHash<quint32, QList<qsizetype>> pagesOfShape;
     QSet<quint32> fromMaster;   // a shape a page shows from its master
     QSet<quint32> asBackground; // a page's background: given only when it shows a picture
 };
 
-std::optional<QList<quint32>> readPageOrder(const QByteArray& c, const QList<Chunk>& chunks)
+// The document chunk's list of pages, in order, and the page size.
+struct DocumentFacts {
+    QList<quint32> pageOrder;
+    QSizeF pageInches;
+};
+
+std::optional<DocumentFacts> readDocumentFacts(const QByteArray& c, const QList<Chunk>& chunks)
 {
     const auto document
         = std::find_if(chunks.begin(), chunks.end(), [](const Chunk& k) { return k.type == chunk_type::document; });
     if (document == chunks.end())
         return std::nullopt;
-    QList<quint32> order;
+    DocumentFacts facts;
     const bool whole = forEachChunkBlock(c, *document, [&](const Block& b) {
         if (b.id == documentPageList)
             forEachItem(c, b, [&](const Block& item) {
                 if (item.id == 0)
-                    order.append(item.value);
+                    facts.pageOrder.append(item.value);
             });
+        if (b.id == documentSize) {
+            double width = 0, height = 0;
+            forEachItem(c, b, [&](const Block& item) {
+                if (item.id == 1 && item.holdsValue())
+                    width = item.value / emuPerInch;
+                if (item.id == 2 && item.holdsValue())
+                    height = item.value / emuPerInch;
+            });
+            facts.pageInches = QSizeF(width, height);
+        }
     });
-    return whole ? std::optional<QList<quint32>>(order) : std::nullopt;
+    return whole ? std::optional<DocumentFacts>(facts) : std::nullopt;
 }
 
 std::optional<PageLayout> readPageLayout(const QByteArray& c, const QList<Chunk>& chunks)
 {
-    const auto order = readPageOrder(c, chunks);
-    if (!order)
+    const auto document = readDocumentFacts(c, chunks);
+    if (!document)
         return std::nullopt;
+    const QList<quint32>* order = &document->pageOrder;
     PageLayout layout;
+    layout.pageInches = document->pageInches;
     QHash<quint32, PageChunk> masters;
     QList<PageChunk> pages;
     for (quint32 seq : *order) {
@@ -166,7 +186,11 @@ ShapeFacts readShapeFacts(const QByteArray& c, const QList<Chunk>& chunks)
 // each shape's picture, fill or border art, placed sizes in inches.
 class ShapePlacer {
 public:
-    ShapePlacer(const QList<PictureData>& index, const ShapeFacts& facts) : index_(index), facts_(facts) { }
+    // Page anchors count from the middle of the page.
+    ShapePlacer(const QList<PictureData>& index, const ShapeFacts& facts, QSizeF pageInches)
+        : index_(index), facts_(facts), pageCentre_(pageInches.width() / 2, pageInches.height() / 2)
+    {
+    }
 
     // How a shape's own units become inches on the page: a page's shapes
     // are placed in inches already, a group's children in the group's units.
@@ -188,7 +212,7 @@ public:
 
     void place(const DrawnShape& s, QList<ShapeModel>& into, const Placement& within)
     {
-        const QRectF onPage = s.childAnchor ? within.onPage(s.anchor) : s.anchor.normalized();
+        const QRectF onPage = s.childAnchor ? within.onPage(s.anchor) : s.anchor.normalized().translated(pageCentre_);
         if (s.isGroup && s.children.isEmpty() && !s.pib)
             return; // a group's own record
         if (!s.children.isEmpty() || (s.isGroup && !s.pib)) {
@@ -268,6 +292,7 @@ private:
 
     const QList<PictureData>& index_;
     const ShapeFacts& facts_;
+    QPointF pageCentre_;
     bool unreadablePicture_ = false;
 };
 
@@ -290,7 +315,7 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
     // The drawings, in order, and the pictures they name.
     const QByteArray escher = compound.stream(QStringLiteral("Escher/EscherStm"));
     const QList<PictureData> index = pictureIndex(escher, compound.stream(QStringLiteral("Escher/EscherDelayStm")));
-    ShapePlacer placer(index, facts);
+    ShapePlacer placer(index, facts, layout->pageInches);
 
     // Each page's background picture, shapes from its master, then its own.
     QList<QList<ShapeModel>> backgroundPart(layout->pageCount), masterPart(layout->pageCount),

@@ -1,0 +1,107 @@
+#include "manifest.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace glintmark::cli {
+
+namespace {
+
+QJsonValue rounded(double value)
+{
+    return std::round(value * 100) / 100;
+}
+
+QJsonObject pictureFields(const WriteOutcome& outcome)
+{
+    const PictureOrigin& origin = outcome.origin;
+    QJsonObject line;
+    line[QStringLiteral("kind")] = origin.role.isEmpty() ? QJsonValue() : QJsonValue(origin.role);
+    line[QStringLiteral("stored_format")] = origin.storedFormat.isEmpty() ? QJsonValue() : origin.storedFormat;
+    line[QStringLiteral("pixels")] = outcome.pixels.isEmpty()
+        ? QJsonValue()
+        : QJsonValue(QJsonObject{{QStringLiteral("width"), outcome.pixels.width()},
+                                 {QStringLiteral("height"), outcome.pixels.height()}});
+    const QRectF& r = origin.pagePoints;
+    line[QStringLiteral("placed_points")] = r.isEmpty()
+        ? QJsonValue()
+        : QJsonValue(QJsonObject{{QStringLiteral("x"), rounded(r.x())},
+                                 {QStringLiteral("y"), rounded(r.y())},
+                                 {QStringLiteral("width"), rounded(r.width())},
+                                 {QStringLiteral("height"), rounded(r.height())}});
+    const QMarginsF& c = origin.crop;
+    line[QStringLiteral("crop")] = QJsonObject{{QStringLiteral("left"), c.left()},
+                                               {QStringLiteral("top"), c.top()},
+                                               {QStringLiteral("right"), c.right()},
+                                               {QStringLiteral("bottom"), c.bottom()}};
+    line[QStringLiteral("sha256")]
+        = origin.storedDigest.isEmpty() ? QJsonValue() : QJsonValue(QString::fromLatin1(origin.storedDigest.toHex()));
+    return line;
+}
+
+} // namespace
+
+Manifest::~Manifest()
+{
+    if (ownsFile_ && file_)
+        std::fclose(file_);
+}
+
+bool Manifest::open(const QString& path)
+{
+    if (path == QLatin1String("-")) {
+        file_ = stdout;
+        return true;
+    }
+    file_ = std::fopen(QFile::encodeName(path).constData(), "wb");
+    ownsFile_ = file_ != nullptr;
+    return file_ != nullptr;
+}
+
+void Manifest::writeLine(const QByteArray& line)
+{
+    if (!file_ || failed_)
+        return;
+    // One write of the whole line, then out of the buffer: a reader of the
+    // file never sees half a line from a finished placement.
+    const QByteArray whole = line + '\n';
+    if (std::fwrite(whole.constData(), 1, size_t(whole.size()), file_) != size_t(whole.size())
+        || std::fflush(file_) != 0)
+        failed_ = true;
+}
+
+void Manifest::add(const PicturePlacement& p)
+{
+    QJsonObject line = pictureFields(p.outcome);
+    line[QStringLiteral("document")] = QDir::toNativeSeparators(p.document);
+    line[QStringLiteral("page")] = p.page;
+    line[QStringLiteral("number")] = p.counter;
+    line[QStringLiteral("inline")] = p.inlineIndex > 0 ? QJsonValue(p.inlineIndex) : QJsonValue();
+    const bool written = p.outcome.kind == WriteOutcome::Kind::Written;
+    const bool repeat = p.outcome.kind == WriteOutcome::Kind::Repeat;
+    line[QStringLiteral("file")] = written || repeat ? QJsonValue(QDir::toNativeSeparators(p.file)) : QJsonValue();
+    line[QStringLiteral("repeat")] = repeat;
+    if (p.outcome.kind == WriteOutcome::Kind::Failed)
+        line[QStringLiteral("error")] = p.outcome.error.description;
+    writeLine(QJsonDocument(line).toJson(QJsonDocument::Compact));
+}
+
+void Manifest::addSalvaged(const QString& document, int counter, const QString& file, const WriteOutcome& outcome)
+{
+    QJsonObject line = pictureFields(outcome);
+    line[QStringLiteral("document")] = QDir::toNativeSeparators(document);
+    line[QStringLiteral("page")] = QJsonValue();
+    line[QStringLiteral("number")] = counter;
+    line[QStringLiteral("inline")] = QJsonValue();
+    const bool written = outcome.kind == WriteOutcome::Kind::Written;
+    const bool repeat = outcome.kind == WriteOutcome::Kind::Repeat;
+    line[QStringLiteral("file")] = written || repeat ? QJsonValue(QDir::toNativeSeparators(file)) : QJsonValue();
+    line[QStringLiteral("repeat")] = repeat;
+    line[QStringLiteral("salvaged")] = true;
+    if (outcome.kind == WriteOutcome::Kind::Failed)
+        line[QStringLiteral("error")] = outcome.error.description;
+    writeLine(QJsonDocument(line).toJson(QJsonDocument::Compact));
+}
+
+} // namespace glintmark::cli

@@ -1,0 +1,30 @@
+#pragma once
+// The run's manifest: one JSON line per picture placement, written as the
+// run goes (each line whole and flushed), so that a run cut short leaves a
+// valid beginning. Manifests of several runs join by concatenation.
+
+#include "extract/document_walk.h"
+
+#include <QString>
+#include <cstdio>
+
+namespace glintmark::cli {
+
+class Manifest {
+public:
+    ~Manifest();
+    // "-" is standard output; false when the file cannot be made.
+    bool open(const QString& path);
+    void add(const PicturePlacement& placement);
+    // A picture recovered from a damaged document (no page, no frame).
+    void addSalvaged(const QString& document, int counter, const QString& file, const WriteOutcome& outcome);
+    bool failed() const { return failed_; }
+
+private:
+    void writeLine(const QByteArray& line);
+    std::FILE* file_ = nullptr;
+    bool ownsFile_ = false;
+    bool failed_ = false;
+};
+
+} // namespace glintmark::cli

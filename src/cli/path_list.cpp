@@ -1,0 +1,28 @@
+#include "path_list.h"
+
+#include <QFile>
+#include <cstdio>
+
+namespace glintmark::cli {
+
+std::optional<QStringList> readPathList(const QString& from, bool nullSeparated)
+{
+    QFile file;
+    const bool opened = from == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                   : (file.setFileName(from), file.open(QIODevice::ReadOnly));
+    if (!opened)
+        return std::nullopt;
+    const QByteArray all = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QStringList paths;
+    for (QByteArray entry : all.split(nullSeparated ? '\0' : '\n')) {
+        if (!nullSeparated && entry.endsWith('\r'))
+            entry.chop(1);
+        if (!entry.isEmpty())
+            paths.append(QFile::decodeName(entry));
+    }
+    return paths;
+}
+
+} // namespace glintmark::cli
