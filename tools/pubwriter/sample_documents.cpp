@@ -73,8 +73,10 @@ QByteArray patternPng(int width, int height, int seed)
 QByteArray starWmf()
 {
     QByteArray records;
+    quint32 largestRecord = 0; // in 16-bit words, as the header says it
     auto rec = [&](quint16 function, const QList<qint16>& params) {
         const quint32 words = 3 + quint32(params.size());
+        largestRecord = std::max(largestRecord, words);
         char buf[4];
         qToLittleEndian(words, buf);
         records.append(buf, 4);
@@ -113,7 +115,7 @@ QByteArray starWmf()
     put16(0x0300);
     put32(quint32((18 + records.size()) / 2));
     put16(2);
-    put32(20);
+    put32(largestRecord);
     put16(0);
     return header + records;
 }

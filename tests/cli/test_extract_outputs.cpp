@@ -1,0 +1,269 @@
+// glintmark-extract's own outputs: pictures as stored and as PNG, each
+// picture once, the manifest of placements, lists of documents and the
+// report page.
+#include "cli/extract_command.h"
+#include "publisher_document.h"
+#include "sample_documents.h"
+#include "support/engine_run.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace glintmark;
+using namespace glintmark::pubwriter;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+Outcome extract(const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GLINTMARK_READER"), testing::readerProgram());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"), arguments);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// Opaque red on the left half, see-through on the right.
+QImage halfTransparent()
+{
+    QImage image(40, 20, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            image.setPixel(x, y, qRgba(255, 0, 0, 255));
+    return image;
+}
+
+const QByteArray photo = landscapePhotoJpeg(64, 48, 7);
+
+// Page 1: a JPEG, a PNG with transparency, a metafile, a bitmap; page 2: one
+// logo placed five times.
+DocumentDescription outputsDocument()
+{
+    DocumentDescription d;
+    const QByteArray dib = encoded(testing::quadrantImage(16, 8, qRgb(0, 200, 0)), "BMP").mid(14);
+    d.pages.append(PageDescription({
+        ShapeDescription::pictureAt({PictureFormat::Jpeg, photo}, QRectF(1, 1, 2, 1.5)),
+        ShapeDescription::pictureAt({PictureFormat::Png, encoded(halfTransparent(), "PNG")}, QRectF(4, 1, 2, 1)),
+        ShapeDescription::pictureAt({PictureFormat::Wmf, starWmf()}, QRectF(1, 4, 1, 1)),
+        ShapeDescription::pictureAt({PictureFormat::Dib, dib}, QRectF(3, 4, 2, 1)),
+    }));
+    QList<ShapeDescription> logos;
+    for (int i = 0; i < 5; ++i)
+        logos.append(
+            ShapeDescription::pictureAt({PictureFormat::Png, patternPng(30, 30, 3)}, QRectF(0.5 + i * 1.5, 2, 1, 1)));
+    d.pages.append(PageDescription(logos));
+    return d;
+}
+
+QString writeDocument(const QString& folder, const QString& name, const DocumentDescription& d)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(writePublisherDocument(d)) < 0)
+        return {};
+    return path;
+}
+
+QList<QJsonObject> jsonLines(const QByteArray& text)
+{
+    QList<QJsonObject> lines;
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.isEmpty())
+            lines.append(QJsonDocument::fromJson(line).object());
+    return lines;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestExtractOutputs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void picturesAsStored()
+    {
+        QTemporaryDir work;
+        const QString doc = writeDocument(work.path(), QStringLiteral("art.pub"), outputsDocument());
+        const QString out = work.filePath(QStringLiteral("out"));
+        const Outcome o = extract({"--format", "original", "--out", out, doc});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(QDir(out).entryList(QDir::Files),
+                 (QStringList{"art-1.jpg", "art-2.png", "art-3.wmf", "art-4.bmp", "art-5.png", "art-6.png", "art-7.png",
+                              "art-8.png", "art-9.png"}));
+        QCOMPARE(fileBytes(QDir(out).filePath("art-1.jpg")), photo); // the same JPEG, byte for byte
+        QImage bitmap(QDir(out).filePath("art-4.bmp"));              // a bitmap given its file header
+        QCOMPARE(bitmap.size(), QSize(16, 8));
+        QCOMPARE(bitmap.pixel(1, 1), qRgb(255, 0, 0));
+        // The metafile opens elsewhere, at its placed size (one inch).
+        const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
+        if (identify.isEmpty())
+            QSKIP("ImageMagick is not here to open the metafile");
+        QProcess im;
+        im.start(identify, {"-format", "%w %h %x", QDir(out).filePath("art-3.wmf")});
+        QVERIFY(im.waitForFinished(60000));
+        const QString said = QString::fromUtf8(im.readAllStandardOutput());
+        QVERIFY2(im.exitCode() == 0 && !said.isEmpty(), qPrintable(QString::fromUtf8(im.readAllStandardError())));
+        const QStringList parts = said.split(QLatin1Char(' '));
+        QVERIFY2(parts.size() >= 3 && parts.at(0).toDouble() / parts.at(2).toDouble() > 0.9
+                     && parts.at(0).toDouble() / parts.at(2).toDouble() < 1.1,
+                 qPrintable(said));
+    }
+
+    void pngKeepsTransparency()
+    {
+        QTemporaryDir work;
+        const QString doc = writeDocument(work.path(), QStringLiteral("art.pub"), outputsDocument());
+        const Outcome o = extract({"--format", "png", "--out", work.path(), doc});
+        QCOMPARE(o.exitCode, 0);
+        const QImage png(work.filePath("art-2.png"));
+        QVERIFY(png.hasAlphaChannel());
+        QCOMPARE(qAlpha(png.pixel(2, 2)), 255);
+        QCOMPARE(png.pixel(2, 2) & 0xFFFFFF, 0xFF0000u);
+        QCOMPARE(qAlpha(png.pixel(png.width() - 2, 2)), 0);
+        // The same picture as a JPEG lies on white.
+        const Outcome j = extract({"--format", "jpg", "--out", work.path(), doc});
+        QCOMPARE(j.exitCode, 0);
+        const QImage jpeg(work.filePath("art-2.jpg"));
+        QVERIFY(qGray(jpeg.pixel(jpeg.width() - 2, 2)) > 240);
+    }
+
+    // Five placements of one picture: one file, five manifest lines, each
+    // where the writer put it.
+    void uniqueWithManifest()
+    {
+        QTemporaryDir work;
+        const QString doc = writeDocument(work.path(), QStringLiteral("art.pub"), outputsDocument());
+        const QString out = work.filePath(QStringLiteral("out"));
+        const Outcome o = extract({"--format", "original", "--unique", "--json", "--manifest",
+                                   work.filePath("run.jsonl"), "--out", out, doc});
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(QDir(out).entryList(QDir::Files),
+                 (QStringList{"art-1.jpg", "art-2.png", "art-3.wmf", "art-4.bmp", "art-5.png"}));
+        const QJsonObject summary = QJsonDocument::fromJson(o.out).object();
+        QCOMPARE(summary.value("pictures_written").toInt(), 5);
+        QCOMPARE(summary.value("pictures_repeated").toInt(), 4);
+        const QList<QJsonObject> lines = jsonLines(fileBytes(work.filePath("run.jsonl")));
+        QCOMPARE(lines.size(), 9);
+        QByteArray firstDigest;
+        for (int i = 0; i < 5; ++i) {
+            const QJsonObject line = lines.at(4 + i);
+            QCOMPARE(line.value("page").toInt(), 2);
+            QCOMPARE(line.value("number").toInt(), 5 + i);
+            QCOMPARE(QFileInfo(line.value("file").toString()).fileName(), QStringLiteral("art-5.png"));
+            QCOMPARE(line.value("repeat").toBool(), i > 0);
+            QCOMPARE(line.value("kind").toString(), QStringLiteral("picture frame"));
+            QCOMPARE(line.value("stored_format").toString(), QStringLiteral("PNG"));
+            const QJsonObject placed = line.value("placed_points").toObject();
+            QCOMPARE(placed.value("x").toDouble(), (0.5 + i * 1.5) * 72);
+            QCOMPARE(placed.value("y").toDouble(), 144.0);
+            QCOMPARE(placed.value("width").toDouble(), 72.0);
+            QCOMPARE(placed.value("height").toDouble(), 72.0);
+            QCOMPARE(line.value("sha256").toString().size(), 64);
+            if (i == 0)
+                firstDigest = line.value("sha256").toString().toLatin1();
+            QCOMPARE(line.value("sha256").toString().toLatin1(), firstDigest);
+        }
+        const QJsonObject jpeg = lines.at(0);
+        QCOMPARE(jpeg.value("sha256").toString(),
+                 QString::fromLatin1(QCryptographicHash::hash(photo, QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(jpeg.value("pixels").toObject().value("width").toInt(), 64);
+        QVERIFY(jpeg.value("inline").isNull());
+    }
+
+    void documentsFromAList_data()
+    {
+        QTest::addColumn<bool>("nul");
+        QTest::addColumn<bool>("fromStandardInput");
+        QTest::newRow("lines in a file") << false << false;
+        QTest::newRow("NUL-separated on standard input") << true << true;
+    }
+    void documentsFromAList()
+    {
+        QFETCH(bool, nul);
+        QFETCH(bool, fromStandardInput);
+        QTemporaryDir work;
+        const QString first = writeDocument(work.path(), QStringLiteral("one.pub"), outputsDocument());
+        const QString second = writeDocument(work.path(), QStringLiteral("two with\nnewline.pub"), outputsDocument());
+        const QString third = writeDocument(work.path(), QStringLiteral("three.pub"), outputsDocument());
+        QByteArray list;
+        if (nul)
+            list = QFile::encodeName(first) + '\0' + QFile::encodeName(second) + '\0';
+        else
+            list = QFile::encodeName(first) + "\r\n\n";
+        QStringList arguments{"--list", "--files-from"};
+        arguments << (fromStandardInput ? QStringLiteral("-") : work.filePath("list.txt"));
+        if (nul)
+            arguments << "--null";
+        arguments << third;
+        if (!fromStandardInput) {
+            QFile file(work.filePath("list.txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(list);
+        }
+        const Outcome o = extract(arguments, fromStandardInput ? list : QByteArray());
+        QCOMPARE(o.exitCode, 0);
+        const QStringList listed = QString::fromUtf8(o.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(listed.size(), nul ? 4 : 2); // the name with a newline in it prints on two lines
+        QVERIFY(listed.contains(first) && listed.contains(third));
+        if (nul) // a name no line-by-line list can carry
+            QVERIFY(QString::fromUtf8(o.out).contains(second));
+    }
+
+    void aMissingListIsBadUsage()
+    {
+        const Outcome o = extract({"--files-from", "/nonexistent/list.txt"});
+        QCOMPARE(o.exitCode, 2);
+        QVERIFY(o.err.contains("cannot read the list of documents"));
+    }
+
+    void reportShowsEveryPicture()
+    {
+        QTemporaryDir work;
+        const QString doc = writeDocument(work.path(), QStringLiteral("art <&>.pub"), outputsDocument());
+        const QString out = work.filePath(QStringLiteral("out"));
+        const QString page = work.filePath(QStringLiteral("report.html"));
+        const Outcome o = extract({"--format", "png", "--unique", "--report", page, "--out", out, doc});
+        QCOMPARE(o.exitCode, 0);
+        const QString html = QString::fromUtf8(fileBytes(page));
+        QVERIFY(html.startsWith(QLatin1String("<!DOCTYPE html>")));
+        QCOMPARE(html.count(QLatin1String("<img src=\"data:image/png;base64,")), 5); // every file written
+        QCOMPARE(html.count(QLatin1String("the same picture as")), 4);
+        QVERIFY(html.contains(QLatin1String("Page 2")));
+        QVERIFY(html.contains(QLatin1String("art &lt;&amp;&gt;-1.png")));
+        QVERIFY(!html.contains(QLatin1String("art <&>")));
+    }
+};
+
+QTEST_MAIN(TestExtractOutputs)
+#include "test_extract_outputs.moc"
