@@ -11,6 +11,7 @@
 #include "platform/clipboard.h"
 #include "platform/file_attributes.h"
 #include "repeat_index.h"
+#include "salvage_run.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,6 +42,8 @@ public:
             first_ = QStringLiteral("%1 (error %2)").arg(report.error.description).arg(report.error.number);
     }
     void beginDocument() { first_.clear(); }
+    // Whether the document itself failed (not only pictures that could not be written).
+    bool documentFailed() const { return !first_.isEmpty(); }
     // The document's one line, or empty when nothing went wrong.
     QString documentLine(const QString& writeFailures) const
     {
@@ -165,7 +168,8 @@ int runExtractCommand(const CommandLine& command)
         return 1;
     }
     const FileFormat format = options->commandLineFormat().value_or(options->jpg ? FileFormat::Jpeg : FileFormat::Bmp);
-    publisher.askFor({format == FileFormat::Original, command.unique || !command.manifestFile.isEmpty()});
+    publisher.askFor(
+        {format == FileFormat::Original, command.unique || command.salvage || !command.manifestFile.isEmpty()});
     PictureWriter writer(clipboard, *options, clock, loop);
     if (command.verbose)
         writer.onWritten([](const QString& name) { std::fprintf(stderr, "%s\n", qPrintable(name)); });
@@ -175,9 +179,12 @@ int runExtractCommand(const CommandLine& command)
             [&](const ClipboardContent& picture, FileFormat f) { return repeats.earlier(picture.origin, f); });
     PictureReport report;
     DocumentWalk walk(publisher, *options, writer, reporter, loop);
+    QSet<QByteArray> writtenFromDocument; // stored digests, for --salvage
     walk.onPlacement([&](const PicturePlacement& placement) {
-        if (placement.outcome.kind == WriteOutcome::Kind::Written)
+        if (placement.outcome.kind == WriteOutcome::Kind::Written) {
             repeats.remember(placement.outcome.origin, format, placement.file);
+            writtenFromDocument.insert(placement.outcome.origin.storedDigest);
+        }
         if (!command.manifestFile.isEmpty())
             manifest.add(placement);
         if (!command.reportFile.isEmpty())
@@ -204,8 +211,26 @@ int runExtractCommand(const CommandLine& command)
             }
         }
         reporter.beginDocument();
+        writtenFromDocument.clear();
         walk.extractImagesByFile(document.path);
-        if (const QString line = reporter.documentLine(walk.record().documentFailures()); !line.isEmpty()) {
+        QString line = reporter.documentLine(walk.record().documentFailures());
+        if (command.salvage && reporter.documentFailed()) {
+            const SalvageTarget target{
+                document.path, options->chosenFolder ? options->folder : QFileInfo(document.path).absolutePath(),
+                writtenFromDocument};
+            const int recovered = salvageDocument(publisher, clipboard, writer, walk.record(), target,
+                                                  [&](const QString& file, const WriteOutcome& outcome) {
+                                                      if (outcome.kind == WriteOutcome::Kind::Written)
+                                                          repeats.remember(outcome.origin, FileFormat::Original, file);
+                                                      if (!command.manifestFile.isEmpty())
+                                                          manifest.addSalvaged(document.path, file, outcome);
+                                                      if (!command.reportFile.isEmpty())
+                                                          report.addSalvaged(document.path, file, outcome);
+                                                  });
+            line += recovered == 1 ? QStringLiteral("; damaged; 1 picture recovered")
+                                   : QStringLiteral("; damaged; %1 pictures recovered").arg(recovered);
+        }
+        if (!line.isEmpty()) {
             if (showProgress)
                 std::fprintf(stderr, "\r\033[K");
             printError(QStringLiteral("%1: %2").arg(document.path, line));

@@ -87,12 +87,12 @@ void Manifest::add(const PicturePlacement& p)
     writeLine(QJsonDocument(line).toJson(QJsonDocument::Compact));
 }
 
-void Manifest::addSalvaged(const QString& document, int counter, const QString& file, const WriteOutcome& outcome)
+void Manifest::addSalvaged(const QString& document, const QString& file, const WriteOutcome& outcome)
 {
     QJsonObject line = pictureFields(outcome);
     line[QStringLiteral("document")] = QDir::toNativeSeparators(document);
     line[QStringLiteral("page")] = QJsonValue();
-    line[QStringLiteral("number")] = counter;
+    line[QStringLiteral("number")] = QJsonValue();
     line[QStringLiteral("inline")] = QJsonValue();
     const bool written = outcome.kind == WriteOutcome::Kind::Written;
     const bool repeat = outcome.kind == WriteOutcome::Kind::Repeat;

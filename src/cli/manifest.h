@@ -17,7 +17,7 @@ public:
     bool open(const QString& path);
     void add(const PicturePlacement& placement);
     // A picture recovered from a damaged document (no page, no frame).
-    void addSalvaged(const QString& document, int counter, const QString& file, const WriteOutcome& outcome);
+    void addSalvaged(const QString& document, const QString& file, const WriteOutcome& outcome);
     bool failed() const { return failed_; }
 
 private:

@@ -5,6 +5,7 @@
 #include "format/publisher1/publisher_1.h"
 #include "format/publisher2002/publisher_2002.h"
 #include "format/publisher98/publisher_98.h"
+#include "format/salvage.h"
 #include "format/version_detection.h"
 
 #include "platform/file_kind.h"
@@ -143,6 +144,14 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
     }
     // Structures that are not whole, and Publisher 2000, take the careful path.
     return withDamageNoted(readWithLibmspub(bytes, path), detected, document);
+}
+
+Result<QList<PictureData>> salvageDocument(const QString& path)
+{
+    auto bytes = readFile(path);
+    if (!bytes)
+        return bytes.error();
+    return salvagePictures(bytes.value());
 }
 
 } // namespace glintmark::reader

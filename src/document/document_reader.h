@@ -13,6 +13,10 @@ Result<DocumentModel> readDocument(const QString& path);
 // The same, over a document's bytes; path only names it in errors.
 Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& path);
 
+// The pictures whose bytes lie whole in a document that cannot be read, in
+// the order they lie in the file (not yet decoded).
+Result<QList<PictureData>> salvageDocument(const QString& path);
+
 namespace document_errors {
 RunError isFolder(const QString& path);
 RunError empty(const QString& path);

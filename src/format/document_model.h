@@ -40,7 +40,8 @@ struct PictureAppearance {
 };
 
 // What placed a picture on its page.
-enum class PictureRole { Frame, EmbeddedObject, Fill, PageBackground, Border };
+// Recovered: found in the bytes of a document whose structure cannot be read.
+enum class PictureRole { Frame, EmbeddedObject, Fill, PageBackground, Border, Recovered };
 
 struct PictureData {
     PictureData() = default;

@@ -20,6 +20,8 @@ enum class Op : quint8 {
     CopyShape,
     CopyInline,
     Quit,
+    Salvage,      // the path: how many pictures lie whole in a document that cannot be read
+    CopySalvaged, // one of them, 1-based
 };
 
 namespace open_detail {

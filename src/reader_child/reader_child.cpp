@@ -168,6 +168,7 @@ const char* roleName(PictureRole role)
     case PictureRole::Fill: return "picture fill";
     case PictureRole::PageBackground: return "page background";
     case PictureRole::Border: return "border";
+    case PictureRole::Recovered: return "recovered";
     }
     return "picture frame";
 }
@@ -277,6 +278,27 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         if (!s || inlineIndex < 1 || inlineIndex > s->inlinePictures.size())
             return {errorReply(errors::subscriptOutOfRange()), {}};
         return pictureReply(s->inlinePictures.at(inlineIndex - 1));
+    }
+    case Op::Salvage: {
+        QString path;
+        if (!in.text(path) || !in.u8(details_))
+            return {errorReply(errors::invalidArgument()), {}};
+        path_ = path;
+        auto found = salvageDocument(path);
+        if (!found)
+            return {errorReply(found.error()), {}};
+        salvaged_ = std::move(found).value();
+        for (PictureData& picture : salvaged_)
+            picture.role = PictureRole::Recovered;
+        return {okReply(MessageWriter().i32(qint32(salvaged_.size()))), {}};
+    }
+    case Op::CopySalvaged: {
+        qint32 index = 0;
+        if (!in.i32(index))
+            return {errorReply(errors::invalidArgument()), {}};
+        if (index < 1 || index > salvaged_.size())
+            return {errorReply(errors::subscriptOutOfRange()), {}};
+        return pictureReply(salvaged_.at(index - 1));
     }
     case Op::Quit:
         quit = true;

@@ -32,6 +32,7 @@ private:
     QString path_;
     quint8 details_ = 0; // what pictures bring besides pixels: protocol::open_detail bits
     std::optional<DocumentModel> document_;
+    QList<PictureData> salvaged_;
 };
 
 // The child's main loop over standard input and output.

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace glintmark;
@@ -245,6 +246,42 @@ private Q_SLOTS:
         const Outcome o = extract({"--files-from", "/nonexistent/list.txt"});
         QCOMPARE(o.exitCode, 2);
         QVERIFY(o.err.contains("cannot read the list of documents"));
+    }
+
+    // A document whose sector table is gone: its pictures come back as
+    // stored, and it still counts as failed.
+    void salvageRecoversWholePictures()
+    {
+        QTemporaryDir work;
+        QByteArray file = writePublisherDocument(outputsDocument());
+        const int sectorShift = qFromLittleEndian<quint16>(file.constData() + 0x1E);
+        const quint32 fatSector = qFromLittleEndian<quint32>(file.constData() + 0x4C);
+        const qsizetype at = (qsizetype(fatSector) + 1) << sectorShift;
+        std::fill(file.begin() + at, file.begin() + at + (qsizetype(1) << sectorShift), '\0');
+        const QString doc = work.filePath(QStringLiteral("broken.pub"));
+        QFile out(doc);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        out.close();
+
+        const Outcome plain = extract({"--out", work.filePath("plain"), doc});
+        QCOMPARE(plain.exitCode, 1);
+        QVERIFY(!plain.err.contains("recovered"));
+        QVERIFY(QDir(work.filePath("plain")).entryList(QDir::Files).isEmpty());
+
+        const Outcome o
+            = extract({"--salvage", "--manifest", work.filePath("m.jsonl"), "--out", work.filePath("saved"), doc});
+        QCOMPARE(o.exitCode, 1);
+        QCOMPARE(o.err.count('\n'), 1); // one line for the document
+        QVERIFY2(o.err.contains("damaged; 5 pictures recovered"), o.err.constData());
+        const QStringList files = QDir(work.filePath("saved")).entryList(QDir::Files);
+        QCOMPARE(files,
+                 (QStringList{"broken-salvaged-1.jpg", "broken-salvaged-2.png", "broken-salvaged-3.wmf",
+                              "broken-salvaged-4.bmp", "broken-salvaged-5.png"}));
+        QCOMPARE(fileBytes(work.filePath("saved/broken-salvaged-1.jpg")), photo);
+        const QList<QJsonObject> lines = jsonLines(fileBytes(work.filePath("m.jsonl")));
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines.first().value("salvaged").toBool());
+        QCOMPARE(lines.first().value("kind").toString(), QStringLiteral("recovered"));
     }
 
     void reportShowsEveryPicture()

@@ -127,6 +127,19 @@ public:
             return clipboard_.put(ClipboardContent());
         return copy(MessageWriter().u8(quint8(Op::CopyInline)).i32(page).i32(shape).i32(inlineShape));
     }
+    // How many pictures lie whole in a document that cannot be read.
+    Result<int> salvage(const QString& path)
+    {
+        document_ = path;
+        return integer(MessageWriter().u8(quint8(Op::Salvage)).text(path).u8(details_));
+    }
+    Status copySalvaged(int index)
+    {
+        if (stopped_)
+            return stopError_;
+        return copy(MessageWriter().u8(quint8(Op::CopySalvaged)).i32(index));
+    }
+
     // Closing a damaged document tells what was missing from it.
     Status quit() override
     {
@@ -370,7 +383,7 @@ bool BuiltInPublisher::available() const
     return info.isFile() && info.isExecutable();
 }
 
-Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::create()
+Result<std::unique_ptr<QProcess>> BuiltInPublisher::startReader()
 {
     if (!available())
         return RunError{
@@ -387,10 +400,47 @@ Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::create()
         return RunError{error_number::cannotCreateObject,
                         QStringLiteral("ActiveX component can't create object: the built-in reader did not start (%1)")
                             .arg(process->errorString())};
+    return process;
+}
+
+Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::create()
+{
+    auto process = startReader();
+    if (!process)
+        return process.error();
     return std::unique_ptr<PublisherApplication>(
-        std::make_unique<ReaderApplication>(std::move(process), clipboard_, loop_, limits_,
+        std::make_unique<ReaderApplication>(std::move(process).value(), clipboard_, loop_, limits_,
                                             quint8((details_.storedFile ? open_detail::storedFile : 0)
                                                    | (details_.storedDigest ? open_detail::storedDigest : 0))));
+}
+
+namespace {
+
+class SalvageSession final : public SalvagedPictures {
+public:
+    SalvageSession(std::unique_ptr<ReaderApplication> reader, int count) : reader_(std::move(reader)), count_(count) { }
+    int count() const override { return count_; }
+    Status copy(int index) override { return reader_->copySalvaged(index); }
+
+private:
+    std::unique_ptr<ReaderApplication> reader_;
+    int count_ = 0;
+};
+
+} // namespace
+
+Result<std::unique_ptr<SalvagedPictures>> BuiltInPublisher::salvage(const QString& path)
+{
+    auto process = startReader();
+    if (!process)
+        return process.error();
+    // Recovered pictures are written as stored, and told apart from what was read whole.
+    auto reader = std::make_unique<ReaderApplication>(std::move(process).value(), clipboard_, loop_, limits_,
+                                                      quint8(open_detail::storedFile | open_detail::storedDigest));
+    auto count = reader->salvage(path);
+    if (!count)
+        return count.error();
+    return std::unique_ptr<SalvagedPictures>(std::make_unique<SalvageSession>(std::move(reader), count.value()));
 }
 
 Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::attachRunning()

@@ -10,6 +10,9 @@
 #include "platform/event_loop.h"
 
 #include <QString>
+#include <memory>
+
+class QProcess;
 
 namespace glintmark::reader {
 
@@ -18,6 +21,16 @@ namespace glintmark::reader {
 struct PictureDetails {
     bool storedFile = false;   // the picture's stored file (for writing it as it is)
     bool storedDigest = false; // the SHA-256 of its stored bytes (for telling repeats apart)
+};
+
+// The pictures recovered from a document whose structure cannot be read.
+class SalvagedPictures {
+public:
+    virtual ~SalvagedPictures() = default;
+    virtual int count() const = 0;
+    // Puts one (1-based) on the clipboard as a copy does, with its stored
+    // file; an error when it does not decode.
+    virtual Status copy(int index) = 0;
 };
 
 class BuiltInPublisher final : public PublisherConnector {
@@ -36,7 +49,12 @@ public:
 
     void askFor(PictureDetails details) { details_ = details; }
 
+    // Looks through the document's bytes in a reader of its own.
+    Result<std::unique_ptr<SalvagedPictures>> salvage(const QString& path);
+
 private:
+    Result<std::unique_ptr<QProcess>> startReader();
+
     QString program_;
     Clipboard& clipboard_;
     EventLoop& loop_;

@@ -211,4 +211,13 @@ QByteArray CompoundFileReader::stream(const QString& path) const
     return chain(e.start, e.size, e.size < miniCutoff_);
 }
 
+QList<QByteArray> CompoundFileReader::everyStream() const
+{
+    QList<QByteArray> streams;
+    for (const Entry& e : entries_)
+        if (e.type == 2)
+            streams.append(chain(e.start, e.size, e.size < miniCutoff_));
+    return streams;
+}
+
 } // namespace glintmark::reader

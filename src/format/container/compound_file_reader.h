@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -20,6 +21,9 @@ public:
     QByteArray stream(const QString& path) const;
     // Whether the file holds such a stream, without reading it.
     bool hasStream(const QString& path) const { return streamEntry(path).has_value(); }
+    // Every stream's bytes, in directory order, whatever storage holds it:
+    // for looking through a damaged file whose tree may be broken.
+    QList<QByteArray> everyStream() const;
     // The class id of the root storage: which program made the file.
     QByteArray rootClassId() const { return rootClassId_; }
     // Whether some stream's sectors lie past the end of the file or its chain

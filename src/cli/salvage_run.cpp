@@ -1,0 +1,44 @@
+#include "salvage_run.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace glintmark::cli {
+
+int salvageDocument(reader::BuiltInPublisher& publisher, Clipboard& clipboard, PictureWriter& writer, RunRecord& record,
+                    const SalvageTarget& target,
+                    const std::function<void(const QString& file, const WriteOutcome&)>& each)
+{
+    auto found = publisher.salvage(target.document);
+    if (!found)
+        return 0;
+    reader::SalvagedPictures& pictures = *found.value();
+    const QString stem = QFileInfo(target.document).completeBaseName();
+    int recovered = 0;
+    for (int i = 1; i <= pictures.count(); ++i) {
+        if (!pictures.copy(i))
+            continue; // bytes that look like a picture but do not decode
+        const auto copied = clipboard.picture(0);
+        if (!copied || !copied.value() || target.alreadyWritten.contains(copied.value()->origin.storedDigest)) {
+            clipboard.clear(); // read from the document already
+            continue;
+        }
+        const QString extension = writer.extensionFor(FileFormat::Original);
+        if (extension.isEmpty())
+            continue;
+        const QString name
+            = QDir(target.folder)
+                  .filePath(QStringLiteral("%1-salvaged-%2.%3").arg(stem).arg(recovered + 1).arg(extension));
+        const QString file = record.claim(name);
+        record.attempting(file);
+        const WriteOutcome outcome = writer.saveClipboardPicture(file, FileFormat::Original);
+        if (outcome.kind == WriteOutcome::Kind::Written) {
+            record.written(file);
+            ++recovered;
+        }
+        each(file, outcome);
+    }
+    return recovered;
+}
+
+} // namespace glintmark::cli

@@ -1,0 +1,18 @@
+#pragma once
+// Pictures recovered from a document whose structure cannot be read: a
+// scan of its raw bytes for pictures that lie whole in them. Office drawing
+// records whose declared length fits, JPEG files from their start marker to
+// their end marker, PNG files whose every chunk checks out. What is found
+// inside a drawing record is not found again on its own.
+
+#include "document_model.h"
+
+#include <QList>
+
+namespace glintmark::reader {
+
+// Each picture once, in the order found. The caller decodes each: a picture
+// that does not decode is not one to give.
+QList<PictureData> salvagePictures(const QByteArray& file);
+
+} // namespace glintmark::reader
