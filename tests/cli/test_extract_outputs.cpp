@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtEndian>
 #include <QtTest>
 
@@ -299,6 +300,29 @@ private Q_SLOTS:
         QVERIFY(html.contains(QLatin1String("Page 2")));
         QVERIFY(html.contains(QLatin1String("art &lt;&amp;&gt;-1.png")));
         QVERIFY(!html.contains(QLatin1String("art <&>")));
+
+        // In a real browser the thumbnails show: the red of the first pictures is on screen.
+        const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+        if (chromium.isEmpty())
+            QSKIP("Chromium is not here to open the page");
+        QTemporaryDir profile;
+        const QString shot = work.filePath(QStringLiteral("shot.png"));
+        QProcess browser;
+        browser.start(chromium,
+                      {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                       "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                       "--user-data-dir=" + profile.path(), "--window-size=1000,800", "--screenshot=" + shot,
+                       QUrl::fromLocalFile(page).toString()});
+        QVERIFY(browser.waitForFinished(120000));
+        const QImage screen(shot);
+        QVERIFY2(!screen.isNull(), browser.readAllStandardError().constData());
+        int red = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x) {
+                const QRgb p = screen.pixel(x, y);
+                red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+            }
+        QVERIFY2(red >= 400, qPrintable(QString::number(red))); // the 20 × 20 red half of the second picture, at least
     }
 };
 
