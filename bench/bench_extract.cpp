@@ -248,13 +248,57 @@ int scan(const QString& folder)
 
 } // namespace
 
+// What a frame's settings cost: a 12-megapixel photo decoded plainly and
+// with each setting, the extra time counted in passes over its pixels (one
+// pass: converting the decoded picture to another pixel layout).
+int appearance()
+{
+    const QByteArray jpeg = pubwriter::landscapePhotoJpeg(4000, 3000, 11);
+    const reader::PictureData plain(reader::PictureKind::Jpeg, jpeg);
+    auto best = [](const std::function<void()>& run) {
+        double fastest = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            run();
+            fastest = std::min(fastest, milliseconds(t));
+        }
+        return fastest;
+    };
+    const QImage decoded = reader::decodePicture(plain, {}).value();
+    const double pass = best([&] { (void)decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied); });
+    const double base = best([&] { (void)reader::decodePicture(plain, {}); });
+    std::printf("12 MP JPEG decoded as stored: %.0f ms; one pass over its pixels: %.0f ms\n", base, pass);
+    struct Setting {
+        const char* name;
+        std::function<void(reader::PictureData&)> set;
+    };
+    const Setting settings[] = {
+        {"recolour", [](reader::PictureData& p) { p.appearance.recolor = 0xFFCC8800; }},
+        {"brightness and contrast",
+         [](reader::PictureData& p) { p.appearance.brightness = 0.2, p.appearance.contrast = 1.4; }},
+        {"transparent colour", [](reader::PictureData& p) { p.appearance.transparentColor = 0xFFFFFFFF; }},
+        {"horizontal flip", [](reader::PictureData& p) { p.appearance.flipHorizontal = true; }},
+        {"half turn", [](reader::PictureData& p) { p.appearance.rotationDegrees = 180; }},
+        {"crop", [](reader::PictureData& p) { p.crop = QMarginsF(0.1, 0.1, 0.1, 0.1); }},
+    };
+    for (const Setting& setting : settings) {
+        reader::PictureData picture = plain;
+        setting.set(picture);
+        const double ms = best([&] { (void)reader::decodePicture(picture, {}); });
+        std::printf("  %-24s %5.0f ms: %+.1f passes (target: at most 1 extra pass)\n", setting.name, ms,
+                    (ms - base) / pass);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: glintmark-bench corpus DIR... | many N | gaps DOC... | scan DIR\n");
+        std::fprintf(stderr, "usage: glintmark-bench corpus DIR... | many N | gaps DOC... | scan DIR | appearance\n");
         return 2;
     }
     const QString what = args.first();
@@ -266,5 +310,7 @@ int main(int argc, char** argv)
         return gaps(args.mid(1));
     if (what == QLatin1String("scan"))
         return scan(args.value(1));
+    if (what == QLatin1String("appearance"))
+        return appearance();
     return 2;
 }

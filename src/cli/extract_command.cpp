@@ -168,8 +168,9 @@ int runExtractCommand(const CommandLine& command)
         return 1;
     }
     const FileFormat format = options->commandLineFormat().value_or(options->jpg ? FileFormat::Jpeg : FileFormat::Bmp);
-    publisher.askFor(
-        {format == FileFormat::Original, command.unique || command.salvage || !command.manifestFile.isEmpty()});
+    publisher.askFor({format == FileFormat::Original,
+                      command.unique || command.salvage || !command.manifestFile.isEmpty(),
+                      format == FileFormat::Original});
     PictureWriter writer(clipboard, *options, clock, loop);
     if (command.verbose)
         writer.onWritten([](const QString& name) { std::fprintf(stderr, "%s\n", qPrintable(name)); });

@@ -200,7 +200,9 @@ WriteOutcome PictureWriter::saveClipboardPicture(const QString& name, FileFormat
                 : picture->metafile.boundingRect().size();
             outcome.origin = picture->origin;
             outcome.origin.original.clear();
-            outcome.pixels = size;
+            outcome.pixels = picture->bitmap.isNull() && picture->kind == ClipboardContent::Kind::Bitmap
+                ? picture->origin.storedSize
+                : size;
             if (repeatOf_)
                 if (auto earlier = repeatOf_(*picture, format)) {
                     outcome.kind = WriteOutcome::Kind::Repeat;

@@ -219,4 +219,14 @@ QList<PictureData> salvagePictures(const QByteArray& file)
     return pictures;
 }
 
+bool storedPictureIsWhole(const PictureData& picture)
+{
+    const QByteArray& bytes = picture.bytes;
+    if (picture.kind == PictureKind::Jpeg && bytes.startsWith("\xFF\xD8\xFF"))
+        return jpegEnd(bytes, 0) > 0;
+    if (picture.kind == PictureKind::Png && bytes.startsWith("\x89PNG\r\n\x1A\n"))
+        return pngEnd(bytes, 0) > 0;
+    return false;
+}
+
 } // namespace glintmark::reader

@@ -15,4 +15,9 @@ namespace glintmark::reader {
 // that does not decode is not one to give.
 QList<PictureData> salvagePictures(const QByteArray& file);
 
+// Whether a JPEG runs from its start marker to its end marker, or a PNG's
+// every chunk checks out: a cheap check that stored bytes are whole,
+// without decoding them. False for other kinds.
+bool storedPictureIsWhole(const PictureData& picture);
+
 } // namespace glintmark::reader

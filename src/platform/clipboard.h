@@ -24,6 +24,8 @@ struct PictureOrigin {
     QString role;              // "picture frame", "embedded object", "picture fill", "page background", "border"
     QRectF pagePoints;         // the frame on its page, in points; empty when unknown
     QMarginsF crop;            // fractions of the picture cropped away, left, top, right, bottom
+    // When the picture came as its stored file only (no pixels): that file's own size.
+    QSize storedSize;
 };
 
 // What a clipboard can hold: a bitmap, a vector picture (metafile), text, or

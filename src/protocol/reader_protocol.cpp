@@ -183,6 +183,20 @@ QByteArray pictureReplyHeader(int width, int height, bool transparent, const Pic
     return out;
 }
 
+QByteArray storedPictureReply(QSize size, const PictureOrigin& origin)
+{
+    MessageWriter details;
+    details.origin(origin);
+    MessageWriter reply;
+    reply.u8(0).u8(storedOnlyKind).i32(size.width()).i32(size.height()).i32(qint32(details.payload().size()));
+    QByteArray out;
+    const quint32 le = qToLittleEndian(quint32(reply.payload().size() + details.payload().size()));
+    out.append(reinterpret_cast<const char*>(&le), 4);
+    out.append(reply.payload());
+    out.append(details.payload());
+    return out;
+}
+
 QByteArray errorReply(const RunError& error)
 {
     return MessageWriter().u8(1).i32(error.number).text(error.description).framed();

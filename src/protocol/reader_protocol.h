@@ -27,6 +27,9 @@ enum class Op : quint8 {
 namespace open_detail {
 constexpr quint8 storedFile = 1;   // each picture's stored file
 constexpr quint8 storedDigest = 2; // the SHA-256 of its stored bytes
+// Only the stored file, without pixels, for a stored JPEG or PNG that checks
+// out whole: writing pictures as stored needs no decoding.
+constexpr quint8 storedFileOnly = 4;
 } // namespace open_detail
 
 constexpr quint32 maxRequestBytes = 1 << 16;
@@ -76,8 +79,11 @@ private:
 // The pixels follow as they are in memory, row after row.
 constexpr quint8 opaquePixelsKind = 4;
 constexpr quint8 transparentPixelsKind = 5;
+constexpr quint8 storedOnlyKind = 6;         // no pixels follow; width and height are the stored picture's
 constexpr qsizetype pictureHeaderBytes = 18; // with the frame length
 QByteArray pictureReplyHeader(int width, int height, bool transparent, const PictureOrigin& origin);
+// A picture that travels as its stored file only.
+QByteArray storedPictureReply(QSize size, const PictureOrigin& origin);
 
 // A reply: ok with a payload, or an error.
 QByteArray okReply(const MessageWriter& body);

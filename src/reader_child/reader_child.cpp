@@ -1,12 +1,15 @@
 #include "reader_child.h"
 
 #include "document/document_reader.h"
+#include "format/salvage.h"
 #include "protocol/reader_protocol.h"
 #include "render/original_file.h"
 #include "render/picture_decoder.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QtEndian>
 #include <cerrno>
 #include <csignal>
@@ -134,6 +137,15 @@ LibraryMessages libraryMessages;
 
 ChildReply ReaderSession::pictureReply(const PictureData& picture)
 {
+    // Written as stored: a JPEG or PNG whose bytes check out needs no decoding.
+    if ((details_ & open_detail::storedFileOnly) && storedPictureIsWhole(picture)) {
+        QBuffer buffer;
+        buffer.setData(picture.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize size = QImageReader(&buffer).size();
+        if (size.isValid())
+            return {storedPictureReply(size, originOf(picture)), {}};
+    }
     // Drawing metafiles needs fonts, which need the GUI application; bitmaps do not.
     if (picture.kind == PictureKind::Wmf || picture.kind == PictureKind::Emf || picture.kind == PictureKind::Pict
         || picture.kind == PictureKind::BorderArt)

@@ -15,22 +15,42 @@ int clampLevel(double value)
     return std::clamp(int(std::lround(value)), 0, 255);
 }
 
-// The grey level a pixel is seen at (ITU-R 601 weights, as Qt's qGray).
-int greyOf(QRgb pixel)
-{
-    return qGray(pixel);
-}
-
-// One table per channel stage keeps each pixel's work to look-ups.
+// One table per stage keeps each pixel's work to look-ups.
 struct LevelTable {
-    int level[256];
+    quint8 level[256];
 };
 
 LevelTable brightnessContrastTable(double brightness, double contrast)
 {
     LevelTable table;
     for (int v = 0; v < 256; ++v)
-        table.level[v] = clampLevel(((v / 255.0 - 0.5) * contrast + 0.5 + brightness) * 255.0);
+        table.level[v] = quint8(clampLevel(((v / 255.0 - 0.5) * contrast + 0.5 + brightness) * 255.0));
+    return table;
+}
+
+// For each grey level, the colour a recolouring or greyscale gives it,
+// already through brightness and contrast.
+struct GreyTable {
+    QRgb colour[256];
+};
+
+GreyTable greyTable(const PictureAppearance& look, const LevelTable& levels)
+{
+    GreyTable table;
+    const QRgb recolor = look.recolor.value_or(0);
+    for (int grey = 0; grey < 256; ++grey) {
+        int r = grey, g = grey, b = grey;
+        if (look.recolor) {
+            // Black takes the colour, white stays white, greys lie between.
+            const double share = grey / 255.0;
+            r = clampLevel(qRed(recolor) + (255 - qRed(recolor)) * share);
+            g = clampLevel(qGreen(recolor) + (255 - qGreen(recolor)) * share);
+            b = clampLevel(qBlue(recolor) + (255 - qBlue(recolor)) * share);
+        } else if (look.blackAndWhite) {
+            r = g = b = grey >= 128 ? 255 : 0;
+        }
+        table.colour[grey] = qRgb(levels.level[r], levels.level[g], levels.level[b]);
+    }
     return table;
 }
 
@@ -40,34 +60,29 @@ bool changesColours(const PictureAppearance& look)
         || look.transparentColor;
 }
 
-// Each pixel's colour, one pass: the transparent colour is matched against
-// the picture's own colours, before they are changed.
+// Each pixel's colour, one pass, in place: the transparent colour is matched
+// against the picture's own colours, before they are changed.
 void applyColours(QImage& image, const PictureAppearance& look)
 {
     const LevelTable levels = brightnessContrastTable(look.brightness, look.contrast);
-    const QRgb recolor = look.recolor.value_or(0);
+    const bool byGrey = look.recolor || look.greyscale || look.blackAndWhite;
+    const GreyTable greys = greyTable(look, levels);
     const QRgb transparent = look.transparentColor.value_or(0) & RGB_MASK;
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb pixel = line[x];
-            const int alpha = qAlpha(pixel);
             if (look.transparentColor && (pixel & RGB_MASK) == transparent) {
                 line[x] = 0;
                 continue;
             }
-            int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
-            if (look.recolor) {
-                // Black takes the colour, white stays white, greys lie between.
-                const double grey = greyOf(pixel) / 255.0;
-                r = clampLevel(qRed(recolor) + (255 - qRed(recolor)) * grey);
-                g = clampLevel(qGreen(recolor) + (255 - qGreen(recolor)) * grey);
-                b = clampLevel(qBlue(recolor) + (255 - qBlue(recolor)) * grey);
-            } else if (look.greyscale || look.blackAndWhite) {
-                const int grey = qGray(r, g, b);
-                r = g = b = look.blackAndWhite ? (grey >= 128 ? 255 : 0) : grey;
+            const QRgb alpha = pixel & ~RGB_MASK;
+            if (byGrey) {
+                line[x] = (greys.colour[qGray(pixel)] & RGB_MASK) | alpha;
+            } else {
+                line[x] = alpha | (QRgb(levels.level[qRed(pixel)]) << 16) | (QRgb(levels.level[qGreen(pixel)]) << 8)
+                    | levels.level[qBlue(pixel)];
             }
-            line[x] = qRgba(levels.level[r], levels.level[g], levels.level[b], alpha);
         }
     }
 }
@@ -109,7 +124,11 @@ QImage applyAppearance(QImage picture, const PictureAppearance& look)
     if (!look.changesPixels() || picture.isNull())
         return picture;
     if (changesColours(look)) {
-        picture.convertTo(QImage::Format_ARGB32);
+        // Opaque pixels are changed where they lie; transparency needs alpha.
+        const bool keepsLayout = picture.format() == QImage::Format_ARGB32
+            || (picture.format() == QImage::Format_RGB32 && !look.transparentColor);
+        if (!keepsLayout)
+            picture.convertTo(QImage::Format_ARGB32);
         applyColours(picture, look);
     }
     if (look.flipHorizontal || look.flipVertical)

@@ -181,7 +181,7 @@ private:
             clipboard_.put(ClipboardContent()); // nothing of the previous shape stays behind
             return reply.error();
         }
-        if (!reply.value().pixels.isNull()) {
+        if (!reply.value().pixels.isNull() || !reply.value().origin.original.isEmpty()) {
             ClipboardContent picture = ClipboardContent::ofBitmap(std::move(reply.value().pixels));
             picture.origin = std::move(reply.value().origin);
             return clipboard_.put(std::move(picture));
@@ -243,8 +243,8 @@ private:
                     return malformed();
                 const quint8 kind = inbox_.size() >= 6 ? quint8(inbox_.at(5)) : 0;
                 if (inbox_.size() >= pictureHeaderBytes && inbox_.at(4) == 0
-                    && (kind == opaquePixelsKind || kind == transparentPixelsKind))
-                    return receivePicture(length, kind == transparentPixelsKind, sinceYield);
+                    && (kind == opaquePixelsKind || kind == transparentPixelsKind || kind == storedOnlyKind))
+                    return receivePicture(length, kind, sinceYield);
                 if (quint64(inbox_.size()) >= 4 + quint64(length)) {
                     QByteArray payload = inbox_.mid(4, length);
                     inbox_.remove(0, 4 + length);
@@ -260,12 +260,13 @@ private:
     }
 
     // A picture: its origin, then its pixels read straight into their image.
-    Result<Reply> receivePicture(quint32 length, bool transparent, QElapsedTimer& sinceYield)
+    Result<Reply> receivePicture(quint32 length, quint8 kind, QElapsedTimer& sinceYield)
     {
         const qint32 width = qFromLittleEndian<qint32>(inbox_.constData() + 6);
         const qint32 height = qFromLittleEndian<qint32>(inbox_.constData() + 10);
         const qint32 originBytes = qFromLittleEndian<qint32>(inbox_.constData() + 14);
-        const qint64 bytes = qint64(width) * height * 4;
+        const bool storedOnly = kind == storedOnlyKind;
+        const qint64 bytes = storedOnly ? 0 : qint64(width) * height * 4;
         const qint64 headerBytes = pictureHeaderBytes - 4;
         if (width <= 0 || height <= 0 || qint64(width) * height > limits_.maxPixels || originBytes < 0
             || headerBytes + originBytes + bytes != qint64(length))
@@ -282,7 +283,13 @@ private:
         if (!in.origin(reply.origin) || !in.atEnd())
             return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
         inbox_.remove(0, pictureHeaderBytes + originBytes);
-        QImage image(width, height, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        if (storedOnly) {
+            if (reply.origin.original.isEmpty())
+                return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
+            reply.origin.storedSize = QSize(width, height);
+            return reply;
+        }
+        QImage image(width, height, kind == transparentPixelsKind ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (image.isNull() || image.sizeInBytes() != bytes)
             return stopWith({error_number::outOfMemory,
                              QStringLiteral("Out of memory: no room for a %1 × %2 picture of \"%3\"")
@@ -411,7 +418,8 @@ Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::create()
     return std::unique_ptr<PublisherApplication>(
         std::make_unique<ReaderApplication>(std::move(process).value(), clipboard_, loop_, limits_,
                                             quint8((details_.storedFile ? open_detail::storedFile : 0)
-                                                   | (details_.storedDigest ? open_detail::storedDigest : 0))));
+                                                   | (details_.storedDigest ? open_detail::storedDigest : 0)
+                                                   | (details_.storedFileOnly ? open_detail::storedFileOnly : 0))));
 }
 
 namespace {

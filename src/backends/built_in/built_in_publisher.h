@@ -21,6 +21,9 @@ namespace glintmark::reader {
 struct PictureDetails {
     bool storedFile = false;   // the picture's stored file (for writing it as it is)
     bool storedDigest = false; // the SHA-256 of its stored bytes (for telling repeats apart)
+    // Pixels only when the stored file will not do (writing pictures as
+    // stored: a JPEG or PNG that checks out whole is not decoded at all).
+    bool storedFileOnly = false;
 };
 
 // The pictures recovered from a document whose structure cannot be read.
