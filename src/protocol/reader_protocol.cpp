@@ -169,7 +169,7 @@ QByteArray pictureReplyHeader(int width, int height, bool transparent, const Pic
     MessageWriter details;
     details.origin(origin);
     MessageWriter header;
-    header.u8(0)
+    header.u8(pictureStatus)
         .u8(transparent ? transparentPixelsKind : opaquePixelsKind)
         .i32(width)
         .i32(height)
@@ -188,7 +188,11 @@ QByteArray storedPictureReply(QSize size, const PictureOrigin& origin)
     MessageWriter details;
     details.origin(origin);
     MessageWriter reply;
-    reply.u8(0).u8(storedOnlyKind).i32(size.width()).i32(size.height()).i32(qint32(details.payload().size()));
+    reply.u8(pictureStatus)
+        .u8(storedOnlyKind)
+        .i32(std::max(0, size.width()))
+        .i32(std::max(0, size.height()))
+        .i32(qint32(details.payload().size()));
     QByteArray out;
     const quint32 le = qToLittleEndian(quint32(reply.payload().size() + details.payload().size()));
     out.append(reinterpret_cast<const char*>(&le), 4);

@@ -32,6 +32,13 @@ constexpr quint8 storedDigest = 2; // the SHA-256 of its stored bytes
 constexpr quint8 storedFileOnly = 4;
 } // namespace open_detail
 
+// Open's answer: the page count, then each page's shape count and, for each
+// shape, these flags and its count of inline pictures.
+namespace outline_flag {
+constexpr quint8 picture = 1;
+constexpr quint8 textFrame = 2;
+} // namespace outline_flag
+
 constexpr quint32 maxRequestBytes = 1 << 16;
 // A reply holds at most one picture within the limits and its stored file,
 // or a text box's text.
@@ -74,9 +81,10 @@ private:
 };
 
 // Pictures travel as 32-bit pixels after a small header: the frame length,
-// status 0, the kind (opaque: QImage's RGB32; with transparency: ARGB32),
+// status 2 (a picture: no other answer starts so), the kind (opaque: QImage's RGB32; with transparency: ARGB32),
 // width, height and the length of the picture's origin, then the origin.
 // The pixels follow as they are in memory, row after row.
+constexpr quint8 pictureStatus = 2;
 constexpr quint8 opaquePixelsKind = 4;
 constexpr quint8 transparentPixelsKind = 5;
 constexpr quint8 storedOnlyKind = 6;         // no pixels follow; width and height are the stored picture's

@@ -5,6 +5,7 @@
 #include "protocol/reader_protocol.h"
 #include "render/original_file.h"
 #include "render/picture_decoder.h"
+#include "render/wmf_player.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -16,9 +17,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <new>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #endif
@@ -135,17 +139,55 @@ LibraryMessages libraryMessages;
 
 } // namespace
 
+namespace {
+
+// When a picture's stored file can be written without decoding it: the
+// stored bytes check out by their own structure (a JPEG from start to end
+// marker, a PNG's chunks, a bitmap's or metafile's header). The stored
+// picture's pixel size, empty for a metafile; nothing when it must be decoded.
+std::optional<QSize> storedFileCheck(const PictureData& picture)
+{
+    if (!originalFile(picture))
+        return std::nullopt;
+    switch (picture.kind) {
+    case PictureKind::Wmf:
+        if (inspectWmf(picture.bytes).valid)
+            return QSize();
+        return std::nullopt;
+    case PictureKind::Emf:
+        if (picture.bytes.size() >= 88 && picture.bytes.mid(40, 4) == " EMF")
+            return QSize();
+        return std::nullopt;
+    case PictureKind::Jpeg:
+    case PictureKind::Png:
+        if (!storedPictureIsWhole(picture))
+            return std::nullopt;
+        break;
+    case PictureKind::Dib:
+    case PictureKind::Bmp:
+    case PictureKind::Gif:
+    case PictureKind::Tiff: break;
+    default: return std::nullopt;
+    }
+    QBuffer buffer;
+    const QByteArray file = picture.kind == PictureKind::Dib ? originalFile(picture)->bytes : picture.bytes;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    return size;
+}
+
+} // namespace
+
 ChildReply ReaderSession::pictureReply(const PictureData& picture)
 {
-    // Written as stored: a JPEG or PNG whose bytes check out needs no decoding.
-    if ((details_ & open_detail::storedFileOnly) && storedPictureIsWhole(picture)) {
-        QBuffer buffer;
-        buffer.setData(picture.bytes);
-        buffer.open(QIODevice::ReadOnly);
-        const QSize size = QImageReader(&buffer).size();
-        if (size.isValid())
-            return {storedPictureReply(size, originOf(picture)), {}};
-    }
+    // Written as stored: a picture whose stored file checks out needs no decoding.
+    if (details_ & open_detail::storedFileOnly)
+        if (const auto size = storedFileCheck(picture))
+            return {storedPictureReply(*size, originOf(picture)), {}};
     // Drawing metafiles needs fonts, which need the GUI application; bitmaps do not.
     if (picture.kind == PictureKind::Wmf || picture.kind == PictureKind::Emf || picture.kind == PictureKind::Pict
         || picture.kind == PictureKind::BorderArt)
@@ -250,7 +292,19 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         if (!read)
             return {errorReply(read.error()), {}};
         document_ = std::move(read).value();
-        return {okReply(MessageWriter()), {}};
+        // The document's outline comes with the answer, so that counting
+        // pages and shapes and asking about text needs no further trip.
+        MessageWriter outline;
+        outline.i32(qint32(document_->pages.size()));
+        for (const PageModel& page : document_->pages) {
+            outline.i32(qint32(page.shapes.size()));
+            for (const ShapeModel& shape : page.shapes)
+                outline
+                    .u8(quint8((shape.picture ? outline_flag::picture : 0)
+                               | (shape.hasTextFrame ? outline_flag::textFrame : 0)))
+                    .i32(qint32(shape.inlinePictures.size()));
+        }
+        return {okReply(outline), {}};
     }
     case Op::PageCount:
         if (!document_)
@@ -380,31 +434,21 @@ void limitMemory(qint64 bytes)
 
 } // namespace
 
-int runReaderChild(int argc, char** argv)
+namespace {
+
+// What every child sets up for itself before it reads a document.
+void prepareChild(const ReaderLimits& limits)
 {
-    ReaderLimits limits;
-    limits.memoryBytes = argumentValue(argc, argv, "--memory-mb", limits.memoryBytes >> 20) << 20;
-    limits.maxSide = int(argumentValue(argc, argv, "--max-side", limits.maxSide));
-    limits.maxPixels = argumentValue(argc, argv, "--max-pixels", limits.maxPixels);
-    limits.maxVectorSide = int(argumentValue(argc, argv, "--max-vector-side", limits.maxVectorSide));
     limitMemory(limits.memoryBytes);
-    // Qt's notes (no runtime folder, a damaged picture's details) mean nothing
-    // to someone extracting pictures; what went wrong reaches them as an error.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtFatalMsg)
-            ::dprintf(libraryMessages.originalStream(), "glintmark-reader: %s\n", qPrintable(message));
-    });
     libraryMessages.capture();
 #ifdef F_SETPIPE_SZ
     ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20); // large pictures cross in fewer pieces
 #endif
-#ifdef Q_OS_LINUX
-    // The reader ends with the program, however the program ends.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() == 1)
-        return 0;
-#endif
+}
 
+// One document's requests on standard input, the answers on standard output.
+int serveDocument(const ReaderLimits& limits)
+{
     ReaderSession session(limits);
     for (bool quit = false; !quit;) {
         char lengthBytes[4];
@@ -435,6 +479,135 @@ int runReaderChild(int argc, char** argv)
             return 0;
     }
     return 0;
+}
+
+#ifdef Q_OS_LINUX
+// Loads what every document needs once, so that each forked child starts
+// ready: the image format plugins, and the PNG and JPEG code.
+void warmUp()
+{
+    QImage tiny(8, 8, QImage::Format_RGB32);
+    tiny.fill(Qt::gray);
+    for (const char* format : {"PNG", "JPEG"}) {
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        tiny.save(&buffer, format);
+        buffer.seek(0);
+        (void)QImageReader(&buffer, format).read();
+    }
+}
+
+bool receiveExactly(int fd, char* into, size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = ::recv(fd, into, n, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        n -= size_t(got);
+    }
+    return true;
+}
+
+// The reader server: forks a child for each socket the program sends, and
+// tells how each child ended. Ends when the program closes its socket.
+int serveForks(int control, const ReaderLimits& limits)
+{
+    warmUp();
+    // Ready: the program waits for this before it asks for children.
+    if (const char ready = 'R'; ::send(control, &ready, 1, MSG_NOSIGNAL) != 1)
+        return 0;
+    std::map<pid_t, int> ended;
+    auto reap = [&ended](pid_t which, int options) {
+        int status = 0;
+        for (pid_t pid; (pid = ::waitpid(which, &status, options)) > 0;) {
+            ended[pid] = status;
+            if (which > 0)
+                break;
+        }
+    };
+    for (;;) {
+        reap(-1, WNOHANG);
+        char op = 0;
+        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+        iovec part{&op, 1};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = space;
+        message.msg_controllen = sizeof(space);
+        const ssize_t got = ::recvmsg(control, &message, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return 0; // the program went away
+        int socket = -1;
+        if (cmsghdr* header = CMSG_FIRSTHDR(&message);
+            header && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS)
+            std::memcpy(&socket, CMSG_DATA(header), sizeof(int));
+        if (op == 'F' && socket >= 0) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(control);
+                ::dup2(socket, STDIN_FILENO);
+                ::dup2(socket, STDOUT_FILENO);
+                ::close(socket);
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL); // ends with the server, which ends with the program
+                prepareChild(limits);
+                ::_exit(serveDocument(limits));
+            }
+            ::close(socket);
+            const qint32 id = child;
+            if (::send(control, &id, sizeof(id), MSG_NOSIGNAL) != sizeof(id))
+                return 0;
+        } else if (op == 'S') {
+            if (socket >= 0)
+                ::close(socket);
+            qint32 id = 0;
+            if (!receiveExactly(control, reinterpret_cast<char*>(&id), sizeof(id)))
+                return 0;
+            if (!ended.count(pid_t(id)))
+                reap(pid_t(id), 0);
+            const auto found = ended.find(pid_t(id));
+            const qint32 status = found == ended.end() ? 0 : found->second;
+            if (found != ended.end())
+                ended.erase(found);
+            if (::send(control, &status, sizeof(status), MSG_NOSIGNAL) != sizeof(status))
+                return 0;
+        } else if (socket >= 0) {
+            ::close(socket);
+        }
+    }
+}
+#endif
+
+} // namespace
+
+int runReaderChild(int argc, char** argv)
+{
+    ReaderLimits limits;
+    limits.memoryBytes = argumentValue(argc, argv, "--memory-mb", limits.memoryBytes >> 20) << 20;
+    limits.maxSide = int(argumentValue(argc, argv, "--max-side", limits.maxSide));
+    limits.maxPixels = argumentValue(argc, argv, "--max-pixels", limits.maxPixels);
+    limits.maxVectorSide = int(argumentValue(argc, argv, "--max-vector-side", limits.maxVectorSide));
+    // Qt's notes (no runtime folder, a damaged picture's details) mean nothing
+    // to someone extracting pictures; what went wrong reaches them as an error.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtFatalMsg)
+            ::dprintf(libraryMessages.originalStream(), "glintmark-reader: %s\n", qPrintable(message));
+    });
+#ifdef Q_OS_LINUX
+    // The reader ends with the program, however the program ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1)
+        return 0;
+    if (const qint64 control = argumentValue(argc, argv, "--fork-server", -1); control >= 0)
+        return serveForks(int(control), limits);
+#endif
+    prepareChild(limits);
+    return serveDocument(limits);
 }
 
 } // namespace glintmark::reader

@@ -105,14 +105,14 @@ private Q_SLOTS:
         origin.pagePoints = QRectF(72, 36.5, 144, 108.25);
         origin.crop = QMarginsF(0.125, 0, -0.5, 0.25); // Publisher's crops are 16.16 fractions
         const QByteArray header = pictureReplyHeader(3, 2, true, origin);
-        // status, kind, width, height, origin length, the origin, then 3 x 2 pixels of 4 bytes not yet sent
+        // picture status, kind, width, height, origin length, the origin, then 3 x 2 pixels of 4 bytes not yet sent
         QCOMPARE(frameLength(header), quint32(header.size() - 4 + 3 * 2 * 4));
         const QByteArray payload = header.mid(4);
         MessageReader in(payload);
         quint8 status = 9, kind = 0;
         qint32 width = 0, height = 0, originBytes = 0;
         QVERIFY(in.u8(status) && in.u8(kind) && in.i32(width) && in.i32(height) && in.i32(originBytes));
-        QCOMPARE(status, quint8(0));
+        QCOMPARE(status, pictureStatus);
         QCOMPARE(kind, transparentPixelsKind);
         QCOMPARE(width, 3);
         QCOMPARE(height, 2);

@@ -1,6 +1,8 @@
 #include "built_in_publisher.h"
 
+#include "format/document_model.h"
 #include "protocol/reader_protocol.h"
+#include "reader_connection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -47,9 +49,9 @@ RunError readerStopped(const QString& document, const QString& why)
 
 class ReaderApplication final : public PublisherApplication {
 public:
-    ReaderApplication(std::unique_ptr<QProcess> process, Clipboard& clipboard, EventLoop& loop,
+    ReaderApplication(std::unique_ptr<ReaderConnection> connection, Clipboard& clipboard, EventLoop& loop,
                       const ReaderLimits& limits, quint8 details)
-        : process_(std::move(process)), clipboard_(clipboard), loop_(loop), limits_(limits), details_(details)
+        : connection_(std::move(connection)), clipboard_(clipboard), loop_(loop), limits_(limits), details_(details)
     {
     }
 
@@ -64,6 +66,7 @@ public:
         if (!reply)
             return reply.error();
         opened_ = true;
+        readOutline(reply.value().body);
         return {};
     }
 
@@ -76,6 +79,8 @@ public:
             return errors::objectNotSet();
         if (closed())
             return 0;
+        if (outline_)
+            return int(outline_->size());
         return integer(MessageWriter().u8(quint8(Op::PageCount)));
     }
     Result<int> shapeCount(int page) override
@@ -84,6 +89,11 @@ public:
             return errors::objectNotSet();
         if (closed())
             return 0;
+        if (outline_) {
+            if (page < 1 || page > outline_->size())
+                return errors::subscriptOutOfRange();
+            return int(outline_->at(page - 1).size());
+        }
         return integer(MessageWriter().u8(quint8(Op::ShapeCount)).i32(page));
     }
     Status copyShape(int page, int shape) override
@@ -92,6 +102,10 @@ public:
             return errors::objectNotSet();
         if (closed())
             return clipboard_.put(ClipboardContent());
+        if (const ShapeOutline* known = outlined(page, shape); known && !known->picture && !known->textFrame)
+            return clipboard_.put(ClipboardContent()); // nothing to copy: no trip to the reader
+        if (outline_ && !outlined(page, shape))
+            return errors::subscriptOutOfRange();
         return copy(MessageWriter().u8(quint8(Op::CopyShape)).i32(page).i32(shape));
     }
     Result<int> hasTextFrame(int page, int shape) override
@@ -100,6 +114,12 @@ public:
             return errors::objectNotSet();
         if (closed())
             return 0;
+        if (outline_) {
+            const ShapeOutline* known = outlined(page, shape);
+            if (!known)
+                return errors::subscriptOutOfRange();
+            return known->textFrame ? 1 : 0;
+        }
         return integer(MessageWriter().u8(quint8(Op::HasTextFrame)).i32(page).i32(shape));
     }
     Status takeTextRange(int page, int shape) override
@@ -108,6 +128,12 @@ public:
             return errors::objectNotSet();
         if (closed())
             return {};
+        if (outline_) {
+            const ShapeOutline* known = outlined(page, shape);
+            if (!known)
+                return errors::subscriptOutOfRange();
+            return known->textFrame ? Status() : Status(errors::invalidPropertyValue());
+        }
         auto reply = call(MessageWriter().u8(quint8(Op::TakeTextRange)).i32(page).i32(shape));
         return reply ? Status() : Status(reply.error());
     }
@@ -117,6 +143,12 @@ public:
             return errors::objectNotSet();
         if (closed())
             return 0;
+        if (outline_) {
+            const ShapeOutline* known = outlined(page, shape);
+            if (!known)
+                return errors::subscriptOutOfRange();
+            return known->inlinePictures;
+        }
         return integer(MessageWriter().u8(quint8(Op::InlineCount)).i32(page).i32(shape));
     }
     Status copyInlineShape(int page, int shape, int inlineShape) override
@@ -153,6 +185,44 @@ public:
 
 private:
     bool closed() const { return stopped_ || !opened_; }
+
+    // What Open told of the document's pages and shapes.
+    struct ShapeOutline {
+        bool picture = false;
+        bool textFrame = false;
+        int inlinePictures = 0;
+    };
+    void readOutline(const QByteArray& body)
+    {
+        protocol::MessageReader in(body);
+        qint32 pages = 0;
+        if (!in.i32(pages) || pages < 0)
+            return; // no outline: every question goes to the reader
+        QList<QList<ShapeOutline>> outline;
+        for (qint32 p = 0; p < pages; ++p) {
+            qint32 shapes = 0;
+            if (!in.i32(shapes) || shapes < 0 || shapes > qint32(maxShapesPerDocument))
+                return;
+            QList<ShapeOutline> page;
+            for (qint32 s = 0; s < shapes; ++s) {
+                quint8 flags = 0;
+                qint32 inlines = 0;
+                if (!in.u8(flags) || !in.i32(inlines) || inlines < 0)
+                    return;
+                page.append({bool(flags & outline_flag::picture), bool(flags & outline_flag::textFrame), inlines});
+            }
+            outline.append(page);
+        }
+        if (in.atEnd())
+            outline_ = std::move(outline);
+    }
+    const ShapeOutline* outlined(int page, int shape) const
+    {
+        if (!outline_ || page < 1 || page > outline_->size())
+            return nullptr;
+        const QList<ShapeOutline>& shapes = outline_->at(page - 1);
+        return shape >= 1 && shape <= shapes.size() ? &shapes.at(shape - 1) : nullptr;
+    }
     bool noDocument() const { return !stopped_ && !opened_; }
 
     // An answer: a payload after the status byte, or a picture's pixels.
@@ -205,10 +275,9 @@ private:
             return readerStopped(document_,
                                  QStringLiteral("reading took longer than the limit of %1 seconds per document")
                                      .arg(limits_.secondsPerDocument));
-        if (process_->state() == QProcess::NotRunning && process_->bytesAvailable() == 0)
+        if (!connection_->running())
             return exitError();
-        if (process_->bytesAvailable() == 0)
-            process_->waitForReadyRead(10);
+        connection_->waitForReadyRead(10); // wakes as soon as something arrives
         // The window gets a turn every few milliseconds, not after every
         // piece of a large picture.
         if (sinceYield.elapsed() >= 8) {
@@ -224,7 +293,8 @@ private:
     {
         if (stopped_)
             return stopError_;
-        process_->write(request.framed());
+        if (!connection_->write(request.framed()))
+            return stopWith(exitError());
         QElapsedTimer sinceYield;
         sinceYield.start();
         callTimer_.start();
@@ -236,13 +306,13 @@ private:
         auto malformed
             = [this] { return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer"))); };
         for (;;) {
-            inbox_.append(process_->readAll());
+            inbox_.append(connection_->readAll());
             if (inbox_.size() >= 4) {
                 const quint32 length = qFromLittleEndian<quint32>(inbox_.constData());
                 if (length == 0 || quint64(length) > maxReplyBytes(limits_.maxPixels))
                     return malformed();
                 const quint8 kind = inbox_.size() >= 6 ? quint8(inbox_.at(5)) : 0;
-                if (inbox_.size() >= pictureHeaderBytes && inbox_.at(4) == 0
+                if (inbox_.size() >= pictureHeaderBytes && quint8(inbox_.at(4)) == pictureStatus
                     && (kind == opaquePixelsKind || kind == transparentPixelsKind || kind == storedOnlyKind))
                     return receivePicture(length, kind, sinceYield);
                 if (quint64(inbox_.size()) >= 4 + quint64(length)) {
@@ -268,11 +338,12 @@ private:
         const bool storedOnly = kind == storedOnlyKind;
         const qint64 bytes = storedOnly ? 0 : qint64(width) * height * 4;
         const qint64 headerBytes = pictureHeaderBytes - 4;
-        if (width <= 0 || height <= 0 || qint64(width) * height > limits_.maxPixels || originBytes < 0
+        const qint32 least = storedOnly ? 0 : 1; // a stored metafile has no pixel size
+        if (width < least || height < least || qint64(width) * height > limits_.maxPixels || originBytes < 0
             || headerBytes + originBytes + bytes != qint64(length))
             return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
         while (inbox_.size() < pictureHeaderBytes + originBytes) {
-            inbox_.append(process_->readAll());
+            inbox_.append(connection_->readAll());
             if (inbox_.size() < pictureHeaderBytes + originBytes)
                 if (auto failure = waitForMore(sinceYield))
                     return stopWith(*failure);
@@ -286,7 +357,8 @@ private:
         if (storedOnly) {
             if (reply.origin.original.isEmpty())
                 return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
-            reply.origin.storedSize = QSize(width, height);
+            if (width > 0 && height > 0)
+                reply.origin.storedSize = QSize(width, height);
             return reply;
         }
         QImage image(width, height, kind == transparentPixelsKind ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -301,7 +373,7 @@ private:
         memcpy(target, inbox_.constData(), size_t(got));
         inbox_.remove(0, qsizetype(got));
         while (got < bytes) {
-            const qint64 read = process_->read(target + got, bytes - got);
+            const qint64 read = connection_->read(target + got, bytes - got);
             if (read < 0)
                 return stopWith(exitError());
             got += read;
@@ -332,9 +404,10 @@ private:
 
     RunError exitError()
     {
-        if (process_->exitStatus() == QProcess::CrashExit)
-            return readerStopped(document_, crashReason(process_->exitCode()));
-        return readerStopped(document_, QStringLiteral("it ended with exit code %1").arg(process_->exitCode()));
+        const ReaderConnection::Ending ending = connection_->ending();
+        if (ending.crashed)
+            return readerStopped(document_, crashReason(ending.code));
+        return readerStopped(document_, QStringLiteral("it ended with exit code %1").arg(ending.code));
     }
 
     RunError stopWith(RunError error)
@@ -351,16 +424,10 @@ private:
         stopped_ = true;
         if (stopError_.number == 0)
             stopError_ = errors::objectNotSet();
-        if (process_->state() != QProcess::NotRunning) {
-            process_->closeWriteChannel();
-            if (!process_->waitForFinished(200)) {
-                process_->kill();
-                process_->waitForFinished(2000);
-            }
-        }
+        connection_->finish();
     }
 
-    std::unique_ptr<QProcess> process_;
+    std::unique_ptr<ReaderConnection> connection_;
     Clipboard& clipboard_;
     EventLoop& loop_;
     ReaderLimits limits_;
@@ -369,6 +436,7 @@ private:
     QElapsedTimer callTimer_;
     QString document_;
     QByteArray inbox_;
+    std::optional<QList<QList<ShapeOutline>>> outline_;
     bool opened_ = false;
     bool stopped_ = false;
     RunError stopError_;
@@ -384,30 +452,29 @@ QString defaultReaderProgram()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/glintmark-reader");
 }
 
+BuiltInPublisher::~BuiltInPublisher() = default;
+
 bool BuiltInPublisher::available() const
 {
     const QFileInfo info(program_);
     return info.isFile() && info.isExecutable();
 }
 
-Result<std::unique_ptr<QProcess>> BuiltInPublisher::startReader()
+Result<std::unique_ptr<ReaderConnection>> BuiltInPublisher::startReader()
 {
     if (!available())
         return RunError{
             error_number::cannotCreateObject,
             QStringLiteral("ActiveX component can't create object: the built-in reader (%1) is missing").arg(program_)};
-    auto process = std::make_unique<QProcess>();
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(program_,
-                   {QStringLiteral("--memory-mb"), QString::number(limits_.memoryBytes >> 20),
-                    QStringLiteral("--max-side"), QString::number(limits_.maxSide), QStringLiteral("--max-pixels"),
-                    QString::number(limits_.maxPixels), QStringLiteral("--max-vector-side"),
-                    QString::number(limits_.maxVectorSide)});
-    if (!process->waitForStarted(10000))
-        return RunError{error_number::cannotCreateObject,
-                        QStringLiteral("ActiveX component can't create object: the built-in reader did not start (%1)")
-                            .arg(process->errorString())};
-    return process;
+    if (!starter_)
+        starter_ = std::make_unique<ReaderStarter>(program_, limits_);
+    QString why;
+    auto connection = starter_->start(why);
+    if (!connection)
+        return RunError{
+            error_number::cannotCreateObject,
+            QStringLiteral("ActiveX component can't create object: the built-in reader did not start (%1)").arg(why)};
+    return connection;
 }
 
 Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::create()

@@ -8,11 +8,10 @@
 #include "format/picture_limits.h"
 #include "platform/clipboard.h"
 #include "platform/event_loop.h"
+#include "reader_connection.h"
 
 #include <QString>
 #include <memory>
-
-class QProcess;
 
 namespace glintmark::reader {
 
@@ -42,6 +41,7 @@ public:
         : program_(std::move(readerProgram)), clipboard_(clipboard), loop_(loop), limits_(limits)
     {
     }
+    ~BuiltInPublisher() override;
 
     Result<std::unique_ptr<PublisherApplication>> create() override;
     // The built-in reader is never "running" on its own.
@@ -56,13 +56,14 @@ public:
     Result<std::unique_ptr<SalvagedPictures>> salvage(const QString& path);
 
 private:
-    Result<std::unique_ptr<QProcess>> startReader();
+    Result<std::unique_ptr<ReaderConnection>> startReader();
 
     QString program_;
     Clipboard& clipboard_;
     EventLoop& loop_;
     ReaderLimits limits_;
     PictureDetails details_;
+    std::unique_ptr<ReaderStarter> starter_; // made at the first document
 };
 
 // glintmark-reader beside the program, unless GLINTMARK_READER names another.
