@@ -31,11 +31,15 @@ QString thumbnailOf(const QString& file)
         return {};
     if (image.width() > thumbnailSide || image.height() > thumbnailSide)
         image = image.scaled(thumbnailSide, thumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // A JPEG is a fraction of a PNG's size: a page of thousands of pictures
+    // stays small enough to open. What is transparent keeps its PNG.
+    const bool transparent = image.hasAlphaChannel();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+    image.save(&buffer, transparent ? "PNG" : "JPEG", transparent ? -1 : 75);
+    return (transparent ? QStringLiteral("data:image/png;base64,") : QStringLiteral("data:image/jpeg;base64,"))
+        + QString::fromLatin1(bytes.toBase64());
 }
 
 QString sizeText(qint64 bytes)

@@ -295,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(o.exitCode, 0);
         const QString html = QString::fromUtf8(fileBytes(page));
         QVERIFY(html.startsWith(QLatin1String("<!DOCTYPE html>")));
-        QCOMPARE(html.count(QLatin1String("<img src=\"data:image/png;base64,")), 5); // every file written
+        QCOMPARE(html.count(QLatin1String("<img src=\"data:image/")), 5); // every file written
         QCOMPARE(html.count(QLatin1String("the same picture as")), 4);
         QVERIFY(html.contains(QLatin1String("Page 2")));
         QVERIFY(html.contains(QLatin1String("art &lt;&amp;&gt;-1.png")));
