@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -272,6 +273,60 @@ PictureOrigin ReaderSession::originOf(const PictureData& picture) const
     return origin;
 }
 
+ChildReply ReaderSession::pictureAt(const PicturePlace& place, const PictureData& picture)
+{
+    if (prepared_ && prepared_->first == place) {
+        ChildReply ready = std::move(prepared_->second);
+        prepared_.reset();
+        return ready;
+    }
+    prepared_.reset(); // the walk went elsewhere
+    return pictureReply(picture);
+}
+
+std::optional<ReaderSession::PicturePlace> ReaderSession::placeAfter(const PicturePlace& place) const
+{
+    if (!document_)
+        return std::nullopt;
+    // Inline pictures of a text frame follow their shape.
+    if (const ShapeModel* s = shapeAt(place.page, place.shape);
+        s && s->hasTextFrame && place.inlineIndex < s->inlinePictures.size())
+        return PicturePlace{place.page, place.shape, place.inlineIndex + 1};
+    qint32 page = place.page, shape = place.shape + 1;
+    for (; page <= document_->pages.size(); ++page, shape = 1) {
+        const QList<ShapeModel>& shapes = document_->pages.at(page - 1).shapes;
+        for (; shape <= shapes.size(); ++shape) {
+            const ShapeModel& s = shapes.at(shape - 1);
+            if (s.picture)
+                return PicturePlace{page, shape, 0};
+            if (s.hasTextFrame && !s.inlinePictures.isEmpty())
+                return PicturePlace{page, shape, 1};
+        }
+    }
+    return std::nullopt;
+}
+
+void ReaderSession::prepareNext()
+{
+    if (!next_ || prepared_)
+        return;
+    const PicturePlace place = *next_;
+    next_.reset();
+    const ShapeModel* s = shapeAt(place.page, place.shape);
+    if (!s)
+        return;
+    const PictureData* picture = place.inlineIndex == 0 ? (s->picture ? &*s->picture : nullptr)
+        : place.inlineIndex <= s->inlinePictures.size() ? &s->inlinePictures.at(place.inlineIndex - 1)
+                                                        : nullptr;
+    if (!picture)
+        return;
+    try {
+        prepared_.emplace(place, pictureReply(*picture));
+    } catch (const std::bad_alloc&) {
+        prepared_.reset(); // drawn when asked for, if it fits then
+    }
+}
+
 ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
 {
     protocol::MessageReader in(request);
@@ -292,6 +347,8 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         if (!read)
             return {errorReply(read.error()), {}};
         document_ = std::move(read).value();
+        next_.reset();
+        prepared_.reset();
         // The document's outline comes with the answer, so that counting
         // pages and shapes and asking about text needs no further trip.
         MessageWriter outline;
@@ -331,11 +388,12 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
             return {s->hasTextFrame ? okReply(MessageWriter()) : errorReply(errors::invalidPropertyValue()), {}};
         if (Op(op) == Op::InlineCount)
             return {okReply(MessageWriter().i32(qint32(s->inlinePictures.size()))), {}};
+        next_ = placeAfter({page, shape, 0});
         if (!s->picture)
             return {okReply(MessageWriter().content(s->hasTextFrame ? ClipboardContent::ofText(s->text)
                                                                     : ClipboardContent())),
                     {}};
-        return pictureReply(*s->picture);
+        return pictureAt({page, shape, 0}, *s->picture);
     }
     case Op::CopyInline: {
         if (!in.i32(page) || !in.i32(shape) || !in.i32(inlineIndex))
@@ -343,7 +401,8 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         const ShapeModel* s = shapeAt(page, shape);
         if (!s || inlineIndex < 1 || inlineIndex > s->inlinePictures.size())
             return {errorReply(errors::subscriptOutOfRange()), {}};
-        return pictureReply(s->inlinePictures.at(inlineIndex - 1));
+        next_ = placeAfter({page, shape, inlineIndex});
+        return pictureAt({page, shape, inlineIndex}, s->inlinePictures.at(inlineIndex - 1));
     }
     case Op::Salvage: {
         QString path;
@@ -477,6 +536,10 @@ int serveDocument(const ReaderLimits& limits)
                          QByteArray::fromRawData(reinterpret_cast<const char*>(reply.pixels.constBits()),
                                                  qsizetype(reply.pixels.sizeInBytes()))))
             return 0;
+        // While the program writes that picture, the next one is drawn.
+        pollfd waiting{STDIN_FILENO, POLLIN, 0};
+        if (!quit && ::poll(&waiting, 1, 0) == 0)
+            session.prepareNext();
     }
     return 0;
 }

@@ -22,8 +22,21 @@ public:
     explicit ReaderSession(ReaderLimits limits) : limits_(limits) { }
     // Answers one request payload with a framed reply; sets quit on Quit.
     ChildReply answer(const QByteArray& request, bool& quit);
+    // Draws the picture the program will most likely ask for next (the next
+    // one in page and shape order), while the program writes the last one.
+    void prepareNext();
 
 private:
+    // A picture by where it sits: inline 0 for the shape's own picture.
+    struct PicturePlace {
+        qint32 page = 0, shape = 0, inlineIndex = 0;
+        bool operator==(const PicturePlace&) const = default;
+    };
+    ChildReply pictureAt(const PicturePlace& place, const PictureData& picture);
+    // The next place with a picture after `place`, in the order pages, shapes
+    // and their inline pictures are walked.
+    std::optional<PicturePlace> placeAfter(const PicturePlace& place) const;
+
     ChildReply pictureReply(const PictureData& picture);
     PictureOrigin originOf(const PictureData& picture) const;
     const ShapeModel* shapeAt(qint32 page, qint32 shape) const;
@@ -33,6 +46,8 @@ private:
     quint8 details_ = 0; // what pictures bring besides pixels: protocol::open_detail bits
     std::optional<DocumentModel> document_;
     QList<PictureData> salvaged_;
+    std::optional<PicturePlace> next_;                            // where the walk goes next
+    std::optional<std::pair<PicturePlace, ChildReply>> prepared_; // drawn ahead
 };
 
 // The child's main loop over standard input and output.
