@@ -78,16 +78,24 @@ struct RunResult {
     int reports = 0;
 };
 
-RunResult extractOne(const QString& document, const QString& out, EventLoop& loop)
-{
+// One reader connector for a whole batch, as the program keeps one: its
+// reader server is started once.
+struct Batch {
+    explicit Batch(EventLoop& loop) : publisher(reader::defaultReaderProgram(), clipboard, loop) { }
     PrivateClipboard clipboard;
+    reader::BuiltInPublisher publisher;
+};
+
+RunResult extractOne(Batch& batch, const QString& document, const QString& out, EventLoop& loop)
+{
     MonotonicClock clock;
     SilentReporter reporter;
     FixedOutputOptions options;
     options.jpg = true;
     options.bmp = false;
     options.folder = out;
-    reader::BuiltInPublisher publisher(reader::defaultReaderProgram(), clipboard, loop);
+    PrivateClipboard& clipboard = batch.clipboard;
+    reader::BuiltInPublisher& publisher = batch.publisher;
     PictureWriter writer(clipboard, options, clock, loop);
     RunResult r;
     writer.onWritten([&](const QString&) { ++r.written; });
@@ -143,11 +151,12 @@ int corpus(const QStringList& paths)
     QtEventLoop loop;
     QTemporaryDir out;
     double total = 0, floorTotal = 0, heavyTotal = 0, heavyFloor = 0;
+    Batch batch(loop);
     std::printf("%-60s %6s %9s %9s %7s\n", "document", "pics", "ms", "floor ms", "ratio");
     for (const QString& doc : docs) {
         QElapsedTimer t;
         t.start();
-        const RunResult r = extractOne(doc, out.path(), loop);
+        const RunResult r = extractOne(batch, doc, out.path(), loop);
         const double ms = milliseconds(t);
         const double floor = floorMilliseconds(doc);
         total += ms;
@@ -207,10 +216,11 @@ int many(int count)
     QtEventLoop loop;
     QTemporaryDir out;
     long at100 = 0;
+    Batch batch(loop);
     QElapsedTimer t;
     t.start();
     for (int i = 1; i <= count; ++i) {
-        extractOne(doc, out.path(), loop);
+        extractOne(batch, doc, out.path(), loop);
         if (i == std::min(100, count))
             at100 = currentKilobytes();
     }
@@ -223,8 +233,9 @@ int gaps(const QStringList& paths)
 {
     GapMeter meter;
     QTemporaryDir out;
+    Batch batch(meter);
     for (const QString& doc : documentsUnder(paths))
-        extractOne(doc, out.path(), meter);
+        extractOne(batch, doc, out.path(), meter);
     std::printf("run over documents: %lld event-loop turns, longest gap %.1f ms (target < 50)\n", meter.turns,
                 double(meter.longest) / 1e6);
     return 0;
