@@ -38,7 +38,6 @@ private:
     std::optional<PicturePlace> placeAfter(const PicturePlace& place) const;
 
     ChildReply pictureReply(const PictureData& picture);
-    PictureOrigin originOf(const PictureData& picture) const;
     const ShapeModel* shapeAt(qint32 page, qint32 shape) const;
 
     ReaderLimits limits_;

@@ -1,0 +1,90 @@
+#pragma once
+// What libraries (libpng, libjpeg, libmspub) write on the standard error
+// stream of a reader child goes to a file of the child's own instead of the
+// terminal; when a picture fails, their words become part of its reason.
+
+#include <QString>
+#include <QtGlobal>
+#include <algorithm>
+#include <cstdio>
+#include <sys/types.h>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+namespace glintmark::reader {
+
+// Whether AddressSanitizer is built in (GCC says so one way, clang another).
+#if defined(__SANITIZE_ADDRESS__)
+#define GLINTMARK_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLINTMARK_UNDER_ASAN 1
+#endif
+#endif
+#ifndef GLINTMARK_UNDER_ASAN
+#define GLINTMARK_UNDER_ASAN 0
+#endif
+
+// What libraries (libpng, libjpeg, libmspub) write on the standard error
+// stream goes to a file of the child's own instead of the terminal; when a
+// picture fails, their words become part of its reason.
+class LibraryMessages {
+public:
+    void capture()
+    {
+        // Under the sanitizers their reports must reach the terminal.
+#if !defined(Q_OS_WIN) && !GLINTMARK_UNDER_ASAN
+        std::FILE* file = std::tmpfile();
+        if (!file)
+            return;
+        std::fflush(stderr);
+        original_ = ::dup(STDERR_FILENO);
+        if (::dup2(::fileno(file), STDERR_FILENO) < 0)
+            return;
+        file_ = file;
+#endif
+    }
+    // What was written since the last time (its last lines), on one line.
+    QString take()
+    {
+#ifndef Q_OS_WIN
+        if (!file_)
+            return {};
+        std::fflush(stderr);
+        const off_t end = ::lseek(::fileno(file_), 0, SEEK_END);
+        const off_t from = std::max<off_t>(read_, end - maxKept);
+        read_ = std::max<off_t>(read_, end);
+        if (end <= from)
+            return {};
+        QByteArray text(qsizetype(end - from), '\0');
+        const ssize_t got = ::pread(::fileno(file_), text.data(), size_t(text.size()), from);
+        if (got <= 0)
+            return {};
+        text.truncate(qsizetype(got));
+        return QString::fromLocal8Bit(text).simplified();
+#else
+        return {};
+#endif
+    }
+    // Where a message that must be seen (the child's own fatal error) goes.
+    int originalStream() const
+    {
+        return original_ >= 0 ? original_ : STDERR_FILENO;
+    }
+
+private:
+    static constexpr off_t maxKept = 400;
+    std::FILE* file_ = nullptr;
+    int original_ = -1;
+    off_t read_ = 0;
+};
+
+// The child's one capture.
+inline LibraryMessages& libraryMessages()
+{
+    static LibraryMessages messages;
+    return messages;
+}
+
+} // namespace glintmark::reader

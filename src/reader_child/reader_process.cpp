@@ -1,0 +1,267 @@
+// The reader process: one document's requests on standard input and its
+// answers on standard output, under the child's limits; or, started as the
+// reader server, a fresh copy of itself forked for each document.
+#include "library_messages.h"
+#include "reader_child.h"
+
+#include "protocol/reader_protocol.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QtEndian>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <new>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+#include <unistd.h>
+
+namespace glintmark::reader {
+
+using namespace protocol;
+
+namespace {
+
+bool readExactly(int fd, char* out, size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = ::read(fd, out, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        n -= size_t(got);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    const char* p = data.constData();
+    size_t n = size_t(data.size());
+    while (n > 0) {
+        const ssize_t put = ::write(fd, p, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        p += put;
+        n -= size_t(put);
+    }
+    return true;
+}
+
+qint64 argumentValue(int argc, char** argv, const char* name, qint64 fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return QByteArray(argv[i + 1]).toLongLong();
+    return fallback;
+}
+
+void limitMemory(qint64 bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    Q_UNUSED(bytes); // the sanitizer's shadow memory does not fit an address-space limit
+#else
+    if (bytes <= 0)
+        return;
+    rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+}
+
+} // namespace
+
+namespace {
+
+// What every child sets up for itself before it reads a document.
+void prepareChild(const ReaderLimits& limits)
+{
+    limitMemory(limits.memoryBytes);
+    libraryMessages().capture();
+#ifdef F_SETPIPE_SZ
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20); // large pictures cross in fewer pieces
+#endif
+}
+
+// One document's requests on standard input, the answers on standard output.
+int serveDocument(const ReaderLimits& limits)
+{
+    ReaderSession session(limits);
+    for (bool quit = false; !quit;) {
+        char lengthBytes[4];
+        if (!readExactly(STDIN_FILENO, lengthBytes, 4))
+            return 0; // the program went away
+        const quint32 length = qFromLittleEndian<quint32>(lengthBytes);
+        if (length == 0 || length > maxRequestBytes)
+            return 3;
+        QByteArray request(qsizetype(length), Qt::Uninitialized);
+        if (!readExactly(STDIN_FILENO, request.data(), length))
+            return 0;
+        ChildReply reply;
+        try {
+            reply = session.answer(request, quit);
+        } catch (const std::bad_alloc&) {
+            writeAll(STDOUT_FILENO,
+                     errorReply({error_number::outOfMemory,
+                                 QStringLiteral("Out of memory: the document needs more than the %1 MB memory limit")
+                                     .arg(limits.memoryBytes >> 20)}));
+            return 4;
+        }
+        if (!writeAll(STDOUT_FILENO, reply.bytes))
+            return 0;
+        if (!reply.pixels.isNull()
+            && !writeAll(STDOUT_FILENO,
+                         QByteArray::fromRawData(reinterpret_cast<const char*>(reply.pixels.constBits()),
+                                                 qsizetype(reply.pixels.sizeInBytes()))))
+            return 0;
+        // While the program writes that picture, the next one is drawn.
+        pollfd waiting{STDIN_FILENO, POLLIN, 0};
+        if (!quit && ::poll(&waiting, 1, 0) == 0)
+            session.prepareNext();
+    }
+    return 0;
+}
+
+#ifdef Q_OS_LINUX
+// Loads what every document needs once, so that each forked child starts
+// ready: the image format plugins, and the PNG and JPEG code.
+void warmUp()
+{
+    QImage tiny(8, 8, QImage::Format_RGB32);
+    tiny.fill(Qt::gray);
+    for (const char* format : {"PNG", "JPEG"}) {
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        tiny.save(&buffer, format);
+        buffer.seek(0);
+        (void)QImageReader(&buffer, format).read();
+    }
+}
+
+bool receiveExactly(int fd, char* into, size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = ::recv(fd, into, n, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        n -= size_t(got);
+    }
+    return true;
+}
+
+// The reader server: forks a child for each socket the program sends, and
+// tells how each child ended. Ends when the program closes its socket.
+int serveForks(int control, const ReaderLimits& limits)
+{
+    warmUp();
+    // Ready: the program waits for this before it asks for children.
+    if (const char ready = 'R'; ::send(control, &ready, 1, MSG_NOSIGNAL) != 1)
+        return 0;
+    std::map<pid_t, int> ended;
+    auto reap = [&ended](pid_t which, int options) {
+        int status = 0;
+        for (pid_t pid; (pid = ::waitpid(which, &status, options)) > 0;) {
+            ended[pid] = status;
+            if (which > 0)
+                break;
+        }
+    };
+    for (;;) {
+        reap(-1, WNOHANG);
+        char op = 0;
+        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+        iovec part{&op, 1};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = space;
+        message.msg_controllen = sizeof(space);
+        const ssize_t got = ::recvmsg(control, &message, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return 0; // the program went away
+        int socket = -1;
+        if (cmsghdr* header = CMSG_FIRSTHDR(&message);
+            header && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS)
+            std::memcpy(&socket, CMSG_DATA(header), sizeof(int));
+        if (op == 'F' && socket >= 0) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(control);
+                ::dup2(socket, STDIN_FILENO);
+                ::dup2(socket, STDOUT_FILENO);
+                ::close(socket);
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL); // ends with the server, which ends with the program
+                prepareChild(limits);
+                ::_exit(serveDocument(limits));
+            }
+            ::close(socket);
+            const qint32 id = child;
+            if (::send(control, &id, sizeof(id), MSG_NOSIGNAL) != sizeof(id))
+                return 0;
+        } else if (op == 'S') {
+            if (socket >= 0)
+                ::close(socket);
+            qint32 id = 0;
+            if (!receiveExactly(control, reinterpret_cast<char*>(&id), sizeof(id)))
+                return 0;
+            if (!ended.count(pid_t(id)))
+                reap(pid_t(id), 0);
+            const auto found = ended.find(pid_t(id));
+            const qint32 status = found == ended.end() ? 0 : found->second;
+            if (found != ended.end())
+                ended.erase(found);
+            if (::send(control, &status, sizeof(status), MSG_NOSIGNAL) != sizeof(status))
+                return 0;
+        } else if (socket >= 0) {
+            ::close(socket);
+        }
+    }
+}
+#endif
+
+} // namespace
+
+int runReaderChild(int argc, char** argv)
+{
+    ReaderLimits limits;
+    limits.memoryBytes = argumentValue(argc, argv, "--memory-mb", limits.memoryBytes >> 20) << 20;
+    limits.maxSide = int(argumentValue(argc, argv, "--max-side", limits.maxSide));
+    limits.maxPixels = argumentValue(argc, argv, "--max-pixels", limits.maxPixels);
+    limits.maxVectorSide = int(argumentValue(argc, argv, "--max-vector-side", limits.maxVectorSide));
+    // Qt's notes (no runtime folder, a damaged picture's details) mean nothing
+    // to someone extracting pictures; what went wrong reaches them as an error.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtFatalMsg)
+            ::dprintf(libraryMessages().originalStream(), "glintmark-reader: %s\n", qPrintable(message));
+    });
+#ifdef Q_OS_LINUX
+    // The reader ends with the program, however the program ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1)
+        return 0;
+    if (const qint64 control = argumentValue(argc, argv, "--fork-server", -1); control >= 0)
+        return serveForks(int(control), limits);
+#endif
+    prepareChild(limits);
+    return serveDocument(limits);
+}
+
+} // namespace glintmark::reader
