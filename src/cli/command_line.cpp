@@ -34,6 +34,9 @@ QList<OptionHelp> optionHelp()
          {},
          QStringLiteral("from a document whose structure cannot be read, recover every picture whose bytes are "
                         "whole, as document-salvaged-N.ext")},
+        {QStringLiteral("--jobs"), QStringLiteral("N"),
+         QStringLiteral("read N documents at once, each in a reader of its own (default: the number of processors; "
+                        "-j N too); file names, numbering, messages and the summary are those of --jobs 1")},
         {QStringLiteral("--list"), {}, QStringLiteral("print the documents that would be read, and stop")},
         {QStringLiteral("--json"), {}, QStringLiteral("print a summary as JSON on standard output")},
         {QStringLiteral("--verbose"), {}, QStringLiteral("name every picture written on standard error")},
@@ -138,6 +141,16 @@ std::optional<QString> parseQuality(const QString&, const QString& v, CommandLin
     return std::nullopt;
 }
 
+std::optional<QString> parseJobs(const QString& option, const QString& v, CommandLine& out)
+{
+    bool ok = false;
+    const int jobs = v.toInt(&ok);
+    if (!ok || jobs < 1 || jobs > 256)
+        return QStringLiteral("%1 takes a number from 1 to 256").arg(option);
+    out.jobs = jobs;
+    return std::nullopt;
+}
+
 // An option whose value is a file or folder name, not empty.
 template <QString CommandLine::*field>
 std::optional<QString> parseName(const QString& option, const QString& v, CommandLine& out)
@@ -154,6 +167,8 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
 {
     const QHash<QString, ValueParser> withValue{{QStringLiteral("--format"), parseFormat},
                                                 {QStringLiteral("--quality"), parseQuality},
+                                                {QStringLiteral("--jobs"), parseJobs},
+                                                {QStringLiteral("-j"), parseJobs},
                                                 {QStringLiteral("--out"), parseName<&CommandLine::outputFolder>},
                                                 {QStringLiteral("--manifest"), parseName<&CommandLine::manifestFile>},
                                                 {QStringLiteral("--report"), parseName<&CommandLine::reportFile>},

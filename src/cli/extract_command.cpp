@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <cstdio>
 #include <unistd.h>
 
@@ -110,6 +111,15 @@ std::optional<FixedOutputOptions> outputOptions(const CommandLine& command)
     return options;
 }
 
+// The documents from `first`, as many as are read at once.
+QStringList upcoming(const QList<DocumentToRead>& documents, qsizetype first, int jobs)
+{
+    QStringList paths;
+    for (qsizetype i = first; i < documents.size() && i < first + jobs; ++i)
+        paths.append(documents.at(i).path);
+    return paths;
+}
+
 // Where a document's pictures go with --keep-folders: its own folder under
 // the output folder, made when missing. Empty when it cannot be made.
 QString keptFolder(const QString& outputFolder, const DocumentToRead& document)
@@ -193,6 +203,7 @@ int runExtractCommand(const CommandLine& command)
     });
     walk.record().beginRun();
 
+    const int jobs = command.jobs > 0 ? command.jobs : std::max(1, QThread::idealThreadCount());
     const bool showProgress = ::isatty(STDERR_FILENO) && !command.verbose;
     QElapsedTimer timer;
     timer.start();
@@ -211,6 +222,10 @@ int runExtractCommand(const CommandLine& command)
                 continue;
             }
         }
+        // The next documents are read ahead, each by a reader of its own,
+        // while this one is written; everything is still told in order.
+        if (jobs > 1)
+            publisher.openAhead(upcoming(collected.documents, i, jobs));
         reporter.beginDocument();
         writtenFromDocument.clear();
         walk.extractImagesByFile(document.path);

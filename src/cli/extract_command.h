@@ -22,6 +22,7 @@ struct CommandLine {
     QString reportFile;   // an HTML page of thumbnails
     QString filesFrom;    // more PATHs, one a line (NUL-separated with nullSeparated); "-" for standard input
     bool nullSeparated = false;
+    int jobs = 0; // documents read at once; 0: as many as there are processors
     QStringList paths;
 };
 

@@ -30,6 +30,9 @@ constexpr quint8 storedDigest = 2; // the SHA-256 of its stored bytes
 // Only the stored file, without pixels, for a stored JPEG or PNG that checks
 // out whole: writing pictures as stored needs no decoding.
 constexpr quint8 storedFileOnly = 4;
+// Draw pictures ahead of the walk, from the first, while nothing is asked
+// (a document opened ahead of its turn); without it, one picture ahead.
+constexpr quint8 drawAhead = 8;
 } // namespace open_detail
 
 // Open's answer: the page count, then each page's shape count and, for each

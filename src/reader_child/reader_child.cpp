@@ -17,6 +17,10 @@ using namespace protocol;
 
 namespace {
 
+// What a child may hold drawn ahead of the walk.
+constexpr qint64 maxAheadBytes = qint64(256) << 20;
+constexpr size_t maxAheadPictures = 64;
+
 RunError noDocument()
 {
     return errors::objectNotSet();
@@ -84,12 +88,16 @@ namespace {
 
 ChildReply ReaderSession::pictureAt(const PicturePlace& place, const PictureData& picture)
 {
-    if (prepared_ && prepared_->first == place) {
-        ChildReply ready = std::move(prepared_->second);
-        prepared_.reset();
+    if (!ahead_.empty() && ahead_.front().first == place) {
+        ChildReply ready = std::move(ahead_.front().second);
+        aheadBytes_ -= ready.bytes.size() + ready.pixels.sizeInBytes();
+        ahead_.pop_front();
         return ready;
     }
-    prepared_.reset(); // the walk went elsewhere
+    // The walk went elsewhere: what was drawn ahead is of no use.
+    ahead_.clear();
+    aheadBytes_ = 0;
+    next_ = placeAfter(place);
     return pictureReply(picture);
 }
 
@@ -115,25 +123,30 @@ std::optional<ReaderSession::PicturePlace> ReaderSession::placeAfter(const Pictu
     return std::nullopt;
 }
 
-void ReaderSession::prepareNext()
+bool ReaderSession::prepareNext()
 {
-    if (!next_ || prepared_)
-        return;
+    // One picture ahead, or, asked to draw ahead, as many as fit the budget.
+    const bool drawAhead = details_ & open_detail::drawAhead;
+    if (!next_ || (!drawAhead && !ahead_.empty()) || aheadBytes_ >= maxAheadBytes || ahead_.size() >= maxAheadPictures)
+        return false;
     const PicturePlace place = *next_;
-    next_.reset();
+    next_ = placeAfter(place);
     const ShapeModel* s = shapeAt(place.page, place.shape);
-    if (!s)
-        return;
-    const PictureData* picture = place.inlineIndex == 0 ? (s->picture ? &*s->picture : nullptr)
+    const PictureData* picture = !s                     ? nullptr
+        : place.inlineIndex == 0                        ? (s->picture ? &*s->picture : nullptr)
         : place.inlineIndex <= s->inlinePictures.size() ? &s->inlinePictures.at(place.inlineIndex - 1)
                                                         : nullptr;
     if (!picture)
-        return;
+        return false;
     try {
-        prepared_.emplace(place, pictureReply(*picture));
+        ChildReply reply = pictureReply(*picture);
+        aheadBytes_ += reply.bytes.size() + reply.pixels.sizeInBytes();
+        ahead_.emplace_back(place, std::move(reply));
     } catch (const std::bad_alloc&) {
-        prepared_.reset(); // drawn when asked for, if it fits then
+        next_.reset(); // drawn when asked for, if it fits then
+        return false;
     }
+    return true;
 }
 
 ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
@@ -156,8 +169,9 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         if (!read)
             return {errorReply(read.error()), {}};
         document_ = std::move(read).value();
-        next_.reset();
-        prepared_.reset();
+        ahead_.clear();
+        aheadBytes_ = 0;
+        next_ = placeAfter({1, 0, 0}); // the first picture of the document
         // The document's outline comes with the answer, so that counting
         // pages and shapes and asking about text needs no further trip.
         MessageWriter outline;
@@ -197,7 +211,6 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
             return {s->hasTextFrame ? okReply(MessageWriter()) : errorReply(errors::invalidPropertyValue()), {}};
         if (Op(op) == Op::InlineCount)
             return {okReply(MessageWriter().i32(qint32(s->inlinePictures.size()))), {}};
-        next_ = placeAfter({page, shape, 0});
         if (!s->picture)
             return {okReply(MessageWriter().content(s->hasTextFrame ? ClipboardContent::ofText(s->text)
                                                                     : ClipboardContent())),
@@ -210,7 +223,6 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         const ShapeModel* s = shapeAt(page, shape);
         if (!s || inlineIndex < 1 || inlineIndex > s->inlinePictures.size())
             return {errorReply(errors::subscriptOutOfRange()), {}};
-        next_ = placeAfter({page, shape, inlineIndex});
         return pictureAt({page, shape, inlineIndex}, s->inlinePictures.at(inlineIndex - 1));
     }
     case Op::Salvage: {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <deque>
 #include <optional>
 
 namespace glintmark::reader {
@@ -23,8 +24,9 @@ public:
     // Answers one request payload with a framed reply; sets quit on Quit.
     ChildReply answer(const QByteArray& request, bool& quit);
     // Draws the picture the program will most likely ask for next (the next
-    // one in page and shape order), while the program writes the last one.
-    void prepareNext();
+    // one in page and shape order) while the program writes the last one;
+    // false when there is nothing more to draw ahead now.
+    bool prepareNext();
 
 private:
     // A picture by where it sits: inline 0 for the shape's own picture.
@@ -45,8 +47,10 @@ private:
     quint8 details_ = 0; // what pictures bring besides pixels: protocol::open_detail bits
     std::optional<DocumentModel> document_;
     QList<PictureData> salvaged_;
-    std::optional<PicturePlace> next_;                            // where the walk goes next
-    std::optional<std::pair<PicturePlace, ChildReply>> prepared_; // drawn ahead
+    // Pictures drawn ahead of the walk, in its order, and the next to draw.
+    std::deque<std::pair<PicturePlace, ChildReply>> ahead_;
+    qint64 aheadBytes_ = 0;
+    std::optional<PicturePlace> next_;
 };
 
 // The child's main loop over standard input and output.

@@ -128,9 +128,9 @@ int serveDocument(const ReaderLimits& limits)
                                                  qsizetype(reply.pixels.sizeInBytes()))))
             return 0;
         // While the program writes that picture, the next one is drawn.
-        pollfd waiting{STDIN_FILENO, POLLIN, 0};
-        if (!quit && ::poll(&waiting, 1, 0) == 0)
-            session.prepareNext();
+        for (pollfd waiting{STDIN_FILENO, POLLIN, 0}; !quit && ::poll(&waiting, 1, 0) == 0;)
+            if (!session.prepareNext())
+                break;
     }
     return 0;
 }

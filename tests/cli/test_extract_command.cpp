@@ -3,6 +3,7 @@
 #include "cli/extract_command.h"
 #include "support/engine_run.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -53,7 +54,8 @@ private Q_SLOTS:
         QTest::newRow("quality 0") << QStringList{"--quality", "0", "x.pub"};
         QTest::newRow("quality text") << QStringList{"--quality", "high", "x.pub"};
         QTest::newRow("unknown option") << QStringList{"--fast", "x.pub"};
-        QTest::newRow("unknown short option") << QStringList{"-j", "2", "x.pub"};
+        QTest::newRow("unknown short option") << QStringList{"-x", "2", "x.pub"};
+        QTest::newRow("jobs 0") << QStringList{"-j", "0", "x.pub"};
         QTest::newRow("keep folders without out") << QStringList{"--keep-folders", "x.pub"};
         QTest::newRow("out without folder") << QStringList{"x.pub", "--out"};
     }
@@ -198,6 +200,39 @@ private Q_SLOTS:
         QVERIFY2(o.err.contains("pipe.pub: is a named pipe, not a document file; skipped"), o.err.constData());
         QVERIFY2(o.err.contains("zero.pub: is a device, not a document file; skipped"), o.err.constData());
         QCOMPARE(o.err.count('\n'), 3);
+    }
+
+    // Documents read at once give exactly what one at a time gives: the same
+    // files under the same names, the same lines in the same order, the same
+    // summary.
+    void documentsAtOnceGiveTheSameRun()
+    {
+        if (testing::corpusFolder().isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        QTemporaryDir work;
+        auto run = [&](const QString& jobs) {
+            const QString out = work.filePath(QStringLiteral("out-") + jobs);
+            const Outcome o = extract({"-j", jobs, "--json", "--out", out, corpus("libmspub-test"), corpus("damaged"),
+                                       corpus("apache-poi/51318.pub")});
+            QJsonObject summary = QJsonDocument::fromJson(o.out).object();
+            summary.remove(QStringLiteral("seconds"));
+            QStringList files;
+            for (const QString& name : QDir(out).entryList(QDir::Files, QDir::Name)) {
+                QFile f(QDir(out).filePath(name));
+                f.open(QIODevice::ReadOnly);
+                files.append(
+                    name + QLatin1Char(' ')
+                    + QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex()));
+            }
+            return std::make_tuple(o.exitCode, o.err, summary, files);
+        };
+        const auto one = run(QStringLiteral("1"));
+        const auto three = run(QStringLiteral("3"));
+        QVERIFY(std::get<3>(one).size() > 100);
+        QCOMPARE(std::get<0>(three), std::get<0>(one));
+        QCOMPARE(std::get<1>(three), std::get<1>(one));
+        QCOMPARE(std::get<2>(three), std::get<2>(one));
+        QCOMPARE(std::get<3>(three), std::get<3>(one));
     }
 
     void endOfOptions()

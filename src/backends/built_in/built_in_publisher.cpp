@@ -61,13 +61,31 @@ public:
 
     Status open(const QString& path) override
     {
+        // A document opened ahead of its turn has its answer waiting (or on
+        // the way); one opened ahead for another path is let go.
+        if (openSent_ && *openSent_ != path) {
+            document_ = *openSent_;
+            (void)receive();
+        }
+        const bool sentAhead = openSent_ && *openSent_ == path;
+        openSent_.reset();
         document_ = path;
-        auto reply = call(MessageWriter().u8(quint8(Op::Open)).text(path).u8(details_));
+        auto reply = sentAhead ? receive() : call(openRequest(path));
         if (!reply)
             return reply.error();
         opened_ = true;
         readOutline(reply.value().body);
         return {};
+    }
+
+    // Sends Open without waiting for the answer: the child reads the
+    // document, and draws its pictures ahead, while the program works on
+    // the documents before it.
+    void openAhead(const QString& path)
+    {
+        details_ |= open_detail::drawAhead;
+        if (!stopped_ && connection_->write(openRequest(path).framed()))
+            openSent_ = path;
     }
 
     // After a failed Open there is no active document, and the calls that
@@ -289,12 +307,25 @@ private:
 
     // Sends one request and waits for its answer. A picture's pixels are read
     // straight into the image that will hold them.
+    MessageWriter openRequest(const QString& path) const
+    {
+        return MessageWriter().u8(quint8(Op::Open)).text(path).u8(details_);
+    }
+
     Result<Reply> call(const MessageWriter& request)
     {
         if (stopped_)
             return stopError_;
         if (!connection_->write(request.framed()))
             return stopWith(exitError());
+        return receive();
+    }
+
+    // Waits for the answer to the request sent last.
+    Result<Reply> receive()
+    {
+        if (stopped_)
+            return stopError_;
         QElapsedTimer sinceYield;
         sinceYield.start();
         callTimer_.start();
@@ -437,6 +468,7 @@ private:
     QString document_;
     QByteArray inbox_;
     std::optional<QList<QList<ShapeOutline>>> outline_;
+    std::optional<QString> openSent_; // Open sent ahead, its answer not yet read
     bool opened_ = false;
     bool stopped_ = false;
     RunError stopError_;
@@ -477,7 +509,39 @@ Result<std::unique_ptr<ReaderConnection>> BuiltInPublisher::startReader()
     return connection;
 }
 
+void BuiltInPublisher::openAhead(const QStringList& paths)
+{
+    // Children opened for documents no longer coming are let go.
+    for (auto it = ahead_.begin(); it != ahead_.end();)
+        it = paths.contains(it->first) ? std::next(it) : ahead_.erase(it);
+    std::deque<std::pair<QString, std::unique_ptr<PublisherApplication>>> ordered;
+    for (const QString& path : paths) {
+        auto found = std::find_if(ahead_.begin(), ahead_.end(), [&](const auto& entry) { return entry.first == path; });
+        if (found != ahead_.end()) {
+            ordered.push_back(std::move(*found));
+            ahead_.erase(found);
+            continue;
+        }
+        auto application = createReader();
+        if (!application)
+            break; // the document is read when its turn comes, and says why then
+        static_cast<ReaderApplication&>(*application.value()).openAhead(path);
+        ordered.emplace_back(path, std::move(application).value());
+    }
+    ahead_ = std::move(ordered);
+}
+
 Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::create()
+{
+    if (!ahead_.empty()) { // opened ahead, in the order documents come
+        std::unique_ptr<PublisherApplication> next = std::move(ahead_.front().second);
+        ahead_.pop_front();
+        return next;
+    }
+    return createReader();
+}
+
+Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::createReader()
 {
     auto process = startReader();
     if (!process)

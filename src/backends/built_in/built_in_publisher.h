@@ -11,6 +11,8 @@
 #include "reader_connection.h"
 
 #include <QString>
+#include <QStringList>
+#include <deque>
 #include <memory>
 
 namespace glintmark::reader {
@@ -52,11 +54,18 @@ public:
 
     void askFor(PictureDetails details) { details_ = details; }
 
+    // Starts reading these documents, in this order, ahead of their turn:
+    // the applications create() gives next are theirs, already opening.
+    // Documents still to come keep their readers; the rest are let go.
+    void openAhead(const QStringList& paths);
+
     // Looks through the document's bytes in a reader of its own.
     Result<std::unique_ptr<SalvagedPictures>> salvage(const QString& path);
 
 private:
     Result<std::unique_ptr<ReaderConnection>> startReader();
+    // A new application with a reader child of its own.
+    Result<std::unique_ptr<PublisherApplication>> createReader();
 
     QString program_;
     Clipboard& clipboard_;
@@ -64,6 +73,8 @@ private:
     ReaderLimits limits_;
     PictureDetails details_;
     std::unique_ptr<ReaderStarter> starter_; // made at the first document
+    // Documents opened ahead, in order (destroyed before the starter).
+    std::deque<std::pair<QString, std::unique_ptr<PublisherApplication>>> ahead_;
 };
 
 // glintmark-reader beside the program, unless GLINTMARK_READER names another.
