@@ -18,7 +18,7 @@ using namespace protocol;
 namespace {
 
 // What a child may hold drawn ahead of the walk.
-constexpr qint64 maxAheadBytes = qint64(256) << 20;
+constexpr qint64 maxAheadBytes = qint64(128) << 20; // several children may each hold this much
 constexpr size_t maxAheadPictures = 64;
 
 RunError noDocument()
