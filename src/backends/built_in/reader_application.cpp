@@ -1,0 +1,512 @@
+#include "reader_application.h"
+
+#include "format/document_model.h"
+#include "protocol/reader_protocol.h"
+#include "reader_connection.h"
+
+#include <QElapsedTimer>
+#include <QtEndian>
+#include <csignal>
+#include <cstring>
+#include <optional>
+
+namespace glintmark::reader {
+
+using namespace protocol;
+
+namespace {
+
+// A signal that ends a process from outside, rather than the process
+// faulting on what it read.
+QString crashReason(int signalNumber)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(signalNumber);
+    return QStringLiteral("it crashed on the document's contents");
+#else
+    const char* name = ::sigabbrev_np(signalNumber);
+    const QString signal
+        = name ? QStringLiteral("SIG") + QLatin1String(name) : QStringLiteral("signal %1").arg(signalNumber);
+    switch (signalNumber) {
+    case SIGKILL:
+    case SIGTERM:
+    case SIGINT:
+    case SIGHUP:
+    case SIGQUIT: return QStringLiteral("it was ended from outside (%1)").arg(signal);
+    default: return QStringLiteral("it crashed on the document's contents (%1)").arg(signal);
+    }
+#endif
+}
+
+RunError readerStopped(const QString& document, const QString& why)
+{
+    return {error_number::serverUnavailable,
+            QStringLiteral("The built-in reader stopped while reading \"%1\": %2").arg(document, why)};
+}
+
+class ReaderApplication final : public PublisherApplication {
+public:
+    ReaderApplication(std::unique_ptr<ReaderConnection> connection, Clipboard& clipboard, EventLoop& loop,
+                      const ReaderLimits& limits, quint8 details)
+        : connection_(std::move(connection)), clipboard_(clipboard), loop_(loop), limits_(limits), details_(details)
+    {
+    }
+
+    ~ReaderApplication() override { stop(); }
+
+    Result<QString> name() override { return QStringLiteral("Glintmark built-in reader"); }
+
+    Status open(const QString& path) override
+    {
+        // A document opened ahead of its turn has its answer waiting (or on
+        // the way); one opened ahead for another path is let go.
+        if (openSent_ && *openSent_ != path) {
+            document_ = *openSent_;
+            (void)receive();
+        }
+        const bool sentAhead = openSent_ && *openSent_ == path;
+        openSent_.reset();
+        document_ = path;
+        auto reply = sentAhead ? receive() : call(openRequest(path));
+        if (!reply)
+            return reply.error();
+        opened_ = true;
+        readOutline(reply.value().body);
+        return {};
+    }
+
+    // Sends Open without waiting for the answer: the child reads the
+    // document, and draws its pictures ahead, while the program works on
+    // the documents before it.
+    void openAhead(const QString& path)
+    {
+        details_ |= open_detail::drawAhead;
+        if (!stopped_ && connection_->write(openRequest(path).framed()))
+            openSent_ = path;
+    }
+
+    // After a failed Open there is no active document, and the calls that
+    // need one fail as Publisher's do: error 91, object not set. After the
+    // child stopped, the document counts as empty: its one report said why.
+    Result<int> pageCount() override
+    {
+        if (noDocument())
+            return errors::objectNotSet();
+        if (closed())
+            return 0;
+        if (outline_)
+            return int(outline_->size());
+        return integer(MessageWriter().u8(quint8(Op::PageCount)));
+    }
+    Result<int> shapeCount(int page) override
+    {
+        if (noDocument())
+            return errors::objectNotSet();
+        if (closed())
+            return 0;
+        if (outline_) {
+            if (page < 1 || page > outline_->size())
+                return errors::subscriptOutOfRange();
+            return int(outline_->at(page - 1).size());
+        }
+        return integer(MessageWriter().u8(quint8(Op::ShapeCount)).i32(page));
+    }
+    Status copyShape(int page, int shape) override
+    {
+        if (noDocument())
+            return errors::objectNotSet();
+        if (closed())
+            return clipboard_.put(ClipboardContent());
+        if (const ShapeOutline* known = outlined(page, shape); known && !known->picture && !known->textFrame)
+            return clipboard_.put(ClipboardContent()); // nothing to copy: no trip to the reader
+        if (outline_ && !outlined(page, shape))
+            return errors::subscriptOutOfRange();
+        return copy(MessageWriter().u8(quint8(Op::CopyShape)).i32(page).i32(shape));
+    }
+    Result<int> hasTextFrame(int page, int shape) override
+    {
+        if (noDocument())
+            return errors::objectNotSet();
+        if (closed())
+            return 0;
+        if (outline_) {
+            const ShapeOutline* known = outlined(page, shape);
+            if (!known)
+                return errors::subscriptOutOfRange();
+            return known->textFrame ? 1 : 0;
+        }
+        return integer(MessageWriter().u8(quint8(Op::HasTextFrame)).i32(page).i32(shape));
+    }
+    Status takeTextRange(int page, int shape) override
+    {
+        if (noDocument())
+            return errors::objectNotSet();
+        if (closed())
+            return {};
+        if (outline_) {
+            const ShapeOutline* known = outlined(page, shape);
+            if (!known)
+                return errors::subscriptOutOfRange();
+            return known->textFrame ? Status() : Status(errors::invalidPropertyValue());
+        }
+        auto reply = call(MessageWriter().u8(quint8(Op::TakeTextRange)).i32(page).i32(shape));
+        return reply ? Status() : Status(reply.error());
+    }
+    Result<int> inlineShapeCount(int page, int shape) override
+    {
+        if (noDocument())
+            return errors::objectNotSet();
+        if (closed())
+            return 0;
+        if (outline_) {
+            const ShapeOutline* known = outlined(page, shape);
+            if (!known)
+                return errors::subscriptOutOfRange();
+            return known->inlinePictures;
+        }
+        return integer(MessageWriter().u8(quint8(Op::InlineCount)).i32(page).i32(shape));
+    }
+    Status copyInlineShape(int page, int shape, int inlineShape) override
+    {
+        if (noDocument())
+            return errors::objectNotSet();
+        if (closed())
+            return clipboard_.put(ClipboardContent());
+        return copy(MessageWriter().u8(quint8(Op::CopyInline)).i32(page).i32(shape).i32(inlineShape));
+    }
+    // How many pictures lie whole in a document that cannot be read.
+    Result<int> salvage(const QString& path)
+    {
+        document_ = path;
+        return integer(MessageWriter().u8(quint8(Op::Salvage)).text(path).u8(details_));
+    }
+    Status copySalvaged(int index)
+    {
+        if (stopped_)
+            return stopError_;
+        return copy(MessageWriter().u8(quint8(Op::CopySalvaged)).i32(index));
+    }
+
+    // Closing a damaged document tells what was missing from it.
+    Status quit() override
+    {
+        Status closed;
+        if (!stopped_)
+            if (auto reply = call(MessageWriter().u8(quint8(Op::Quit))); !reply)
+                closed = reply.error();
+        stop();
+        return closed;
+    }
+
+private:
+    bool closed() const { return stopped_ || !opened_; }
+
+    // What Open told of the document's pages and shapes.
+    struct ShapeOutline {
+        bool picture = false;
+        bool textFrame = false;
+        int inlinePictures = 0;
+    };
+    void readOutline(const QByteArray& body)
+    {
+        protocol::MessageReader in(body);
+        qint32 pages = 0;
+        if (!in.i32(pages) || pages < 0)
+            return; // no outline: every question goes to the reader
+        QList<QList<ShapeOutline>> outline;
+        for (qint32 p = 0; p < pages; ++p) {
+            qint32 shapes = 0;
+            if (!in.i32(shapes) || shapes < 0 || shapes > qint32(maxShapesPerDocument))
+                return;
+            QList<ShapeOutline> page;
+            for (qint32 s = 0; s < shapes; ++s) {
+                quint8 flags = 0;
+                qint32 inlines = 0;
+                if (!in.u8(flags) || !in.i32(inlines) || inlines < 0)
+                    return;
+                page.append({bool(flags & outline_flag::picture), bool(flags & outline_flag::textFrame), inlines});
+            }
+            outline.append(page);
+        }
+        if (in.atEnd())
+            outline_ = std::move(outline);
+    }
+    const ShapeOutline* outlined(int page, int shape) const
+    {
+        if (!outline_ || page < 1 || page > outline_->size())
+            return nullptr;
+        const QList<ShapeOutline>& shapes = outline_->at(page - 1);
+        return shape >= 1 && shape <= shapes.size() ? &shapes.at(shape - 1) : nullptr;
+    }
+    bool noDocument() const { return !stopped_ && !opened_; }
+
+    // An answer: a payload after the status byte, or a picture's pixels.
+    struct Reply {
+        QByteArray body;
+        QImage pixels;
+        PictureOrigin origin;
+    };
+
+    Result<int> integer(const MessageWriter& request)
+    {
+        auto reply = call(request);
+        if (!reply)
+            return reply.error();
+        protocol::MessageReader in(reply.value().body);
+        qint32 value = 0;
+        if (!in.i32(value))
+            return readerStopped(document_, QStringLiteral("it sent a malformed answer"));
+        return int(value);
+    }
+
+    Status copy(const MessageWriter& request)
+    {
+        auto reply = call(request);
+        if (!reply) {
+            clipboard_.put(ClipboardContent()); // nothing of the previous shape stays behind
+            return reply.error();
+        }
+        if (!reply.value().pixels.isNull() || !reply.value().origin.original.isEmpty()) {
+            ClipboardContent picture = ClipboardContent::ofBitmap(std::move(reply.value().pixels));
+            picture.origin = std::move(reply.value().origin);
+            return clipboard_.put(std::move(picture));
+        }
+        protocol::MessageReader in(reply.value().body);
+        ClipboardContent content;
+        if (!in.content(content)) {
+            stop();
+            return readerStopped(document_, QStringLiteral("it sent a malformed picture"));
+        }
+        return clipboard_.put(std::move(content));
+    }
+
+    // Waits for more of the answer, keeping the window live; an error when
+    // the child ended, ran past its time or the answer cannot be one.
+    std::optional<RunError> waitForMore(QElapsedTimer& sinceYield)
+    {
+        // The limit counts the time the reader works on the document, not the
+        // time this program spends writing its pictures.
+        if (readerMilliseconds_ + callTimer_.elapsed() > qint64(limits_.secondsPerDocument) * 1000)
+            return readerStopped(document_,
+                                 QStringLiteral("reading took longer than the limit of %1 seconds per document")
+                                     .arg(limits_.secondsPerDocument));
+        if (!connection_->running())
+            return exitError();
+        connection_->waitForReadyRead(10); // wakes as soon as something arrives
+        // The window gets a turn every few milliseconds, not after every
+        // piece of a large picture.
+        if (sinceYield.elapsed() >= 8) {
+            loop_.yield();
+            sinceYield.restart();
+        }
+        return std::nullopt;
+    }
+
+    // Sends one request and waits for its answer. A picture's pixels are read
+    // straight into the image that will hold them.
+    MessageWriter openRequest(const QString& path) const
+    {
+        return MessageWriter().u8(quint8(Op::Open)).text(path).u8(details_);
+    }
+
+    Result<Reply> call(const MessageWriter& request)
+    {
+        if (stopped_)
+            return stopError_;
+        if (!connection_->write(request.framed()))
+            return stopWith(exitError());
+        return receive();
+    }
+
+    // Waits for the answer to the request sent last.
+    Result<Reply> receive()
+    {
+        if (stopped_)
+            return stopError_;
+        QElapsedTimer sinceYield;
+        sinceYield.start();
+        callTimer_.start();
+        // Whatever way this call ends, its time counts towards the limit.
+        struct Account {
+            ReaderApplication& self;
+            ~Account() { self.readerMilliseconds_ += self.callTimer_.elapsed(); }
+        } account{*this};
+        auto malformed
+            = [this] { return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer"))); };
+        for (;;) {
+            inbox_.append(connection_->readAll());
+            if (inbox_.size() >= 4) {
+                const quint32 length = qFromLittleEndian<quint32>(inbox_.constData());
+                if (length == 0 || quint64(length) > maxReplyBytes(limits_.maxPixels))
+                    return malformed();
+                const quint8 kind = inbox_.size() >= 6 ? quint8(inbox_.at(5)) : 0;
+                if (inbox_.size() >= pictureHeaderBytes && quint8(inbox_.at(4)) == pictureStatus
+                    && (kind == opaquePixelsKind || kind == transparentPixelsKind || kind == storedOnlyKind))
+                    return receivePicture(length, kind, sinceYield);
+                if (quint64(inbox_.size()) >= 4 + quint64(length)) {
+                    QByteArray payload = inbox_.mid(4, length);
+                    inbox_.remove(0, 4 + length);
+                    auto body = unpack(payload);
+                    if (!body)
+                        return body.error();
+                    return Reply{std::move(body).value(), {}, {}};
+                }
+            }
+            if (auto failure = waitForMore(sinceYield))
+                return stopWith(*failure);
+        }
+    }
+
+    // A picture: its origin, then its pixels read straight into their image.
+    Result<Reply> receivePicture(quint32 length, quint8 kind, QElapsedTimer& sinceYield)
+    {
+        const qint32 width = qFromLittleEndian<qint32>(inbox_.constData() + 6);
+        const qint32 height = qFromLittleEndian<qint32>(inbox_.constData() + 10);
+        const qint32 originBytes = qFromLittleEndian<qint32>(inbox_.constData() + 14);
+        const bool storedOnly = kind == storedOnlyKind;
+        const qint64 bytes = storedOnly ? 0 : qint64(width) * height * 4;
+        const qint64 headerBytes = pictureHeaderBytes - 4;
+        const qint32 least = storedOnly ? 0 : 1; // a stored metafile has no pixel size
+        if (width < least || height < least || qint64(width) * height > limits_.maxPixels || originBytes < 0
+            || headerBytes + originBytes + bytes != qint64(length))
+            return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
+        while (inbox_.size() < pictureHeaderBytes + originBytes) {
+            inbox_.append(connection_->readAll());
+            if (inbox_.size() < pictureHeaderBytes + originBytes)
+                if (auto failure = waitForMore(sinceYield))
+                    return stopWith(*failure);
+        }
+        Reply reply;
+        const QByteArray originPayload = inbox_.mid(pictureHeaderBytes, originBytes);
+        protocol::MessageReader in(originPayload);
+        if (!in.origin(reply.origin) || !in.atEnd())
+            return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
+        inbox_.remove(0, pictureHeaderBytes + originBytes);
+        if (storedOnly) {
+            if (reply.origin.original.isEmpty())
+                return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
+            if (width > 0 && height > 0)
+                reply.origin.storedSize = QSize(width, height);
+            return reply;
+        }
+        QImage image(width, height, kind == transparentPixelsKind ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        if (image.isNull() || image.sizeInBytes() != bytes)
+            return stopWith({error_number::outOfMemory,
+                             QStringLiteral("Out of memory: no room for a %1 × %2 picture of \"%3\"")
+                                 .arg(width)
+                                 .arg(height)
+                                 .arg(document_)});
+        char* target = reinterpret_cast<char*>(image.bits());
+        qint64 got = std::min<qint64>(bytes, inbox_.size());
+        memcpy(target, inbox_.constData(), size_t(got));
+        inbox_.remove(0, qsizetype(got));
+        while (got < bytes) {
+            const qint64 read = connection_->read(target + got, bytes - got);
+            if (read < 0)
+                return stopWith(exitError());
+            got += read;
+            if (got < bytes)
+                if (auto failure = waitForMore(sinceYield))
+                    return stopWith(*failure);
+        }
+        reply.pixels = std::move(image);
+        return reply;
+    }
+
+    Result<QByteArray> unpack(const QByteArray& payload)
+    {
+        protocol::MessageReader in(payload);
+        quint8 status = 0;
+        if (!in.u8(status))
+            return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));
+        if (status == 0)
+            return payload.mid(1);
+        qint32 number = 0;
+        QString description;
+        if (!in.i32(number) || !in.text(description))
+            return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));
+        if (number == error_number::outOfMemory) // the child ends itself
+            stopWith({number, description});
+        return RunError{number, description};
+    }
+
+    RunError exitError()
+    {
+        const ReaderConnection::Ending ending = connection_->ending();
+        if (ending.crashed)
+            return readerStopped(document_, crashReason(ending.code));
+        return readerStopped(document_, QStringLiteral("it ended with exit code %1").arg(ending.code));
+    }
+
+    RunError stopWith(RunError error)
+    {
+        stopError_ = error;
+        stop();
+        return error;
+    }
+
+    void stop()
+    {
+        if (stopped_)
+            return;
+        stopped_ = true;
+        if (stopError_.number == 0)
+            stopError_ = errors::objectNotSet();
+        connection_->finish();
+    }
+
+    std::unique_ptr<ReaderConnection> connection_;
+    Clipboard& clipboard_;
+    EventLoop& loop_;
+    ReaderLimits limits_;
+    quint8 details_ = 0; // protocol::open_detail bits
+    qint64 readerMilliseconds_ = 0;
+    QElapsedTimer callTimer_;
+    QString document_;
+    QByteArray inbox_;
+    std::optional<QList<QList<ShapeOutline>>> outline_;
+    std::optional<QString> openSent_; // Open sent ahead, its answer not yet read
+    bool opened_ = false;
+    bool stopped_ = false;
+    RunError stopError_;
+};
+
+class SalvageSession final : public SalvagedPictures {
+public:
+    SalvageSession(std::unique_ptr<ReaderApplication> reader, int count) : reader_(std::move(reader)), count_(count) { }
+    int count() const override { return count_; }
+    Status copy(int index) override { return reader_->copySalvaged(index); }
+
+private:
+    std::unique_ptr<ReaderApplication> reader_;
+    int count_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<PublisherApplication> readerApplication(std::unique_ptr<ReaderConnection> connection,
+                                                        Clipboard& clipboard, EventLoop& loop,
+                                                        const ReaderLimits& limits, quint8 details)
+{
+    return std::make_unique<ReaderApplication>(std::move(connection), clipboard, loop, limits, details);
+}
+
+void openAheadIn(PublisherApplication& application, const QString& path)
+{
+    static_cast<ReaderApplication&>(application).openAhead(path);
+}
+
+Result<std::unique_ptr<SalvagedPictures>> salvagedPictures(std::unique_ptr<ReaderConnection> connection,
+                                                           Clipboard& clipboard, EventLoop& loop,
+                                                           const ReaderLimits& limits, const QString& path)
+{
+    // Recovered pictures are written as stored, and told apart from what was read whole.
+    auto reader = std::make_unique<ReaderApplication>(std::move(connection), clipboard, loop, limits,
+                                                      quint8(open_detail::storedFile | open_detail::storedDigest));
+    auto count = reader->salvage(path);
+    if (!count)
+        return count.error();
+    return std::unique_ptr<SalvagedPictures>(std::make_unique<SalvageSession>(std::move(reader), count.value()));
+}
+
+} // namespace glintmark::reader
