@@ -35,8 +35,8 @@ QList<OptionHelp> optionHelp()
          QStringLiteral("from a document whose structure cannot be read, recover every picture whose bytes are "
                         "whole, as document-salvaged-N.ext")},
         {QStringLiteral("--jobs"), QStringLiteral("N"),
-         QStringLiteral("read N documents at once, each in a reader of its own (default: the number of processors; "
-                        "-j N too); file names, numbering, messages and the summary are those of --jobs 1")},
+         QStringLiteral("read N documents at once, each in a reader of its own (default: the number of processors, "
+                        "at most 4; -j N too); file names, numbering, messages and the summary are those of --jobs 1")},
         {QStringLiteral("--list"), {}, QStringLiteral("print the documents that would be read, and stop")},
         {QStringLiteral("--json"), {}, QStringLiteral("print a summary as JSON on standard output")},
         {QStringLiteral("--verbose"), {}, QStringLiteral("name every picture written on standard error")},

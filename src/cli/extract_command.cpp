@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -110,6 +111,8 @@ std::optional<FixedOutputOptions> outputOptions(const CommandLine& command)
     }
     return options;
 }
+
+constexpr int maxDefaultJobs = 4;
 
 // The documents from `first`, as many as are read at once.
 QStringList upcoming(const QList<DocumentToRead>& documents, qsizetype first, int jobs)
@@ -203,7 +206,9 @@ int runExtractCommand(const CommandLine& command)
     });
     walk.record().beginRun();
 
-    const int jobs = command.jobs > 0 ? command.jobs : std::max(1, QThread::idealThreadCount());
+    // Each document read ahead holds a reader child and up to 128 MB of
+    // pictures drawn ahead: by default no more than four at once.
+    const int jobs = command.jobs > 0 ? command.jobs : std::clamp(QThread::idealThreadCount(), 1, maxDefaultJobs);
     const bool showProgress = ::isatty(STDERR_FILENO) && !command.verbose;
     QElapsedTimer timer;
     timer.start();
