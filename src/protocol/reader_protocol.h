@@ -11,12 +11,10 @@
 namespace glintmark::reader::protocol {
 
 enum class Op : quint8 {
-    Open = 1, // the path, then what pictures bring besides pixels (OpenDetail bits)
-    PageCount,
-    ShapeCount,
-    HasTextFrame,
-    TakeTextRange,
-    InlineCount,
+    // The path, then what pictures bring besides pixels (open_detail bits);
+    // the answer is the document's outline, from which the program answers
+    // page, shape, text-frame and inline-count questions itself.
+    Open = 1,
     CopyShape,
     CopyInline,
     Quit,

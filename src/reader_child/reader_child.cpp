@@ -21,11 +21,6 @@ namespace {
 constexpr qint64 maxAheadBytes = qint64(128) << 20; // several children may each hold this much
 constexpr size_t maxAheadPictures = 64;
 
-RunError noDocument()
-{
-    return errors::objectNotSet();
-}
-
 // Qt's font and SVG machinery wants a GUI application; start it only when a
 // picture is first decoded, so opening a document stays quick.
 void ensureGuiApplication()
@@ -186,31 +181,12 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         }
         return {okReply(outline), {}};
     }
-    case Op::PageCount:
-        if (!document_)
-            return {errorReply(noDocument()), {}};
-        return {okReply(MessageWriter().i32(qint32(document_->pages.size()))), {}};
-    case Op::ShapeCount:
-        if (!in.i32(page) || !document_)
-            return {errorReply(noDocument()), {}};
-        if (page < 1 || page > document_->pages.size())
-            return {errorReply(errors::subscriptOutOfRange()), {}};
-        return {okReply(MessageWriter().i32(qint32(document_->pages.at(page - 1).shapes.size()))), {}};
-    case Op::HasTextFrame:
-    case Op::TakeTextRange:
-    case Op::InlineCount:
     case Op::CopyShape: {
         if (!in.i32(page) || !in.i32(shape))
             return {errorReply(errors::invalidArgument()), {}};
         const ShapeModel* s = shapeAt(page, shape);
         if (!s)
             return {errorReply(errors::subscriptOutOfRange()), {}};
-        if (Op(op) == Op::HasTextFrame)
-            return {okReply(MessageWriter().i32(s->hasTextFrame ? 1 : 0)), {}};
-        if (Op(op) == Op::TakeTextRange)
-            return {s->hasTextFrame ? okReply(MessageWriter()) : errorReply(errors::invalidPropertyValue()), {}};
-        if (Op(op) == Op::InlineCount)
-            return {okReply(MessageWriter().i32(qint32(s->inlinePictures.size()))), {}};
         if (!s->picture)
             return {okReply(MessageWriter().content(s->hasTextFrame ? ClipboardContent::ofText(s->text)
                                                                     : ClipboardContent())),

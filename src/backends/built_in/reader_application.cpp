@@ -70,8 +70,9 @@ public:
         auto reply = sentAhead ? receive() : call(openRequest(path));
         if (!reply)
             return reply.error();
+        if (!readOutline(reply.value().body))
+            return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));
         opened_ = true;
-        readOutline(reply.value().body);
         return {};
     }
 
@@ -94,9 +95,7 @@ public:
             return errors::objectNotSet();
         if (closed())
             return 0;
-        if (outline_)
-            return int(outline_->size());
-        return integer(MessageWriter().u8(quint8(Op::PageCount)));
+        return int(outline_.size());
     }
     Result<int> shapeCount(int page) override
     {
@@ -104,12 +103,9 @@ public:
             return errors::objectNotSet();
         if (closed())
             return 0;
-        if (outline_) {
-            if (page < 1 || page > outline_->size())
-                return errors::subscriptOutOfRange();
-            return int(outline_->at(page - 1).size());
-        }
-        return integer(MessageWriter().u8(quint8(Op::ShapeCount)).i32(page));
+        if (page < 1 || page > outline_.size())
+            return errors::subscriptOutOfRange();
+        return int(outline_.at(page - 1).size());
     }
     Status copyShape(int page, int shape) override
     {
@@ -117,25 +113,24 @@ public:
             return errors::objectNotSet();
         if (closed())
             return clipboard_.put(ClipboardContent());
-        if (const ShapeOutline* known = outlined(page, shape); known && !known->picture && !known->textFrame)
-            return clipboard_.put(ClipboardContent()); // nothing to copy: no trip to the reader
-        if (outline_ && !outlined(page, shape))
+        const ShapeOutline* known = outlined(page, shape);
+        if (!known)
             return errors::subscriptOutOfRange();
+        if (!known->picture && !known->textFrame)
+            return clipboard_.put(ClipboardContent()); // nothing to copy: no trip to the reader
         return copy(MessageWriter().u8(quint8(Op::CopyShape)).i32(page).i32(shape));
     }
+    // The questions about a shape are answered from the outline Open gave.
     Result<int> hasTextFrame(int page, int shape) override
     {
         if (noDocument())
             return errors::objectNotSet();
         if (closed())
             return 0;
-        if (outline_) {
-            const ShapeOutline* known = outlined(page, shape);
-            if (!known)
-                return errors::subscriptOutOfRange();
-            return known->textFrame ? 1 : 0;
-        }
-        return integer(MessageWriter().u8(quint8(Op::HasTextFrame)).i32(page).i32(shape));
+        const ShapeOutline* known = outlined(page, shape);
+        if (!known)
+            return errors::subscriptOutOfRange();
+        return known->textFrame ? 1 : 0;
     }
     Status takeTextRange(int page, int shape) override
     {
@@ -143,14 +138,10 @@ public:
             return errors::objectNotSet();
         if (closed())
             return {};
-        if (outline_) {
-            const ShapeOutline* known = outlined(page, shape);
-            if (!known)
-                return errors::subscriptOutOfRange();
-            return known->textFrame ? Status() : Status(errors::invalidPropertyValue());
-        }
-        auto reply = call(MessageWriter().u8(quint8(Op::TakeTextRange)).i32(page).i32(shape));
-        return reply ? Status() : Status(reply.error());
+        const ShapeOutline* known = outlined(page, shape);
+        if (!known)
+            return errors::subscriptOutOfRange();
+        return known->textFrame ? Status() : Status(errors::invalidPropertyValue());
     }
     Result<int> inlineShapeCount(int page, int shape) override
     {
@@ -158,13 +149,10 @@ public:
             return errors::objectNotSet();
         if (closed())
             return 0;
-        if (outline_) {
-            const ShapeOutline* known = outlined(page, shape);
-            if (!known)
-                return errors::subscriptOutOfRange();
-            return known->inlinePictures;
-        }
-        return integer(MessageWriter().u8(quint8(Op::InlineCount)).i32(page).i32(shape));
+        const ShapeOutline* known = outlined(page, shape);
+        if (!known)
+            return errors::subscriptOutOfRange();
+        return known->inlinePictures;
     }
     Status copyInlineShape(int page, int shape, int inlineShape) override
     {
@@ -207,35 +195,36 @@ private:
         bool textFrame = false;
         int inlinePictures = 0;
     };
-    void readOutline(const QByteArray& body)
+    // False when the outline is not one.
+    bool readOutline(const QByteArray& body)
     {
         protocol::MessageReader in(body);
         qint32 pages = 0;
         if (!in.i32(pages) || pages < 0)
-            return; // no outline: every question goes to the reader
+            return false;
         QList<QList<ShapeOutline>> outline;
         for (qint32 p = 0; p < pages; ++p) {
             qint32 shapes = 0;
             if (!in.i32(shapes) || shapes < 0 || shapes > qint32(maxShapesPerDocument))
-                return;
+                return false;
             QList<ShapeOutline> page;
             for (qint32 s = 0; s < shapes; ++s) {
                 quint8 flags = 0;
                 qint32 inlines = 0;
                 if (!in.u8(flags) || !in.i32(inlines) || inlines < 0)
-                    return;
+                    return false;
                 page.append({bool(flags & outline_flag::picture), bool(flags & outline_flag::textFrame), inlines});
             }
             outline.append(page);
         }
-        if (in.atEnd())
-            outline_ = std::move(outline);
+        outline_ = std::move(outline);
+        return in.atEnd();
     }
     const ShapeOutline* outlined(int page, int shape) const
     {
-        if (!outline_ || page < 1 || page > outline_->size())
+        if (page < 1 || page > outline_.size())
             return nullptr;
-        const QList<ShapeOutline>& shapes = outline_->at(page - 1);
+        const QList<ShapeOutline>& shapes = outline_.at(page - 1);
         return shape >= 1 && shape <= shapes.size() ? &shapes.at(shape - 1) : nullptr;
     }
     bool noDocument() const { return !stopped_ && !opened_; }
@@ -464,8 +453,8 @@ private:
     QElapsedTimer callTimer_;
     QString document_;
     QByteArray inbox_;
-    std::optional<QList<QList<ShapeOutline>>> outline_;
-    std::optional<QString> openSent_; // Open sent ahead, its answer not yet read
+    QList<QList<ShapeOutline>> outline_; // what Open told of the pages and shapes
+    std::optional<QString> openSent_;    // Open sent ahead, its answer not yet read
     bool opened_ = false;
     bool stopped_ = false;
     RunError stopError_;
