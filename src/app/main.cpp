@@ -3,6 +3,7 @@
 
 #include "backends/built_in/built_in_publisher.h"
 #include "platform/clipboard.h"
+#include "platform/picture_memory.h"
 #include "platform/qt_dialogs.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    glintmark::keepFreedMemoryForPictures();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantorel"));
     QApplication::setApplicationName(QStringLiteral("Glintmark"));

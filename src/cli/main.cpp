@@ -1,11 +1,13 @@
 // glintmark-extract: writes the pictures of Publisher documents from a shell.
 #include "extract_command.h"
+#include "platform/picture_memory.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    glintmark::keepFreedMemoryForPictures();
     QCoreApplication app(argc, argv);
     glintmark::cli::CommandLine command;
     if (const auto problem = glintmark::cli::parseCommandLine(app.arguments().mid(1), command)) {

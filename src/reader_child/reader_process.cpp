@@ -4,6 +4,7 @@
 #include "library_messages.h"
 #include "reader_child.h"
 
+#include "platform/picture_memory.h"
 #include "protocol/reader_protocol.h"
 
 #include <QBuffer>
@@ -241,6 +242,7 @@ int serveForks(int control, const ReaderLimits& limits)
 
 int runReaderChild(int argc, char** argv)
 {
+    keepFreedMemoryForPictures();
     ReaderLimits limits;
     limits.memoryBytes = argumentValue(argc, argv, "--memory-mb", limits.memoryBytes >> 20) << 20;
     limits.maxSide = int(argumentValue(argc, argv, "--max-side", limits.maxSide));

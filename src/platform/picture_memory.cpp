@@ -1,0 +1,19 @@
+#include "picture_memory.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace glintmark {
+
+void keepFreedMemoryForPictures()
+{
+#if defined(__GLIBC__)
+    // 32 MB is the largest the C library allows; larger pictures still get
+    // a mapping of their own, returned at once.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
+
+} // namespace glintmark

@@ -1,0 +1,12 @@
+#pragma once
+// Pictures pass through buffers of megabytes, one after another. By default
+// the C library maps each such buffer afresh and gives it back when freed, so
+// every picture pays a page fault per page touched (costly, above all in a
+// virtual machine). Called once at start-up, this keeps freed memory for the
+// next picture instead; the program's memory stays at its largest picture's.
+
+namespace glintmark {
+
+void keepFreedMemoryForPictures();
+
+} // namespace glintmark
