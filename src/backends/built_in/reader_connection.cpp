@@ -286,8 +286,17 @@ std::unique_ptr<ReaderConnection> ReaderStarter::startThroughServer()
         for (QByteArray& w : words)
             argv.push_back(w.data());
         argv.push_back(nullptr);
+        // Every child would otherwise look up the libraries' functions again
+        // on first use; the server looks them all up once, before forking.
+        std::vector<char*> environment;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "LD_BIND_NOW=", 12) != 0)
+                environment.push_back(*e);
+        static char bindNow[] = "LD_BIND_NOW=1";
+        environment.push_back(bindNow);
+        environment.push_back(nullptr);
         pid_t pid = -1;
-        const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(control[1]);
         if (spawned != 0) {
