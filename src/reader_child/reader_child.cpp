@@ -20,6 +20,7 @@ namespace {
 // What a child may hold drawn ahead of the walk.
 constexpr qint64 maxAheadBytes = qint64(128) << 20; // several children may each hold this much
 constexpr size_t maxAheadPictures = 64;
+constexpr qint64 maxKeptDrawingBytes = qint64(64) << 20;
 
 // Qt's font and SVG machinery wants a GUI application; start it only when a
 // picture is first decoded, so opening a document stays quick.
@@ -36,6 +37,8 @@ void ensureGuiApplication()
 }
 
 } // namespace
+
+ReaderSession::ReaderSession(ReaderLimits limits) : limits_(limits), drawnPictures_(maxKeptDrawingBytes) { }
 
 const ShapeModel* ReaderSession::shapeAt(qint32 page, qint32 shape) const
 {
@@ -57,6 +60,9 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
     if (picture.kind == PictureKind::Wmf || picture.kind == PictureKind::Emf || picture.kind == PictureKind::Pict
         || picture.kind == PictureKind::BorderArt)
         ensureGuiApplication();
+    const auto origin = pictureOrigin(picture, details_);
+    if (auto drawn = drawnPictures_.find(picture))
+        return {pictureReplyHeader(drawn->width(), drawn->height(), drawn->hasAlphaChannel(), origin), *drawn};
     auto image = decodePicture(picture, limits_);
     if (!image) {
         RunError e = image.error();
@@ -74,7 +80,8 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
         return {errorReply({error_number::outOfMemory,
                             QStringLiteral("Out of memory: a picture in \"%1\" is too large").arg(path_)}),
                 {}};
-    return {pictureReplyHeader(pixels.width(), pixels.height(), transparent, pictureOrigin(picture, details_)), pixels};
+    drawnPictures_.keep(picture, pixels);
+    return {pictureReplyHeader(pixels.width(), pixels.height(), transparent, origin), pixels};
 }
 
 namespace {
@@ -164,6 +171,7 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         if (!read)
             return {errorReply(read.error()), {}};
         document_ = std::move(read).value();
+        drawnPictures_.clear();
         ahead_.clear();
         aheadBytes_ = 0;
         next_ = placeAfter({1, 0, 0}); // the first picture of the document
@@ -210,6 +218,7 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         if (!found)
             return {errorReply(found.error()), {}};
         salvaged_ = std::move(found).value();
+        drawnPictures_.clear();
         for (PictureData& picture : salvaged_)
             picture.role = PictureRole::Recovered;
         return {okReply(MessageWriter().i32(qint32(salvaged_.size()))), {}};

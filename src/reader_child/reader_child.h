@@ -1,6 +1,7 @@
 #pragma once
 // The reader child's side: answers the program's requests about one document.
 
+#include "drawn_picture_cache.h"
 #include "format/document_model.h"
 #include "format/picture_limits.h"
 #include "platform/clipboard.h"
@@ -20,7 +21,7 @@ struct ChildReply {
 
 class ReaderSession {
 public:
-    explicit ReaderSession(ReaderLimits limits) : limits_(limits) { }
+    explicit ReaderSession(ReaderLimits limits);
     // Answers one request payload with a framed reply; sets quit on Quit.
     ChildReply answer(const QByteArray& request, bool& quit);
     // Draws the picture the program will most likely ask for next (the next
@@ -51,6 +52,7 @@ private:
     std::deque<std::pair<PicturePlace, ChildReply>> ahead_;
     qint64 aheadBytes_ = 0;
     std::optional<PicturePlace> next_;
+    DrawnPictureCache drawnPictures_;
 };
 
 // The child's main loop over standard input and output.

@@ -1,0 +1,52 @@
+#pragma once
+// Pictures a document places more than once (a logo on every page, the same
+// snowflake thirty times) are drawn once: the drawing is kept, within a
+// budget, and given again for a placement that shows the same stored picture
+// the same way.
+
+#include "format/document_model.h"
+
+#include <QImage>
+#include <list>
+#include <optional>
+
+namespace glintmark::reader {
+
+class DrawnPictureCache {
+public:
+    explicit DrawnPictureCache(qint64 budgetBytes) : budget_(budgetBytes) { }
+
+    // The drawing kept for this placement, if any.
+    std::optional<QImage> find(const PictureData& picture);
+    void keep(const PictureData& picture, const QImage& drawn);
+    void clear()
+    {
+        kept_.clear();
+        held_ = 0;
+    }
+
+private:
+    // A placement draws the same when it shows the same stored bytes (the
+    // same data, which the document shares between its placements) at the
+    // same size, crop and settings.
+    struct Key {
+        const char* bytes = nullptr;
+        qsizetype size = 0;
+        PictureKind kind = PictureKind::Unknown;
+        QSizeF frameInches;
+        QMarginsF crop;
+        PictureAppearance appearance;
+        bool operator==(const Key& other) const
+        {
+            return bytes == other.bytes && size == other.size && kind == other.kind && frameInches == other.frameInches
+                && crop == other.crop && appearance == other.appearance;
+        }
+    };
+    static Key keyOf(const PictureData& picture);
+
+    qint64 budget_;
+    qint64 held_ = 0;
+    std::list<std::pair<Key, QImage>> kept_; // most recently used first
+};
+
+} // namespace glintmark::reader
