@@ -19,6 +19,7 @@
 #include <map>
 #include <new>
 #include <poll.h>
+#include <set>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -175,10 +176,12 @@ int serveForks(int control, const ReaderLimits& limits)
     if (const char ready = 'R'; ::send(control, &ready, 1, MSG_NOSIGNAL) != 1)
         return 0;
     std::map<pid_t, int> ended;
-    auto reap = [&ended](pid_t which, int options) {
+    std::set<pid_t> forgotten; // children whose ending nobody will ask for
+    auto reap = [&ended, &forgotten](pid_t which, int options) {
         int status = 0;
         for (pid_t pid; (pid = ::waitpid(which, &status, options)) > 0;) {
-            ended[pid] = status;
+            if (!forgotten.erase(pid))
+                ended[pid] = status;
             if (which > 0)
                 break;
         }
@@ -231,6 +234,14 @@ int serveForks(int control, const ReaderLimits& limits)
                 ended.erase(found);
             if (::send(control, &status, sizeof(status), MSG_NOSIGNAL) != sizeof(status))
                 return 0;
+        } else if (op == 'X') {
+            if (socket >= 0)
+                ::close(socket);
+            qint32 id = 0;
+            if (!receiveExactly(control, reinterpret_cast<char*>(&id), sizeof(id)))
+                return 0;
+            if (!ended.erase(pid_t(id)))
+                forgotten.insert(pid_t(id));
         } else if (socket >= 0) {
             ::close(socket);
         }

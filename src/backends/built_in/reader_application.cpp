@@ -182,7 +182,13 @@ public:
         if (!stopped_)
             if (auto reply = call(MessageWriter().u8(quint8(Op::Quit))); !reply)
                 closed = reply.error();
-        stop();
+        // Still running: the child answered (an error told in words is an
+        // answer too) and ends on its own.
+        if (!stopped_) {
+            stopped_ = true;
+            stopError_ = errors::objectNotSet();
+            connection_->release();
+        }
         return closed;
     }
 

@@ -124,6 +124,15 @@ struct ReaderStarter::Server {
         return pid_t(child);
     }
 
+    // The child has said its last: the server reaps it without telling.
+    void forget(pid_t child)
+    {
+        char request[5] = {'X'};
+        const qint32 id = child;
+        std::memcpy(request + 1, &id, 4);
+        (void)::send(control, request, sizeof(request), MSG_NOSIGNAL);
+    }
+
     // How an ended child ended (a wait status); nothing when the server cannot say.
     std::optional<int> status(pid_t child)
     {
@@ -236,6 +245,15 @@ public:
             ::kill(pid_, SIGKILL);
         if (!reaped_)
             server_->status(pid_); // reaped by the server, not left behind
+    }
+
+    void release() override
+    {
+        if (finished_)
+            return;
+        finished_ = true;
+        ::shutdown(socket_, SHUT_WR); // the child reads the end of its requests and ends
+        server_->forget(pid_);
     }
 
 private:
