@@ -22,6 +22,8 @@ constexpr qint64 maxAheadBytes = qint64(128) << 20; // several children may each
 constexpr size_t maxAheadPictures = 64;
 constexpr qint64 maxKeptDrawingBytes = qint64(64) << 20;
 
+} // namespace
+
 // Qt's font and SVG machinery wants a GUI application; start it only when a
 // picture is first decoded, so opening a document stays quick.
 void ensureGuiApplication()
@@ -35,6 +37,8 @@ void ensureGuiApplication()
     qputenv("QT_QPA_PLATFORM", "offscreen");
     app = std::make_unique<QGuiApplication>(argc, argv);
 }
+
+namespace {
 
 } // namespace
 

@@ -55,6 +55,9 @@ private:
     DrawnPictureCache drawnPictures_;
 };
 
+// Starts the GUI application drawing metafiles and fonts needs, once.
+void ensureGuiApplication();
+
 // The child's main loop over standard input and output.
 int runReaderChild(int argc, char** argv);
 

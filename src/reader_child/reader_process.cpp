@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QtEndian>
 #include <cerrno>
 #include <csignal>
@@ -139,9 +140,15 @@ int serveDocument(const ReaderLimits& limits)
 
 #ifdef Q_OS_LINUX
 // Loads what every document needs once, so that each forked child starts
-// ready: the image format plugins, and the PNG and JPEG code.
+// ready: the image format plugins, the PNG and JPEG code, the GUI
+// application and a font.
 void warmUp()
 {
+    // Metafiles need the GUI application and fonts: started here once
+    // (about 8 ms) instead of in every child that draws one.
+    ensureGuiApplication();
+    QImage text(64, 16, QImage::Format_RGB32);
+    QPainter(&text).drawText(2, 12, QStringLiteral("Warm"));
     QImage tiny(8, 8, QImage::Format_RGB32);
     tiny.fill(Qt::gray);
     for (const char* format : {"PNG", "JPEG"}) {
