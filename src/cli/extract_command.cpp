@@ -113,6 +113,8 @@ std::optional<FixedOutputOptions> outputOptions(const CommandLine& command)
 }
 
 constexpr int maxDefaultJobs = 4;
+// Pictures waiting to be encoded and written hold at most this much.
+constexpr qint64 maxBackgroundBytes = qint64(256) << 20;
 
 // The documents from `first`, as many as are read at once.
 QStringList upcoming(const QList<DocumentToRead>& documents, qsizetype first, int jobs)
@@ -191,6 +193,13 @@ int runExtractCommand(const CommandLine& command)
     if (command.unique)
         writer.onRepeatCheck(
             [&](const ClipboardContent& picture, FileFormat f) { return repeats.earlier(picture.origin, f); });
+    // Pictures are encoded and written on every core while the walk goes
+    // on; with --unique each must be written before the next is compared.
+    std::optional<BackgroundWriter> background;
+    if (!command.unique) {
+        background.emplace(QThread::idealThreadCount(), maxBackgroundBytes);
+        writer.writeInBackground(&*background);
+    }
     PictureReport report;
     DocumentWalk walk(publisher, *options, writer, reporter, loop);
     QSet<QByteArray> writtenFromDocument; // stored digests, for --salvage

@@ -31,7 +31,7 @@ int salvageDocument(reader::BuiltInPublisher& publisher, Clipboard& clipboard, P
                   .filePath(QStringLiteral("%1-salvaged-%2.%3").arg(stem).arg(recovered + 1).arg(extension));
         const QString file = record.claim(name);
         record.attempting(file);
-        const WriteOutcome outcome = writer.saveClipboardPicture(file, FileFormat::Original);
+        const WriteOutcome outcome = writer.settle(writer.saveClipboardPicture(file, FileFormat::Original), file);
         if (outcome.kind == WriteOutcome::Kind::Written) {
             record.written(file);
             ++recovered;

@@ -3,6 +3,7 @@
 #include "path_names.h"
 #include "write_failure.h"
 
+#include <chrono>
 #include <optional>
 
 namespace glintmark {
@@ -35,19 +36,37 @@ void DocumentWalk::writePicture(const QString& documentPath, int counter, Place 
         record_.attempting(target);
         outcome = writer_.saveClipboardPicture(target, jpeg);
     }
-    switch (outcome.kind) {
-    case WriteOutcome::Kind::Written: record_.written(target); break;
-    case WriteOutcome::Kind::Failed:
-        record_.failed(outcome.error.number == error_number::invalidPropertyValue
-                           ? QStringLiteral("the picture has no pixels to write")
-                           : writeFailureReason(target));
-        break;
-    case WriteOutcome::Kind::Repeat: record_.repeated(); break;
-    case WriteOutcome::Kind::NoPicture: return;
+    if (outcome.kind == WriteOutcome::Kind::NoPicture)
+        return;
+    unsettled_.push_back({{documentPath, place.page, counter, place.inlineIndex,
+                           outcome.kind == WriteOutcome::Kind::Repeat ? outcome.earlier : target, outcome},
+                          target});
+    settle(false);
+}
+
+void DocumentWalk::settle(bool waitForAll)
+{
+    // Told in the order the walk met them, each once its file is written.
+    while (!unsettled_.empty()) {
+        auto& [placement, target] = unsettled_.front();
+        if (placement.outcome.pending.valid() && !waitForAll
+            && placement.outcome.pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        placement.outcome = writer_.settle(std::move(placement.outcome), target);
+        switch (placement.outcome.kind) {
+        case WriteOutcome::Kind::Written: record_.written(target); break;
+        case WriteOutcome::Kind::Failed:
+            record_.failed(placement.outcome.error.number == error_number::invalidPropertyValue
+                               ? QStringLiteral("the picture has no pixels to write")
+                               : writeFailureReason(target));
+            break;
+        case WriteOutcome::Kind::Repeat: record_.repeated(); break;
+        case WriteOutcome::Kind::NoPicture: break;
+        }
+        if (placed_)
+            placed_(placement);
+        unsettled_.pop_front();
     }
-    if (placed_)
-        placed_({documentPath, place.page, counter, place.inlineIndex,
-                 outcome.kind == WriteOutcome::Kind::Repeat ? outcome.earlier : target, outcome});
 }
 
 WriteOutcome DocumentWalk::writeInOtherFormat(const QString& documentPath, int counter, FileFormat format,
@@ -190,6 +209,7 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
     }
     trap.line(208);
     trap.check(onApp([](PublisherApplication& a) { return a.quit(); }));
+    settle(true);
 }
 
 } // namespace glintmark

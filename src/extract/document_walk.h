@@ -10,6 +10,8 @@
 #include "publisher_application.h"
 #include "run_record.h"
 
+#include <deque>
+
 namespace glintmark {
 
 // One picture placement as the walk met it, for a manifest of the run.
@@ -54,6 +56,10 @@ private:
     // The command line's own formats: the name takes the extension the picture needs.
     WriteOutcome writeInOtherFormat(const QString& documentPath, int counter, FileFormat format, QString& target);
 
+    // Reports the pictures whose writing has ended, in order: all of them
+    // (waiting for those being written) or those ready now.
+    void settle(bool waitForAll);
+
     PublisherConnector& connector_;
     const OutputOptions& options_;
     PictureWriter& writer_;
@@ -61,6 +67,8 @@ private:
     EventLoop& loop_;
     RunRecord record_;
     std::function<void(const PicturePlacement&)> placed_;
+    // Pictures met but not yet reported, with the name each was written under.
+    std::deque<std::pair<PicturePlacement, QString>> unsettled_;
 };
 
 } // namespace glintmark

@@ -121,6 +121,40 @@ Status PictureWriter::saveBytes(const QByteArray& bytes, const QString& name)
     return saveWhole(name, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
 }
 
+Status PictureWriter::encodeAndSave(const ClipboardContent& picture, const QString& name, FileFormat format,
+                                    int quality)
+{
+    switch (format) {
+    case FileFormat::Jpeg: return savePictureAsJpg(toBitmap(picture), name, quality);
+    case FileFormat::Bmp: return savePictureAsBmp(toBitmap(picture), name);
+    case FileFormat::Original:
+        if (!picture.origin.original.isEmpty())
+            return saveBytes(picture.origin.original, name);
+        [[fallthrough]]; // nothing stored of its own: drawn, as PNG
+    case FileFormat::Png:
+        return savePictureAsPng(picture.kind == ClipboardContent::Kind::Bitmap ? picture.bitmap : toBitmap(picture),
+                                name);
+    }
+    return errors::invalidPropertyValue();
+}
+
+WriteOutcome PictureWriter::settle(WriteOutcome outcome, const QString& name)
+{
+    if (!outcome.pending.valid())
+        return outcome;
+    const Status status = outcome.pending.get();
+    outcome.pending = {};
+    if (status) {
+        outcome.kind = WriteOutcome::Kind::Written;
+        if (written_)
+            written_(name);
+    } else {
+        outcome.kind = WriteOutcome::Kind::Failed;
+        outcome.error = status.error();
+    }
+    return outcome;
+}
+
 QString PictureWriter::extensionFor(FileFormat format)
 {
     auto got = clipboardPicture(0);
@@ -210,22 +244,18 @@ WriteOutcome PictureWriter::saveClipboardPicture(const QString& name, FileFormat
                     next = Step::Clear;
                     break;
                 }
-            auto encode = [&] {
-                switch (format) {
-                case FileFormat::Jpeg: status = savePictureAsJpg(toBitmap(*picture), name, quality); break;
-                case FileFormat::Bmp: status = savePictureAsBmp(toBitmap(*picture), name); break;
-                case FileFormat::Original:
-                    if (!picture->origin.original.isEmpty()) {
-                        status = saveBytes(picture->origin.original, name);
-                        break;
-                    }
-                    [[fallthrough]]; // nothing stored of its own: drawn, as PNG
-                case FileFormat::Png:
-                    status = savePictureAsPng(
-                        picture->kind == ClipboardContent::Kind::Bitmap ? picture->bitmap : toBitmap(*picture), name);
-                    break;
-                }
-            };
+            if (background_) {
+                // The picture's data is shared, not copied, with the worker.
+                const qint64 bytes = picture->bitmap.sizeInBytes() + picture->origin.original.size()
+                    + qint64(size.width()) * size.height() * 4;
+                outcome.pending = background_->submit(bytes, [held = *picture, name, format, quality] {
+                    return encodeAndSave(held, name, format, quality);
+                });
+                outcome.kind = WriteOutcome::Kind::Written;
+                next = Step::Clear;
+                break;
+            }
+            auto encode = [&] { status = encodeAndSave(*picture, name, format, quality); };
             // Encoding a large picture takes a while: the window keeps turning.
             if (qint64(size.width()) * size.height() >= largePicturePixels && format != FileFormat::Original)
                 loop_.runToEnd(encode);

@@ -3,6 +3,7 @@
 // JPEG or a BMP file. A shape that gives no picture simply gives no file; a
 // picture that could not be written is told to the caller, with the error.
 
+#include "background_writer.h"
 #include "output_options.h"
 #include "platform/clipboard.h"
 #include "platform/event_loop.h"
@@ -22,6 +23,9 @@ struct WriteOutcome {
     QString earlier;      // when Repeat: the file written before
     PictureOrigin origin; // what the copy told of the picture (its stored file left out)
     QSize pixels;         // the picture's size as drawn
+    // Valid while the picture is being written in the background: until
+    // PictureWriter::settle, Written only means handed over.
+    std::shared_future<Status> pending;
 };
 
 class PictureWriter {
@@ -49,6 +53,13 @@ public:
         repeatOf_ = std::move(check);
     }
 
+    // Pictures are then encoded and written on the background writer's
+    // threads; each outcome is known once settled.
+    void writeInBackground(BackgroundWriter* background) { background_ = background; }
+    // The outcome of a picture written in the background, once its file is
+    // whole under `name` (or could not be written); others as they are.
+    WriteOutcome settle(WriteOutcome outcome, const QString& name);
+
     // `SaveClipboardPicture`: writes the clipboard's picture to name.
     WriteOutcome saveClipboardPicture(const QString& name, FileFormat format);
     WriteOutcome saveClipboardPicture(const QString& name, bool jpeg)
@@ -72,6 +83,8 @@ public:
     static QImage toBitmap(const ClipboardContent& picture);
 
 private:
+    // Encodes the picture in the format and writes it whole under name.
+    static Status encodeAndSave(const ClipboardContent& picture, const QString& name, FileFormat format, int quality);
     // `GetClipboardPicture`: error 521 only when every attempt found it busy.
     Result<std::optional<ClipboardContent>> clipboardPicture(int format);
     // `ClearClipboard`: error 521 only when every attempt found it busy.
@@ -84,6 +97,7 @@ private:
     std::function<void(const QString&)> written_;
     std::function<void(const QString&)> attempt_;
     std::function<std::optional<QString>(const ClipboardContent&, FileFormat)> repeatOf_;
+    BackgroundWriter* background_ = nullptr;
 };
 
 } // namespace glintmark

@@ -1,0 +1,36 @@
+#pragma once
+// Encodes and writes pictures on worker threads while the walk goes on to
+// the next shape: a JPEG takes longer to encode than the next picture takes
+// to arrive, and every file waits for the disk before it takes its name.
+// What is held waiting stays within a budget of pixels.
+
+#include "platform/run_error.h"
+
+#include <QThreadPool>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+
+namespace glintmark {
+
+class BackgroundWriter {
+public:
+    BackgroundWriter(int threads, qint64 budgetBytes);
+    ~BackgroundWriter(); // waits for every write handed to it
+    BackgroundWriter(const BackgroundWriter&) = delete;
+    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+    // Runs `write` on a worker. Waits first while the writes not yet done
+    // hold more than the budget (a single larger one goes alone).
+    std::shared_future<Status> submit(qint64 bytes, std::function<Status()> write);
+
+private:
+    QThreadPool pool_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    qint64 budget_;
+    qint64 held_ = 0;
+};
+
+} // namespace glintmark
