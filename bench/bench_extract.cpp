@@ -7,6 +7,7 @@
 //   glintmark-bench scan DIR           the window's folder scan: time and longest gap
 #include "backends/built_in/built_in_publisher.h"
 #include "document/document_reader.h"
+#include "extract/background_writer.h"
 #include "extract/document_walk.h"
 #include "filelist/folder_scanner.h"
 #include "publisher_document.h"
@@ -21,6 +22,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -79,11 +81,17 @@ struct RunResult {
 };
 
 // One reader connector for a whole batch, as the program keeps one: its
-// reader server is started once.
+// reader server is started once. Pictures are written on worker threads,
+// as glintmark-extract writes them.
 struct Batch {
-    explicit Batch(EventLoop& loop) : publisher(reader::defaultReaderProgram(), clipboard, loop) { }
+    explicit Batch(EventLoop& loop)
+        : publisher(reader::defaultReaderProgram(), clipboard, loop),
+          background(QThread::idealThreadCount(), qint64(256) << 20)
+    {
+    }
     PrivateClipboard clipboard;
     reader::BuiltInPublisher publisher;
+    BackgroundWriter background;
 };
 
 RunResult extractOne(Batch& batch, const QString& document, const QString& out, EventLoop& loop)
@@ -97,6 +105,7 @@ RunResult extractOne(Batch& batch, const QString& document, const QString& out, 
     PrivateClipboard& clipboard = batch.clipboard;
     reader::BuiltInPublisher& publisher = batch.publisher;
     PictureWriter writer(clipboard, options, clock, loop);
+    writer.writeInBackground(&batch.background);
     RunResult r;
     writer.onWritten([&](const QString&) { ++r.written; });
     DocumentWalk walk(publisher, options, writer, reporter, loop);
@@ -105,27 +114,55 @@ RunResult extractOne(Batch& batch, const QString& document, const QString& out, 
     return r;
 }
 
-// Decoding the same pictures and encoding them as JPEG quality 85 in one
-// process, with no document reading: the least any route can take.
-double floorMilliseconds(const QString& document)
+// Where one document's time goes when each step is done alone, one after
+// another, in one process: reading the document, decoding its pictures,
+// encoding them as JPEG quality 85, writing the files whole. Decoding and
+// encoding are the floor: the least any route can take.
+struct Phases {
+    double read = 0, decode = 0, encode = 0, write = 0;
+    double floor() const { return decode + encode; }
+    Phases& operator+=(const Phases& o)
+    {
+        read += o.read;
+        decode += o.decode;
+        encode += o.encode;
+        write += o.write;
+        return *this;
+    }
+};
+
+Phases phasesOf(const QString& document, const QString& out)
 {
-    auto model = reader::readDocument(document);
-    if (!model)
-        return 0;
+    Phases phases;
     QElapsedTimer t;
     t.start();
+    auto model = reader::readDocument(document);
+    phases.read = milliseconds(t);
+    if (!model)
+        return phases;
+    int n = 0;
     for (const auto& page : model.value().pages)
-        for (const auto& shape : page.shapes)
-            if (shape.picture)
-                if (auto image = reader::decodePicture(*shape.picture, {})) {
-                    QByteArray bytes;
-                    QBuffer buffer(&bytes);
-                    buffer.open(QIODevice::WriteOnly);
-                    QImageWriter writer(&buffer, "jpeg");
-                    writer.setQuality(85);
-                    writer.write(image.value());
-                }
-    return milliseconds(t);
+        for (const auto& shape : page.shapes) {
+            if (!shape.picture)
+                continue;
+            t.restart();
+            auto image = reader::decodePicture(*shape.picture, {});
+            phases.decode += milliseconds(t);
+            if (!image)
+                continue;
+            t.restart();
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setQuality(85);
+            writer.write(image.value());
+            phases.encode += milliseconds(t);
+            t.restart();
+            (void)PictureWriter::saveBytes(bytes, QDir(out).filePath(QStringLiteral("phase-%1.jpg").arg(++n)));
+            phases.write += milliseconds(t);
+        }
+    return phases;
 }
 
 QStringList documentsUnder(const QStringList& paths)
@@ -150,7 +187,9 @@ int corpus(const QStringList& paths)
     const QStringList docs = documentsUnder(paths);
     QtEventLoop loop;
     QTemporaryDir out;
+    QTemporaryDir phaseOut;
     double total = 0, floorTotal = 0, heavyTotal = 0, heavyFloor = 0;
+    Phases allPhases;
     Batch batch(loop);
     std::printf("%-60s %6s %9s %9s %7s\n", "document", "pics", "ms", "floor ms", "ratio");
     for (const QString& doc : docs) {
@@ -158,7 +197,9 @@ int corpus(const QStringList& paths)
         t.start();
         const RunResult r = extractOne(batch, doc, out.path(), loop);
         const double ms = milliseconds(t);
-        const double floor = floorMilliseconds(doc);
+        const Phases phases = phasesOf(doc, phaseOut.path());
+        allPhases += phases;
+        const double floor = phases.floor();
         total += ms;
         floorTotal += floor;
         if (r.written >= 5) { // picture-heavy
@@ -172,6 +213,10 @@ int corpus(const QStringList& paths)
     if (heavyFloor > 0)
         std::printf("picture-heavy documents (5+ pictures): %.0f ms vs floor %.0f ms: ratio %.2f (target <= 1.5)\n",
                     heavyTotal, heavyFloor, heavyTotal / heavyFloor);
+    std::printf("each step alone, one after another, summed over these documents: read %.0f ms, decode %.0f ms, "
+                "encode %.0f ms, write (whole files, synced) %.0f ms; the run itself took %.0f ms, with a reader "
+                "started for each document and the steps overlapping\n",
+                allPhases.read, allPhases.decode, allPhases.encode, allPhases.write, total);
 
     // Reader start + open of the smallest document.
     QString smallest;
