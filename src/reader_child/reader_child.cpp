@@ -22,13 +22,19 @@ constexpr qint64 maxAheadBytes = qint64(128) << 20; // several children may each
 constexpr size_t maxAheadPictures = 64;
 constexpr qint64 maxKeptDrawingBytes = qint64(64) << 20;
 
+std::unique_ptr<QGuiApplication>& guiApplication()
+{
+    static std::unique_ptr<QGuiApplication> app;
+    return app;
+}
+
 } // namespace
 
 // Qt's font and SVG machinery wants a GUI application; start it only when a
 // picture is first decoded, so opening a document stays quick.
 void ensureGuiApplication()
 {
-    static std::unique_ptr<QGuiApplication> app;
+    std::unique_ptr<QGuiApplication>& app = guiApplication();
     if (app || QCoreApplication::instance())
         return;
     static int argc = 1;
@@ -38,9 +44,10 @@ void ensureGuiApplication()
     app = std::make_unique<QGuiApplication>(argc, argv);
 }
 
-namespace {
-
-} // namespace
+void endGuiApplication()
+{
+    guiApplication().reset();
+}
 
 ReaderSession::ReaderSession(ReaderLimits limits) : limits_(limits), drawnPictures_(maxKeptDrawingBytes) { }
 
@@ -87,10 +94,6 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
     drawnPictures_.keep(picture, pixels);
     return {pictureReplyHeader(pixels.width(), pixels.height(), transparent, origin), pixels};
 }
-
-namespace {
-
-} // namespace
 
 ChildReply ReaderSession::pictureAt(const PicturePlace& place, const PictureData& picture)
 {

@@ -57,6 +57,9 @@ private:
 
 // Starts the GUI application drawing metafiles and fonts needs, once.
 void ensureGuiApplication();
+// Ends it while the rest of Qt is still there (a process that returns from
+// main would otherwise end it among the last static objects, after what it needs).
+void endGuiApplication();
 
 // The child's main loop over standard input and output.
 int runReaderChild(int argc, char** argv);

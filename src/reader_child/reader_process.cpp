@@ -277,11 +277,16 @@ int runReaderChild(int argc, char** argv)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == 1)
         return 0;
-    if (const qint64 control = argumentValue(argc, argv, "--fork-server", -1); control >= 0)
-        return serveForks(int(control), limits);
+    if (const qint64 control = argumentValue(argc, argv, "--fork-server", -1); control >= 0) {
+        const int code = serveForks(int(control), limits);
+        endGuiApplication();
+        return code;
+    }
 #endif
     prepareChild(limits);
-    return serveDocument(limits);
+    const int code = serveDocument(limits);
+    endGuiApplication();
+    return code;
 }
 
 } // namespace glintmark::reader
