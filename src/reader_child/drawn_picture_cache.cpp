@@ -11,9 +11,10 @@ DrawnPictureCache::Key DrawnPictureCache::keyOf(const PictureData& picture)
 std::optional<QImage> DrawnPictureCache::find(const PictureData& picture)
 {
     const Key key = keyOf(picture);
-    for (auto it = kept_.begin(); it != kept_.end(); ++it)
-        if (it->first == key) {
-            kept_.splice(kept_.begin(), kept_, it);
+    const auto [first, last] = byBytes_.equal_range(key.bytes);
+    for (auto it = first; it != last; ++it)
+        if (it->second->first == key) {
+            kept_.splice(kept_.begin(), kept_, it->second); // iterators stay valid
             return kept_.front().second;
         }
     return std::nullopt;
@@ -25,10 +26,18 @@ void DrawnPictureCache::keep(const PictureData& picture, const QImage& drawn)
     if (picture.bytes.isEmpty() || size > budget_ / 4)
         return; // one very large picture would push out everything else
     kept_.emplace_front(keyOf(picture), drawn);
+    byBytes_.emplace(kept_.front().first.bytes, kept_.begin());
     held_ += size;
     while (held_ > budget_ && !kept_.empty()) {
-        held_ -= kept_.back().second.sizeInBytes();
-        kept_.pop_back();
+        const auto oldest = std::prev(kept_.end());
+        const auto [first, last] = byBytes_.equal_range(oldest->first.bytes);
+        for (auto it = first; it != last; ++it)
+            if (it->second == oldest) {
+                byBytes_.erase(it);
+                break;
+            }
+        held_ -= oldest->second.sizeInBytes();
+        kept_.erase(oldest);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <list>
 #include <optional>
+#include <unordered_map>
 
 namespace glintmark::reader {
 
@@ -22,6 +23,7 @@ public:
     void clear()
     {
         kept_.clear();
+        byBytes_.clear();
         held_ = 0;
     }
 
@@ -46,7 +48,11 @@ private:
 
     qint64 budget_;
     qint64 held_ = 0;
-    std::list<std::pair<Key, QImage>> kept_; // most recently used first
+    using Kept = std::list<std::pair<Key, QImage>>;
+    Kept kept_; // most recently used first
+    // The drawings of each stored picture, so that finding one does not
+    // grow with the number kept (a document may hold thousands).
+    std::unordered_multimap<const char*, Kept::iterator> byBytes_;
 };
 
 } // namespace glintmark::reader
