@@ -1,8 +1,11 @@
 #include "reader_protocol.h"
 
+#include <cstring>
+
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace glintmark::reader::protocol {
 
@@ -181,6 +184,16 @@ QByteArray pictureReplyHeader(int width, int height, bool transparent, const Pic
     out.append(header.payload());
     out.append(details.payload());
     return out;
+}
+
+QByteArray withPixelsShared(QByteArray pictureHeader, qint64 pixelBytes)
+{
+    const quint32 length = qFromLittleEndian<quint32>(pictureHeader.constData()) - quint32(pixelBytes);
+    const quint32 le = qToLittleEndian(length);
+    std::memcpy(pictureHeader.data(), &le, 4);
+    pictureHeader[5]
+        = char(quint8(pictureHeader.at(5)) == transparentPixelsKind ? transparentSharedKind : opaqueSharedKind);
+    return pictureHeader;
 }
 
 QByteArray storedPictureReply(QSize size, const PictureOrigin& origin)

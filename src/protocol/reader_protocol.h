@@ -88,7 +88,14 @@ private:
 constexpr quint8 pictureStatus = 2;
 constexpr quint8 opaquePixelsKind = 4;
 constexpr quint8 transparentPixelsKind = 5;
-constexpr quint8 storedOnlyKind = 6;         // no pixels follow; width and height are the stored picture's
+constexpr quint8 storedOnlyKind = 6; // no pixels follow; width and height are the stored picture's
+// The same pixels, in a sealed shared memory file (Linux memfd) passed with
+// the frame's first byte instead of following it.
+constexpr quint8 opaqueSharedKind = 8;
+constexpr quint8 transparentSharedKind = 9;
+// A picture header for pixels that travel in shared memory instead: the
+// frame no longer counts them, and the kind says where they are.
+QByteArray withPixelsShared(QByteArray pictureHeader, qint64 pixelBytes);
 constexpr qsizetype pictureHeaderBytes = 18; // with the frame length
 QByteArray pictureReplyHeader(int width, int height, bool transparent, const PictureOrigin& origin);
 // A picture that travels as its stored file only.

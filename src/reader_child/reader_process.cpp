@@ -21,8 +21,10 @@
 #include <new>
 #include <poll.h>
 #include <set>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
@@ -89,6 +91,79 @@ void limitMemory(qint64 bytes)
 
 namespace {
 
+#ifdef Q_OS_LINUX
+// Pictures at least this large travel in shared memory when the program
+// talks on a socket: no copy into the socket and out again.
+constexpr qint64 sharedPixelsFrom = 256 * 1024;
+
+// Sends a picture's header with its pixels in a sealed memory file; false
+// when that cannot be done (it is then sent as usual, nothing sent yet).
+bool sendPixelsShared(int socket, const ChildReply& reply)
+{
+    const qint64 bytes = reply.pixels.sizeInBytes();
+    const int memory = ::memfd_create("glintmark-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (memory < 0)
+        return false;
+    bool ready = ::ftruncate(memory, off_t(bytes)) == 0;
+    if (ready) {
+        void* place = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0);
+        ready = place != MAP_FAILED;
+        if (ready) {
+            std::memcpy(place, reply.pixels.constBits(), size_t(bytes));
+            ::munmap(place, size_t(bytes));
+        }
+    }
+    // Sealed, the program can map it without the child ever shrinking it
+    // under its feet or changing the pixels while they are written.
+    ready = ready && ::fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
+    bool sent = false;
+    if (ready) {
+        const QByteArray header = withPixelsShared(reply.bytes, bytes);
+        iovec part{const_cast<char*>(header.constData()), 1};
+        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = space;
+        message.msg_controllen = sizeof(space);
+        cmsghdr* control = CMSG_FIRSTHDR(&message);
+        control->cmsg_level = SOL_SOCKET;
+        control->cmsg_type = SCM_RIGHTS;
+        control->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(control), &memory, sizeof(int));
+        ssize_t put = -1;
+        do
+            put = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+        while (put < 0 && errno == EINTR);
+        sent = put == 1 && writeAll(socket, header.mid(1));
+    }
+    ::close(memory);
+    return sent;
+}
+
+bool isSocket(int fd)
+{
+    struct stat status { };
+    return ::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+#endif
+
+// Sends one reply: its frame, then any pixels.
+bool sendReply(const ChildReply& reply)
+{
+#ifdef Q_OS_LINUX
+    static const bool overSocket = isSocket(STDOUT_FILENO);
+    if (overSocket && reply.pixels.sizeInBytes() >= sharedPixelsFrom && sendPixelsShared(STDOUT_FILENO, reply))
+        return true;
+#endif
+    if (!writeAll(STDOUT_FILENO, reply.bytes))
+        return false;
+    return reply.pixels.isNull()
+        || writeAll(STDOUT_FILENO,
+                    QByteArray::fromRawData(reinterpret_cast<const char*>(reply.pixels.constBits()),
+                                            qsizetype(reply.pixels.sizeInBytes())));
+}
+
 // What every child sets up for itself before it reads a document.
 void prepareChild(const ReaderLimits& limits)
 {
@@ -123,12 +198,7 @@ int serveDocument(const ReaderLimits& limits)
                                      .arg(limits.memoryBytes >> 20)}));
             return 4;
         }
-        if (!writeAll(STDOUT_FILENO, reply.bytes))
-            return 0;
-        if (!reply.pixels.isNull()
-            && !writeAll(STDOUT_FILENO,
-                         QByteArray::fromRawData(reinterpret_cast<const char*>(reply.pixels.constBits()),
-                                                 qsizetype(reply.pixels.sizeInBytes()))))
+        if (!sendReply(reply))
             return 0;
         // While the program writes that picture, the next one is drawn.
         for (pollfd waiting{STDIN_FILENO, POLLIN, 0}; !quit && ::poll(&waiting, 1, 0) == 0;)

@@ -3,6 +3,7 @@
 #include "format/document_model.h"
 #include "protocol/reader_protocol.h"
 #include "reader_connection.h"
+#include "shared_pixels.h"
 
 #include <QElapsedTimer>
 #include <QtEndian>
@@ -336,7 +337,8 @@ private:
                     return malformed();
                 const quint8 kind = inbox_.size() >= 6 ? quint8(inbox_.at(5)) : 0;
                 if (inbox_.size() >= pictureHeaderBytes && quint8(inbox_.at(4)) == pictureStatus
-                    && (kind == opaquePixelsKind || kind == transparentPixelsKind || kind == storedOnlyKind))
+                    && (kind == opaquePixelsKind || kind == transparentPixelsKind || kind == storedOnlyKind
+                        || kind == opaqueSharedKind || kind == transparentSharedKind))
                     return receivePicture(length, kind, sinceYield);
                 if (quint64(inbox_.size()) >= 4 + quint64(length)) {
                     QByteArray payload = inbox_.mid(4, length);
@@ -359,7 +361,8 @@ private:
         const qint32 height = qFromLittleEndian<qint32>(inbox_.constData() + 10);
         const qint32 originBytes = qFromLittleEndian<qint32>(inbox_.constData() + 14);
         const bool storedOnly = kind == storedOnlyKind;
-        const qint64 bytes = storedOnly ? 0 : qint64(width) * height * 4;
+        const bool shared = kind == opaqueSharedKind || kind == transparentSharedKind;
+        const qint64 bytes = storedOnly || shared ? 0 : qint64(width) * height * 4;
         const qint64 headerBytes = pictureHeaderBytes - 4;
         const qint32 least = storedOnly ? 0 : 1; // a stored metafile has no pixel size
         if (width < least || height < least || qint64(width) * height > limits_.maxPixels || originBytes < 0
@@ -382,6 +385,15 @@ private:
                 return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
             if (width > 0 && height > 0)
                 reply.origin.storedSize = QSize(width, height);
+            return reply;
+        }
+        if (shared) {
+            std::optional<QImage> mapped;
+            if (const int fd = connection_->takeDescriptor(); fd >= 0)
+                mapped = mapSharedPixels(fd, width, height, kind == transparentSharedKind);
+            if (!mapped)
+                return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
+            reply.pixels = std::move(*mapped);
             return reply;
         }
         QImage image(width, height, kind == transparentPixelsKind ? QImage::Format_ARGB32 : QImage::Format_RGB32);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -163,6 +164,16 @@ public:
         finish();
         if (socket_ >= 0)
             ::close(socket_);
+        for (const int fd : descriptors_)
+            ::close(fd);
+    }
+    int takeDescriptor() override
+    {
+        if (descriptors_.empty())
+            return -1;
+        const int fd = descriptors_.front();
+        descriptors_.pop_front();
+        return fd;
     }
 
     bool write(const QByteArray& bytes) override
@@ -202,9 +213,23 @@ public:
         if (ended_)
             return 0;
         for (;;) {
-            const ssize_t got = ::recv(socket_, into, size_t(most), 0);
+            iovec part{into, size_t(most)};
+            alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 4)] = {};
+            msghdr message{};
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            message.msg_control = space;
+            message.msg_controllen = sizeof(space);
+            const ssize_t got = ::recvmsg(socket_, &message, MSG_CMSG_CLOEXEC);
             if (got < 0 && errno == EINTR)
                 continue;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+                    for (size_t i = 0; i < (c->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i) {
+                        int fd = -1;
+                        std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+                        descriptors_.push_back(fd);
+                    }
             if (got < 0 && errno == EAGAIN)
                 return 0;
             if (got <= 0)
@@ -271,6 +296,7 @@ private:
 
     int socket_ = -1;
     pid_t pid_ = -1;
+    std::deque<int> descriptors_; // memory files received, not yet taken
     std::shared_ptr<ReaderStarter::Server> server_;
     bool ended_ = false;
     bool finished_ = false;

@@ -34,6 +34,9 @@ public:
     virtual Ending ending() = 0;
     // Asks the child to end, and ends it when it does not.
     virtual void finish() = 0;
+    // The next memory file the child sent beside its answers (pixels in
+    // shared memory), in the order sent; -1 when none has come. The caller owns it.
+    virtual int takeDescriptor() { return -1; }
     // The child answered its last request: it ends on its own, and the
     // program need not wait for it (nor learn how it ended).
     virtual void release() { finish(); }
