@@ -332,12 +332,17 @@ std::unique_ptr<ReaderConnection> ReaderStarter::startThroughServer()
         argv.push_back(nullptr);
         // Every child would otherwise look up the libraries' functions again
         // on first use; the server looks them all up once, before forking.
+        // Large pictures get their memory in huge pages: a 40-megapixel
+        // photo otherwise takes 80,000 page faults to decode and hand over.
+        QByteArray tunables = qgetenv("GLIBC_TUNABLES"); // the user's own are kept
+        tunables = "GLIBC_TUNABLES=" + tunables + (tunables.isEmpty() ? "" : ":") + "glibc.malloc.hugetlb=1";
         std::vector<char*> environment;
         for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "LD_BIND_NOW=", 12) != 0)
+            if (std::strncmp(*e, "LD_BIND_NOW=", 12) != 0 && std::strncmp(*e, "GLIBC_TUNABLES=", 15) != 0)
                 environment.push_back(*e);
         static char bindNow[] = "LD_BIND_NOW=1";
         environment.push_back(bindNow);
+        environment.push_back(tunables.data());
         environment.push_back(nullptr);
         pid_t pid = -1;
         const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
