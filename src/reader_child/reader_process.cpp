@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <map>
 #include <new>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <sys/mman.h>
@@ -96,14 +97,15 @@ namespace {
 // talks on a socket: no copy into the socket and out again.
 constexpr qint64 sharedPixelsFrom = 256 * 1024;
 
-// Sends a picture's header with its pixels in a sealed memory file; false
-// when that cannot be done (it is then sent as usual, nothing sent yet).
-bool sendPixelsShared(int socket, const ChildReply& reply)
+// Sends a picture's header with its pixels in a sealed memory file: whether
+// it was sent, or nothing when no memory file could be made (nothing is sent
+// then, and the picture goes as usual).
+std::optional<bool> sendPixelsShared(int socket, const ChildReply& reply)
 {
     const qint64 bytes = reply.pixels.sizeInBytes();
     const int memory = ::memfd_create("glintmark-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (memory < 0)
-        return false;
+        return std::nullopt;
     bool ready = ::ftruncate(memory, off_t(bytes)) == 0;
     if (ready) {
         void* place = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0);
@@ -116,27 +118,28 @@ bool sendPixelsShared(int socket, const ChildReply& reply)
     // Sealed, the program can map it without the child ever shrinking it
     // under its feet or changing the pixels while they are written.
     ready = ready && ::fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
-    bool sent = false;
-    if (ready) {
-        const QByteArray header = withPixelsShared(reply.bytes, bytes);
-        iovec part{const_cast<char*>(header.constData()), 1};
-        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = space;
-        message.msg_controllen = sizeof(space);
-        cmsghdr* control = CMSG_FIRSTHDR(&message);
-        control->cmsg_level = SOL_SOCKET;
-        control->cmsg_type = SCM_RIGHTS;
-        control->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(control), &memory, sizeof(int));
-        ssize_t put = -1;
-        do
-            put = ::sendmsg(socket, &message, MSG_NOSIGNAL);
-        while (put < 0 && errno == EINTR);
-        sent = put == 1 && writeAll(socket, header.mid(1));
+    if (!ready) {
+        ::close(memory);
+        return std::nullopt;
     }
+    const QByteArray header = withPixelsShared(reply.bytes, bytes);
+    iovec part{const_cast<char*>(header.constData()), 1};
+    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = space;
+    message.msg_controllen = sizeof(space);
+    cmsghdr* control = CMSG_FIRSTHDR(&message);
+    control->cmsg_level = SOL_SOCKET;
+    control->cmsg_type = SCM_RIGHTS;
+    control->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(control), &memory, sizeof(int));
+    ssize_t put = -1;
+    do
+        put = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+    while (put < 0 && errno == EINTR);
+    const bool sent = put == 1 && writeAll(socket, header.mid(1));
     ::close(memory);
     return sent;
 }
@@ -153,8 +156,9 @@ bool sendReply(const ChildReply& reply)
 {
 #ifdef Q_OS_LINUX
     static const bool overSocket = isSocket(STDOUT_FILENO);
-    if (overSocket && reply.pixels.sizeInBytes() >= sharedPixelsFrom && sendPixelsShared(STDOUT_FILENO, reply))
-        return true;
+    if (overSocket && reply.pixels.sizeInBytes() >= sharedPixelsFrom)
+        if (const auto sent = sendPixelsShared(STDOUT_FILENO, reply))
+            return *sent;
 #endif
     if (!writeAll(STDOUT_FILENO, reply.bytes))
         return false;

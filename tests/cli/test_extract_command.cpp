@@ -24,11 +24,13 @@ struct Outcome {
     QByteArray out, err;
 };
 
-Outcome extract(const QStringList& arguments)
+Outcome extract(const QStringList& arguments, const QStringList& environment = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("GLINTMARK_READER"), testing::readerProgram());
+    for (const QString& setting : environment)
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"), arguments);
     p.waitForFinished(120000);
@@ -204,16 +206,18 @@ private Q_SLOTS:
 
     // Documents read at once give exactly what one at a time gives: the same
     // files under the same names, the same lines in the same order, the same
-    // summary.
+    // summary. So do children started as processes of their own, whose
+    // pixels come through a pipe rather than in shared memory.
     void documentsAtOnceGiveTheSameRun()
     {
         if (testing::corpusFolder().isEmpty())
             QSKIP("The shared Publisher corpus is not here");
         QTemporaryDir work;
-        auto run = [&](const QString& jobs) {
-            const QString out = work.filePath(QStringLiteral("out-") + jobs);
+        auto run = [&](const QString& jobs, const QStringList& environment = {}) {
+            const QString out = work.filePath(QStringLiteral("out-") + jobs + environment.join(QString()));
             const Outcome o = extract({"-j", jobs, "--json", "--out", out, corpus("libmspub-test"), corpus("damaged"),
-                                       corpus("apache-poi/51318.pub")});
+                                       corpus("fidelity"), corpus("apache-poi/51318.pub")},
+                                      environment);
             QJsonObject summary = QJsonDocument::fromJson(o.out).object();
             summary.remove(QStringLiteral("seconds"));
             QStringList files;
@@ -227,12 +231,14 @@ private Q_SLOTS:
             return std::make_tuple(o.exitCode, o.err, summary, files);
         };
         const auto one = run(QStringLiteral("1"));
-        const auto three = run(QStringLiteral("3"));
         QVERIFY(std::get<3>(one).size() > 100);
-        QCOMPARE(std::get<0>(three), std::get<0>(one));
-        QCOMPARE(std::get<1>(three), std::get<1>(one));
-        QCOMPARE(std::get<2>(three), std::get<2>(one));
-        QCOMPARE(std::get<3>(three), std::get<3>(one));
+        for (const auto& other :
+             {run(QStringLiteral("3")), run(QStringLiteral("1"), {QStringLiteral("GLINTMARK_NO_READER_SERVER=1")})}) {
+            QCOMPARE(std::get<0>(other), std::get<0>(one));
+            QCOMPARE(std::get<1>(other), std::get<1>(one));
+            QCOMPARE(std::get<2>(other), std::get<2>(one));
+            QCOMPARE(std::get<3>(other), std::get<3>(one));
+        }
     }
 
     void endOfOptions()
