@@ -81,8 +81,7 @@ struct RunResult {
 };
 
 // One reader connector for a whole batch, as the program keeps one: its
-// reader server is started once. Pictures are written on worker threads,
-// as glintmark-extract writes them.
+// reader server is started once.
 struct Batch {
     explicit Batch(EventLoop& loop)
         : publisher(reader::defaultReaderProgram(), clipboard, loop),
@@ -94,7 +93,12 @@ struct Batch {
     BackgroundWriter background;
 };
 
-RunResult extractOne(Batch& batch, const QString& document, const QString& out, EventLoop& loop)
+// How pictures are written: on worker threads as glintmark-extract writes
+// them, or one after another with the loop turning, as the window does.
+enum class Writing { Background, AsTheWindow };
+
+RunResult extractOne(Batch& batch, const QString& document, const QString& out, EventLoop& loop,
+                     Writing writing = Writing::Background)
 {
     MonotonicClock clock;
     SilentReporter reporter;
@@ -105,7 +109,8 @@ RunResult extractOne(Batch& batch, const QString& document, const QString& out, 
     PrivateClipboard& clipboard = batch.clipboard;
     reader::BuiltInPublisher& publisher = batch.publisher;
     PictureWriter writer(clipboard, options, clock, loop);
-    writer.writeInBackground(&batch.background);
+    if (writing == Writing::Background)
+        writer.writeInBackground(&batch.background);
     RunResult r;
     writer.onWritten([&](const QString&) { ++r.written; });
     DocumentWalk walk(publisher, options, writer, reporter, loop);
@@ -280,7 +285,7 @@ int gaps(const QStringList& paths)
     QTemporaryDir out;
     Batch batch(meter);
     for (const QString& doc : documentsUnder(paths))
-        extractOne(batch, doc, out.path(), meter);
+        extractOne(batch, doc, out.path(), meter, Writing::AsTheWindow);
     std::printf("run over documents: %lld event-loop turns, longest gap %.1f ms (target < 50)\n", meter.turns,
                 double(meter.longest) / 1e6);
     return 0;

@@ -34,7 +34,7 @@ Result<std::unique_ptr<ReaderConnection>> BuiltInPublisher::startReader()
             error_number::cannotCreateObject,
             QStringLiteral("ActiveX component can't create object: the built-in reader (%1) is missing").arg(program_)};
     if (!starter_)
-        starter_ = std::make_unique<ReaderStarter>(program_, limits_);
+        starter_ = std::make_unique<ReaderStarter>(program_, limits_, [this] { loop_.yield(); });
     QString why;
     auto connection = starter_->start(why);
     if (!connection)

@@ -63,6 +63,7 @@ private:
 namespace {
 // How long a starting reader server may take to load everything.
 constexpr int serverStartMilliseconds = 3000;
+constexpr int readyPollMilliseconds = 10;
 } // namespace
 
 struct ReaderStarter::Server {
@@ -359,7 +360,14 @@ std::unique_ptr<ReaderConnection> ReaderStarter::startThroughServer()
         // A server says it is ready once it has loaded everything; a program
         // that does not (not a reader, or one that hangs) is not used as one.
         char ready = 0;
-        if (!server_->receiveExactly(&ready, 1, serverStartMilliseconds) || ready != 'R') {
+        bool answered = false;
+        for (int waited = 0; waited < serverStartMilliseconds && !answered; waited += readyPollMilliseconds) {
+            pollfd p{server_->control, POLLIN, 0};
+            answered = ::poll(&p, 1, readyPollMilliseconds) > 0;
+            if (!answered && whileWaiting_)
+                whileWaiting_();
+        }
+        if (!answered || !server_->receiveExactly(&ready, 1, serverStartMilliseconds) || ready != 'R') {
             server_.reset();
             serverFailed_ = true;
             return nullptr;
@@ -390,7 +398,8 @@ std::unique_ptr<ReaderConnection> ReaderStarter::startThroughServer()
 
 #endif
 
-ReaderStarter::ReaderStarter(QString program, ReaderLimits limits) : program_(std::move(program)), limits_(limits)
+ReaderStarter::ReaderStarter(QString program, ReaderLimits limits, std::function<void()> whileWaiting)
+    : program_(std::move(program)), limits_(limits), whileWaiting_(std::move(whileWaiting))
 {
     // GLINTMARK_NO_READER_SERVER: every child a process started for its
     // document (to compare, or where forking is not wanted).

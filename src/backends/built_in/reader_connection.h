@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace glintmark::reader {
@@ -46,7 +47,9 @@ public:
 // (Linux), otherwise as processes of their own.
 class ReaderStarter {
 public:
-    ReaderStarter(QString program, ReaderLimits limits);
+    // whileWaiting is called every few milliseconds while the reader server
+    // starts (loading everything takes some 50 ms): a window keeps turning.
+    ReaderStarter(QString program, ReaderLimits limits, std::function<void()> whileWaiting = {});
     ~ReaderStarter();
     ReaderStarter(const ReaderStarter&) = delete;
     ReaderStarter& operator=(const ReaderStarter&) = delete;
@@ -64,6 +67,7 @@ private:
     ReaderLimits limits_;
     std::shared_ptr<Server> server_; // shared with its children's connections
     bool serverFailed_ = false;
+    std::function<void()> whileWaiting_;
 };
 
 } // namespace glintmark::reader
