@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 MUTATED_DOCUMENTS ?= 400
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build run test test-sanitize release-check bench fuzz format check-format install package clean
+.PHONY: deps configure build run test test-sanitize test-windows release-check bench fuzz format check-format install package clean
 
 deps:
 	@scripts/install-deps
@@ -28,6 +28,11 @@ test-sanitize: deps
 	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGLINTMARK_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(SAN_BUILD) -j$(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j2
+
+# The Windows layer (Publisher automation, clipboard, GDI+) cross-built with
+# mingw-w64 and tested under Wine.
+test-windows:
+	@scripts/test-windows
 
 # A Release build with warnings as errors: the optimiser finds warnings the others do not.
 release-check: deps
@@ -51,4 +56,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) build-windows-test
