@@ -1,6 +1,6 @@
 #include "picture_writer.h"
 
-#include "gdiplus_flat.h"
+#include "jpeg_through_gdiplus.h"
 
 #include <QPainter>
 #include <QSaveFile>
@@ -8,12 +8,6 @@
 namespace glintmark {
 
 namespace {
-
-RunError gdiplusError(int status)
-{
-    return {error_number::invalidProcedureCall,
-            QStringLiteral("Cannot save the image. GDI+ Error:") + QString::number(status)};
-}
 
 // The statements of the save routine; a statement that fails on a busy
 // clipboard is run again after a pause.
@@ -52,32 +46,7 @@ QImage PictureWriter::toBitmap(const ClipboardContent& picture)
 
 Status PictureWriter::savePictureAsJpg(const QImage& picture, const QString& name, int quality)
 {
-    using namespace gdiplus;
-    quintptr token = 0;
-    StartupInput input;
-    int status = GdiplusStartup(&token, &input, nullptr);
-    if (status == Ok) {
-        Bitmap* bitmap = nullptr;
-        status = GdipCreateBitmapFromHBITMAP(&picture, nullptr, &bitmap);
-        if (status == Ok) {
-            Guid encoder;
-            CLSIDFromString(u"{557CF401-1A04-11D3-9A73-0000F81EF32E}", &encoder);
-            qint32 qualityValue = quality;
-            EncoderParameters parameters;
-            parameters.count = 1;
-            CLSIDFromString(u"{1D5BE4B5-FA4A-452D-9CDD-5DB35105E7EB}", &parameters.parameter[0].guid);
-            parameters.parameter[0].numberOfValues = 1;
-            parameters.parameter[0].type = EncoderParameterValueTypeLong;
-            parameters.parameter[0].value = &qualityValue;
-            status
-                = GdipSaveImageToFile(bitmap, reinterpret_cast<const char16_t*>(name.utf16()), &encoder, &parameters);
-            GdipDisposeImage(bitmap);
-        }
-        GdiplusShutdown(token);
-    }
-    if (status != Ok)
-        return gdiplusError(status);
-    return {};
+    return saveJpegThroughGdiplus(picture, name, quality);
 }
 
 namespace {

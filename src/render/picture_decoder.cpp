@@ -1,16 +1,15 @@
 #include "picture_decoder.h"
 
 #include "border_art_drawing.h"
+#include "emf_drawing.h"
 #include "picture_appearance.h"
 #include "wmf_player.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QtEndian>
 #include <cmath>
-#include <emf2svg.h>
 
 namespace glintmark::reader {
 
@@ -108,27 +107,9 @@ Result<QImage> decodeEmf(const PictureData& picture, const ReaderLimits& limits)
     const QSizeF ownInches(std::abs(double(right) - left) / 2540.0, std::abs(double(bottom) - top) / 2540.0);
     const QSize size = vectorTargetSize(picture.frameInches, ownInches, QSizeF(), limits.maxVectorSide);
 
-    QByteArray copy(bytes.constData(), declared);
-    char* svg = nullptr;
-    size_t svgLength = 0;
-    generatorOptions options{};
-    options.nameSpace = const_cast<char*>("");
-    options.emfplus = true;
-    options.svgDelimiter = true; // a whole SVG document, not a fragment
-    options.imgWidth = size.width();
-    options.imgHeight = size.height();
-    const int ok = emf2svg(copy.data(), size_t(copy.size()), &svg, &svgLength, &options);
-    const QByteArray document = svg ? QByteArray(svg, qsizetype(svgLength)) : QByteArray();
-    free(svg);
-    if (!ok || document.isEmpty())
+    QImage image = drawEnhancedMetafile(QByteArray(bytes.constData(), declared), size);
+    if (image.isNull())
         return invalidPicture(QStringLiteral("malformed enhanced metafile"));
-    QSvgRenderer renderer(document);
-    if (!renderer.isValid())
-        return invalidPicture(QStringLiteral("malformed enhanced metafile"));
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    renderer.render(&painter);
     return image;
 }
 

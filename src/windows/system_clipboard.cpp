@@ -130,4 +130,15 @@ Done SystemClipboard::clear()
     return {};
 }
 
+Done SystemClipboard::putBitmap(UniqueBitmap bitmap)
+{
+    if (!open())
+        return clipboardBusy();
+    EmptyClipboard();
+    if (SetClipboardData(CF_BITMAP, bitmap.get()))
+        bitmap.release(); // the clipboard's now
+    CloseClipboard();
+    return {};
+}
+
 } // namespace glintmark::windows

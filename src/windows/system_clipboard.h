@@ -24,6 +24,8 @@ public:
     Outcome<std::optional<ClipboardPicture>> takePicture();
     // Empties it; error 521 when it could not be opened.
     Done clear();
+    // Leaves a bitmap there (the clipboard takes it); error 521 when busy.
+    Done putBitmap(UniqueBitmap bitmap);
     // How many opens the last call tried.
     int attemptsUsed() const { return attemptsUsed_; }
 

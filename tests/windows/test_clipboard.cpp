@@ -107,6 +107,21 @@ TEST_F(ClipboardTest, TextIsNoPictureAndClearingEmpties)
     EXPECT_FALSE(taken.value().has_value());
 }
 
+TEST_F(ClipboardTest, ABitmapPutThereComesBack)
+{
+    SystemClipboard clipboard;
+    put(PictureOnCopy::Bitmap);
+    std::optional<ClipboardPicture> first = clipboard.takePicture().value();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(clipboard.putBitmap(std::move(first->bitmap)));
+    std::optional<ClipboardPicture> again = clipboard.takePicture().value();
+    ASSERT_TRUE(again);
+    const Pixels pixels = pixelsOf(drawAsBitmap(*again).value().get());
+    EXPECT_EQ(pixels.width, fakeBitmapWidth);
+    EXPECT_EQ(pixels.at(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(pixels.at(fakeBitmapWidth - 1, 0), RGB(0, 0, 255));
+}
+
 TEST_F(ClipboardTest, ADamagedBitmapIsAnInvalidPicture)
 {
     ClipboardPicture picture;

@@ -1,0 +1,15 @@
+#pragma once
+// An enhanced metafile drawn onto white at a chosen size. Each platform
+// draws it its own way (GDI on Windows, libemf2svg and QtSvg elsewhere).
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+namespace glintmark::reader {
+
+// A null image when the metafile cannot be drawn. The bytes are the whole
+// metafile, its declared length checked.
+QImage drawEnhancedMetafile(const QByteArray& bytes, QSize size);
+
+} // namespace glintmark::reader
