@@ -1,7 +1,7 @@
 // glintmark: the desktop window.
 #include "main_window.h"
 
-#include "backends/built_in/built_in_publisher.h"
+#include "backends/choice/backend_choice.h"
 #include "platform/clipboard.h"
 #include "platform/picture_memory.h"
 #include "platform/qt_dialogs.h"
@@ -19,13 +19,23 @@ int main(int argc, char** argv)
     glintmark::QtDialogs dialogs;
     glintmark::QtSettingsStore settings;
     glintmark::QtDesktopShell shell;
-    glintmark::PrivateClipboard clipboard; // a run never touches the user's clipboard
     glintmark::MonotonicClock clock;
     glintmark::QtEventLoop loop;
     glintmark::NativeFileAttributes attributes;
-    glintmark::reader::BuiltInPublisher publisher(glintmark::reader::defaultReaderProgram(), clipboard, loop);
+    // Publisher itself where it can be started (Windows), unless
+    // GLINTMARK_BACKEND=built-in; the built-in reader otherwise.
+    const auto choice = glintmark::readerChoiceFromEnvironment();
+    if (!choice)
+        qWarning("GLINTMARK_BACKEND takes auto, publisher or built-in; using auto");
+    QString problem;
+    auto backend = glintmark::Backend::choose(choice.value_or(glintmark::ReaderChoice::Auto), loop, problem);
+    if (!backend) {
+        qWarning("GLINTMARK_BACKEND=publisher: %s; using the built-in reader", qPrintable(problem));
+        backend = glintmark::Backend::choose(glintmark::ReaderChoice::BuiltIn, loop, problem);
+    }
 
-    glintmark::MainWindow window({dialogs, settings, shell, publisher, clipboard, clock, loop, attributes});
+    glintmark::MainWindow window(
+        {dialogs, settings, shell, backend->publisher(), backend->clipboard(), clock, loop, attributes});
     dialogs.setOwner(&window);
     const QRect screen = window.screen()->availableGeometry();
     window.move(screen.center() - window.rect().center());

@@ -37,6 +37,9 @@ QList<OptionHelp> optionHelp()
         {QStringLiteral("--jobs"), QStringLiteral("N"),
          QStringLiteral("read N documents at once, each in a reader of its own (default: the number of processors, "
                         "at most 4; -j N too); file names, numbering, messages and the summary are those of --jobs 1")},
+        {QStringLiteral("--reader"), QStringLiteral("auto|publisher|built-in"),
+         QStringLiteral("who reads the documents: Microsoft Publisher itself (Windows, where it is installed) or the "
+                        "built-in reader; auto (the default) takes Publisher where it can be started")},
         {QStringLiteral("--list"), {}, QStringLiteral("print the documents that would be read, and stop")},
         {QStringLiteral("--json"), {}, QStringLiteral("print a summary as JSON on standard output")},
         {QStringLiteral("--verbose"), {}, QStringLiteral("name every picture written on standard error")},
@@ -131,6 +134,17 @@ std::optional<QString> parseFormat(const QString&, const QString& v, CommandLine
     return std::nullopt;
 }
 
+std::optional<QString> parseReader(const QString&, const QString& v, CommandLine& out)
+{
+    const QHash<QString, CommandLine::Reader> readers{{QStringLiteral("auto"), CommandLine::Reader::Auto},
+                                                      {QStringLiteral("publisher"), CommandLine::Reader::Publisher},
+                                                      {QStringLiteral("built-in"), CommandLine::Reader::BuiltIn}};
+    if (!readers.contains(v))
+        return QStringLiteral("--reader takes auto, publisher or built-in");
+    out.reader = readers.value(v);
+    return std::nullopt;
+}
+
 std::optional<QString> parseQuality(const QString&, const QString& v, CommandLine& out)
 {
     bool ok = false;
@@ -169,6 +183,7 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
                                                 {QStringLiteral("--quality"), parseQuality},
                                                 {QStringLiteral("--jobs"), parseJobs},
                                                 {QStringLiteral("-j"), parseJobs},
+                                                {QStringLiteral("--reader"), parseReader},
                                                 {QStringLiteral("--out"), parseName<&CommandLine::outputFolder>},
                                                 {QStringLiteral("--manifest"), parseName<&CommandLine::manifestFile>},
                                                 {QStringLiteral("--report"), parseName<&CommandLine::reportFile>},
@@ -205,6 +220,8 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
         return QStringLiteral("--keep-folders goes with --out");
     if (out.nullSeparated && out.filesFrom.isEmpty())
         return QStringLiteral("--null goes with --files-from");
+    if (out.salvage && out.reader == CommandLine::Reader::Publisher)
+        return QStringLiteral("--salvage reads documents with the built-in reader, not with --reader publisher");
     if (out.manifestFile == QLatin1String("-") && out.json)
         return QStringLiteral("--manifest - and --json both want standard output");
     if (!out.help && out.paths.isEmpty() && out.filesFrom.isEmpty())

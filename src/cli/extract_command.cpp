@@ -1,6 +1,6 @@
 #include "extract_command.h"
 
-#include "backends/built_in/built_in_publisher.h"
+#include "backends/choice/backend_choice.h"
 #include "document_collection.h"
 #include "extract/document_walk.h"
 #include "extract/picture_writer.h"
@@ -117,6 +117,16 @@ constexpr int maxDefaultJobs = 4;
 constexpr qint64 maxBackgroundBytes = qint64(256) << 20;
 
 // The documents from `first`, as many as are read at once.
+ReaderChoice readerChoice(CommandLine::Reader reader)
+{
+    switch (reader) {
+    case CommandLine::Reader::Publisher: return ReaderChoice::Publisher;
+    case CommandLine::Reader::BuiltIn: return ReaderChoice::BuiltIn;
+    case CommandLine::Reader::Auto: break;
+    }
+    return ReaderChoice::Auto;
+}
+
 QStringList upcoming(const QList<DocumentToRead>& documents, qsizetype first, int jobs)
 {
     QStringList paths;
@@ -175,17 +185,28 @@ int runExtractCommand(const CommandLine& command)
         return 2;
     }
 
-    PrivateClipboard clipboard;
-    MonotonicClock clock;
-    reader::BuiltInPublisher publisher(reader::defaultReaderProgram(), clipboard, loop);
-    if (!publisher.available()) {
+    QString backendProblem;
+    const std::unique_ptr<Backend> backend = Backend::choose(readerChoice(command.reader), loop, backendProblem);
+    if (!backend) {
+        printError(QStringLiteral("--reader publisher: %1").arg(backendProblem));
+        return 2;
+    }
+    Clipboard& clipboard = backend->clipboard();
+    reader::BuiltInPublisher* builtIn = backend->builtIn();
+    if (!builtIn && command.salvage) {
+        printError(QStringLiteral("--salvage reads documents with the built-in reader: add --reader built-in"));
+        return 2;
+    }
+    if (builtIn && !builtIn->available()) {
         printError(QStringLiteral("the built-in reader is missing: %1").arg(reader::defaultReaderProgram()));
         return 1;
     }
+    MonotonicClock clock;
     const FileFormat format = options->commandLineFormat().value_or(options->jpg ? FileFormat::Jpeg : FileFormat::Bmp);
-    publisher.askFor({format == FileFormat::Original,
-                      command.unique || command.salvage || !command.manifestFile.isEmpty(),
-                      format == FileFormat::Original});
+    if (builtIn)
+        builtIn->askFor({format == FileFormat::Original,
+                         command.unique || command.salvage || !command.manifestFile.isEmpty(),
+                         format == FileFormat::Original});
     PictureWriter writer(clipboard, *options, clock, loop);
     if (command.verbose)
         writer.onWritten([](const QString& name) { std::fprintf(stderr, "%s\n", qPrintable(name)); });
@@ -201,7 +222,7 @@ int runExtractCommand(const CommandLine& command)
         writer.writeInBackground(&*background);
     }
     PictureReport report;
-    DocumentWalk walk(publisher, *options, writer, reporter, loop);
+    DocumentWalk walk(backend->publisher(), *options, writer, reporter, loop);
     QSet<QByteArray> writtenFromDocument; // stored digests, for --salvage
     walk.onPlacement([&](const PicturePlacement& placement) {
         if (placement.outcome.kind == WriteOutcome::Kind::Written) {
@@ -238,17 +259,17 @@ int runExtractCommand(const CommandLine& command)
         }
         // The next documents are read ahead, each by a reader of its own,
         // while this one is written; everything is still told in order.
-        if (jobs > 1)
-            publisher.openAhead(upcoming(collected.documents, i, jobs));
+        if (jobs > 1 && builtIn)
+            builtIn->openAhead(upcoming(collected.documents, i, jobs));
         reporter.beginDocument();
         writtenFromDocument.clear();
         walk.extractImagesByFile(document.path);
         QString line = reporter.documentLine(walk.record().documentFailures());
-        if (command.salvage && reporter.documentFailed()) {
+        if (command.salvage && builtIn && reporter.documentFailed()) {
             const SalvageTarget target{
                 document.path, options->chosenFolder ? options->folder : QFileInfo(document.path).absolutePath(),
                 writtenFromDocument};
-            const int recovered = salvageDocument(publisher, clipboard, writer, walk.record(), target,
+            const int recovered = salvageDocument(*builtIn, clipboard, writer, walk.record(), target,
                                                   [&](const QString& file, const WriteOutcome& outcome) {
                                                       if (outcome.kind == WriteOutcome::Kind::Written)
                                                           repeats.remember(outcome.origin, FileFormat::Original, file);

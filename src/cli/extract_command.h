@@ -23,6 +23,8 @@ struct CommandLine {
     QString filesFrom;    // more PATHs, one a line (NUL-separated with nullSeparated); "-" for standard input
     bool nullSeparated = false;
     int jobs = 0; // documents read at once; 0: as many as there are processors
+    enum class Reader { Auto, Publisher, BuiltIn };
+    Reader reader = Reader::Auto; // Publisher where it can be created (Windows), else the built-in reader
     QStringList paths;
 };
 

@@ -60,6 +60,8 @@ private Q_SLOTS:
         QTest::newRow("jobs 0") << QStringList{"-j", "0", "x.pub"};
         QTest::newRow("keep folders without out") << QStringList{"--keep-folders", "x.pub"};
         QTest::newRow("out without folder") << QStringList{"x.pub", "--out"};
+        QTest::newRow("unknown reader") << QStringList{"--reader", "word", "x.pub"};
+        QTest::newRow("salvage through Publisher") << QStringList{"--salvage", "--reader", "publisher", "x.pub"};
     }
     void badUsage()
     {
@@ -76,6 +78,29 @@ private Q_SLOTS:
         const Outcome o = extract({QStringLiteral("--help")});
         QCOMPARE(o.exitCode, 0);
         QVERIFY(o.out.contains("--format jpg|bmp"));
+    }
+
+    // Publisher is driven only on Windows; elsewhere asking for it is bad
+    // usage, and the built-in reader is what auto gives.
+    void readerChoice()
+    {
+        if (testing::corpusFolder().isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        const QString document = corpus("libmspub-test/2.0/origami.pub");
+        const Outcome publisher = extract({"--reader", "publisher", "--list", document});
+        QCOMPARE(publisher.exitCode, 0); // --list reads nothing
+        QTemporaryDir out;
+        const Outcome asked = extract({"--reader", "publisher", "--out", out.path(), document});
+        QCOMPARE(asked.exitCode, 2);
+        QVERIFY2(asked.err.contains("--reader publisher: Microsoft Publisher can be used only on Windows"),
+                 asked.err.constData());
+        QVERIFY(QDir(out.path()).isEmpty());
+        for (const char* reader : {"built-in", "auto"}) {
+            QTemporaryDir into;
+            const Outcome o = extract({"--reader", reader, "--out", into.path(), document});
+            QCOMPARE(o.exitCode, 0);
+            QCOMPARE(QDir(into.path()).entryList(QDir::Files).size(), 3);
+        }
     }
 
     void writesIntoOutFolderWithSummary()

@@ -1,0 +1,47 @@
+#pragma once
+// Which backend reads the documents: Microsoft Publisher through automation
+// (Windows, where it is installed) or the built-in reader. A user who has
+// Publisher can still choose the built-in reader, and not start Publisher.
+
+#include "backends/built_in/built_in_publisher.h"
+#include "extract/publisher_application.h"
+#include "platform/clipboard.h"
+#include "platform/event_loop.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace glintmark {
+
+enum class ReaderChoice { Auto, Publisher, BuiltIn };
+
+// "auto", "publisher" or "built-in"; nothing for another text.
+std::optional<ReaderChoice> readerChoiceFromText(const QString& text);
+// GLINTMARK_BACKEND in the environment (the window's way to choose); Auto when unset.
+std::optional<ReaderChoice> readerChoiceFromEnvironment();
+
+// The object model and the clipboard its copies fill, for one run.
+class Backend {
+public:
+    // Publisher when asked for, or for Auto when it can be created; the
+    // built-in reader otherwise. An error text when Publisher was asked for
+    // and cannot be had.
+    static std::unique_ptr<Backend> choose(ReaderChoice choice, EventLoop& loop, QString& error);
+    ~Backend();
+
+    PublisherConnector& publisher() { return automation_ ? *automation_ : builtIn_; }
+    Clipboard& clipboard() { return systemClipboard_ ? *systemClipboard_ : privateClipboard_; }
+    // The built-in reader, when it is the one chosen (its read-ahead, its salvage).
+    reader::BuiltInPublisher* builtIn() { return automation_ ? nullptr : &builtIn_; }
+    bool usesPublisher() const { return automation_ != nullptr; }
+
+private:
+    explicit Backend(EventLoop& loop);
+    PrivateClipboard privateClipboard_; // the built-in reader's: a run never touches the user's clipboard
+    reader::BuiltInPublisher builtIn_;
+    std::unique_ptr<Clipboard> systemClipboard_;
+    std::unique_ptr<PublisherConnector> automation_;
+};
+
+} // namespace glintmark
