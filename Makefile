@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 MUTATED_DOCUMENTS ?= 400
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build run test test-sanitize test-windows release-check bench fuzz format check-format install package clean
+.PHONY: deps configure build run test test-sanitize test-windows windows test-windows-app release-check bench fuzz format check-format install package clean
 
 deps:
 	@scripts/install-deps
@@ -34,6 +34,15 @@ test-sanitize: deps
 test-windows:
 	@scripts/test-windows
 
+# The whole program for Windows, cross-built (Qt for Windows is built from
+# Debian's sources once and cached outside the repository), as a folder and
+# a zip; then run under Wine over the corpus beside the Linux build.
+windows: build
+	@scripts/build-windows $(BUILD)
+
+test-windows-app: windows
+	@scripts/test-windows-app $(BUILD)
+
 # A Release build with warnings as errors: the optimiser finds warnings the others do not.
 release-check: deps
 	@cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DGLINTMARK_WERROR=ON >/dev/null
@@ -56,4 +65,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) build-windows-test
+	rm -rf $(BUILD) $(SAN_BUILD) build-windows-test build-windows

@@ -20,17 +20,22 @@
 #include <map>
 #include <new>
 #include <optional>
-#include <poll.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #endif
-#include <unistd.h>
 
 namespace glintmark::reader {
 
@@ -80,11 +85,38 @@ void limitMemory(qint64 bytes)
 {
 #if defined(__SANITIZE_ADDRESS__)
     Q_UNUSED(bytes); // the sanitizer's shadow memory does not fit an address-space limit
+#elif defined(Q_OS_WIN)
+    // A job of the child's own, whose memory it cannot pass; the job ends
+    // with the process.
+    if (bytes <= 0)
+        return;
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job)
+        return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
+    limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limit.ProcessMemoryLimit = SIZE_T(bytes);
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit)
+        || !AssignProcessToJobObject(job, GetCurrentProcess()))
+        CloseHandle(job);
 #else
     if (bytes <= 0)
         return;
     rlimit limit{rlim_t(bytes), rlim_t(bytes)};
     setrlimit(RLIMIT_AS, &limit);
+#endif
+}
+
+// Whether the program's next request has begun to arrive.
+bool requestWaiting()
+{
+#ifdef Q_OS_WIN
+    DWORD available = 0;
+    auto* input = reinterpret_cast<HANDLE>(_get_osfhandle(STDIN_FILENO));
+    return !PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) || available > 0;
+#else
+    pollfd waiting{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) != 0;
 #endif
 }
 
@@ -205,7 +237,7 @@ int serveDocument(const ReaderLimits& limits)
         if (!sendReply(reply))
             return 0;
         // While the program writes that picture, the next one is drawn.
-        for (pollfd waiting{STDIN_FILENO, POLLIN, 0}; !quit && ::poll(&waiting, 1, 0) == 0;)
+        while (!quit && !requestWaiting())
             if (!session.prepareNext())
                 break;
     }
@@ -343,8 +375,10 @@ int runReaderChild(int argc, char** argv)
     // Qt's notes (no runtime folder, a damaged picture's details) mean nothing
     // to someone extracting pictures; what went wrong reaches them as an error.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtFatalMsg)
-            ::dprintf(libraryMessages().originalStream(), "glintmark-reader: %s\n", qPrintable(message));
+        if (type == QtFatalMsg) {
+            const QByteArray line = "glintmark-reader: " + message.toLocal8Bit() + '\n';
+            writeAll(libraryMessages().originalStream(), line);
+        }
     });
 #ifdef Q_OS_LINUX
     // The reader ends with the program, however the program ends.
@@ -356,6 +390,11 @@ int runReaderChild(int argc, char** argv)
         endGuiApplication();
         return code;
     }
+#endif
+#ifdef Q_OS_WIN
+    // Requests and answers are bytes: no line-ending translation.
+    _setmode(STDIN_FILENO, _O_BINARY);
+    _setmode(STDOUT_FILENO, _O_BINARY);
 #endif
     prepareChild(limits);
     const int code = serveDocument(limits);

@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QProcess>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include <optional>
 #include <vector>
 
@@ -422,6 +425,11 @@ std::unique_ptr<ReaderConnection> ReaderStarter::start(QString& error)
         return forked;
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_WIN
+    // A reader started from the window must not open a console window of its own.
+    process->setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments* arguments) { arguments->flags |= CREATE_NO_WINDOW; });
+#endif
     process->start(program_, arguments());
     if (!process->waitForStarted(10000)) {
         error = process->errorString();
