@@ -4,14 +4,17 @@
 #include "backends/choice/backend_choice.h"
 #include "platform/clipboard.h"
 #include "platform/picture_memory.h"
+#include "platform/process_end.h"
 #include "platform/qt_dialogs.h"
 
 #include <QApplication>
 #include <QScreen>
 
-int main(int argc, char** argv)
+namespace {
+
+// The window's whole life; everything it made is gone when this returns.
+int runWindow(int argc, char** argv)
 {
-    glintmark::keepFreedMemoryForPictures();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantorel"));
     QApplication::setApplicationName(QStringLiteral("Glintmark"));
@@ -42,4 +45,12 @@ int main(int argc, char** argv)
     window.show();
     window.load();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    glintmark::keepFreedMemoryForPictures();
+    return glintmark::endOfProgram(runWindow(argc, argv));
 }

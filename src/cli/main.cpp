@@ -1,6 +1,7 @@
 // glintmark-extract: writes the pictures of Publisher documents from a shell.
 #include "extract_command.h"
 #include "platform/picture_memory.h"
+#include "platform/process_end.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -8,12 +9,17 @@
 int main(int argc, char** argv)
 {
     glintmark::keepFreedMemoryForPictures();
-    QCoreApplication app(argc, argv);
-    glintmark::cli::CommandLine command;
-    if (const auto problem = glintmark::cli::parseCommandLine(app.arguments().mid(1), command)) {
-        std::fprintf(stderr, "glintmark-extract: %s\n\n%s", qPrintable(*problem),
-                     qPrintable(glintmark::cli::usageText()));
-        return 2;
+    int exitCode = 0;
+    {
+        QCoreApplication app(argc, argv);
+        glintmark::cli::CommandLine command;
+        if (const auto problem = glintmark::cli::parseCommandLine(app.arguments().mid(1), command)) {
+            std::fprintf(stderr, "glintmark-extract: %s\n\n%s", qPrintable(*problem),
+                         qPrintable(glintmark::cli::usageText()));
+            exitCode = 2;
+        } else {
+            exitCode = glintmark::cli::runExtractCommand(command);
+        }
     }
-    return glintmark::cli::runExtractCommand(command);
+    return glintmark::endOfProgram(exitCode);
 }

@@ -16,7 +16,11 @@ QString defaultReaderProgram()
     const QByteArray fromEnvironment = qgetenv("GLINTMARK_READER");
     if (!fromEnvironment.isEmpty())
         return QString::fromLocal8Bit(fromEnvironment);
+#ifdef Q_OS_WIN
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/glintmark-reader.exe");
+#else
     return QCoreApplication::applicationDirPath() + QStringLiteral("/glintmark-reader");
+#endif
 }
 
 BuiltInPublisher::~BuiltInPublisher() = default;
