@@ -84,12 +84,17 @@ Outcome<DispatchRef> PublisherAutomation::pageObject(int page)
     return pages_[static_cast<std::size_t>(page) - 1];
 }
 
-Outcome<DispatchRef> PublisherAutomation::shapeObject(int page, int shape)
+Outcome<DispatchRef> PublisherAutomation::shapesOf(int page)
 {
     Outcome<DispatchRef> pageAt = pageObject(page);
     if (!pageAt)
         return pageAt.error();
-    Outcome<DispatchRef> shapes = objectProperty(pageAt.value(), L"Shapes");
+    return objectProperty(pageAt.value(), L"Shapes");
+}
+
+Outcome<DispatchRef> PublisherAutomation::shapeObject(int page, int shape)
+{
+    Outcome<DispatchRef> shapes = shapesOf(page);
     if (!shapes)
         return shapes.error();
     return item(shapes.value(), shape);
@@ -97,10 +102,7 @@ Outcome<DispatchRef> PublisherAutomation::shapeObject(int page, int shape)
 
 Outcome<int> PublisherAutomation::shapeCount(int page)
 {
-    Outcome<DispatchRef> pageAt = pageObject(page);
-    if (!pageAt)
-        return pageAt.error();
-    Outcome<DispatchRef> shapes = objectProperty(pageAt.value(), L"Shapes");
+    Outcome<DispatchRef> shapes = shapesOf(page);
     if (!shapes)
         return shapes.error();
     return integerProperty(shapes.value(), L"Count");
@@ -139,19 +141,16 @@ Done PublisherAutomation::takeTextRange(int page, int shape)
     return {};
 }
 
-Outcome<DispatchRef> PublisherAutomation::keptTextRange(int page, int shape)
+Outcome<DispatchRef> PublisherAutomation::inlineShapesOf(int page, int shape)
 {
     if (!textRange_ || textRange_->page != page || textRange_->shape != shape)
         return AutomationError{error_number::objectNotSet, L"Object variable or With block variable not set"};
-    return textRange_->range;
+    return objectProperty(textRange_->range, L"InlineShapes");
 }
 
 Outcome<int> PublisherAutomation::inlineShapeCount(int page, int shape)
 {
-    Outcome<DispatchRef> range = keptTextRange(page, shape);
-    if (!range)
-        return range.error();
-    Outcome<DispatchRef> inlineShapes = objectProperty(range.value(), L"InlineShapes");
+    Outcome<DispatchRef> inlineShapes = inlineShapesOf(page, shape);
     if (!inlineShapes)
         return inlineShapes.error();
     return integerProperty(inlineShapes.value(), L"Count");
@@ -159,10 +158,7 @@ Outcome<int> PublisherAutomation::inlineShapeCount(int page, int shape)
 
 Done PublisherAutomation::copyInlineShape(int page, int shape, int inlineShape)
 {
-    Outcome<DispatchRef> range = keptTextRange(page, shape);
-    if (!range)
-        return range.error();
-    Outcome<DispatchRef> inlineShapes = objectProperty(range.value(), L"InlineShapes");
+    Outcome<DispatchRef> inlineShapes = inlineShapesOf(page, shape);
     if (!inlineShapes)
         return inlineShapes.error();
     return copy(item(inlineShapes.value(), inlineShape));

@@ -36,8 +36,10 @@ public:
 
 private:
     Outcome<DispatchRef> pageObject(int page);
+    Outcome<DispatchRef> shapesOf(int page);
     Outcome<DispatchRef> shapeObject(int page, int shape);
-    Outcome<DispatchRef> keptTextRange(int page, int shape);
+    // The kept text range's inline shapes; error 91 when that shape's range was not taken.
+    Outcome<DispatchRef> inlineShapesOf(int page, int shape);
 
     DispatchRef application_;
     std::vector<DispatchRef> pages_;
