@@ -1,6 +1,9 @@
 #include "picture_writer.h"
 
 #include "jpeg_through_gdiplus.h"
+#ifdef Q_OS_WIN
+#include "pictures_through_windows.h"
+#endif
 
 #include <QPainter>
 #include <QSaveFile>
@@ -73,7 +76,11 @@ Status PictureWriter::savePictureAsBmp(const QImage& picture, const QString& nam
 {
     if (picture.isNull())
         return errors::invalidPropertyValue();
+#ifdef Q_OS_WIN
+    return saveBmpThroughWindows(picture, name);
+#else
     return saveWhole(name, [&](QIODevice& file) { return picture.save(&file, "BMP"); });
+#endif
 }
 
 Status PictureWriter::savePictureAsPng(const QImage& picture, const QString& name)
