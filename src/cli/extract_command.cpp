@@ -116,17 +116,20 @@ constexpr int maxDefaultJobs = 4;
 // Pictures waiting to be encoded and written hold at most this much.
 constexpr qint64 maxBackgroundBytes = qint64(256) << 20;
 
-// The documents from `first`, as many as are read at once.
-ReaderChoice readerChoice(CommandLine::Reader reader)
+// Who reads the documents. --salvage looks through a document's bytes with
+// the built-in reader, so with it auto means the built-in reader (and
+// --reader publisher with it is bad usage).
+ReaderChoice readerChoice(const CommandLine& command)
 {
-    switch (reader) {
+    switch (command.reader) {
     case CommandLine::Reader::Publisher: return ReaderChoice::Publisher;
     case CommandLine::Reader::BuiltIn: return ReaderChoice::BuiltIn;
     case CommandLine::Reader::Auto: break;
     }
-    return ReaderChoice::Auto;
+    return command.salvage ? ReaderChoice::BuiltIn : ReaderChoice::Auto;
 }
 
+// The documents from `first`, as many as are read at once.
 QStringList upcoming(const QList<DocumentToRead>& documents, qsizetype first, int jobs)
 {
     QStringList paths;
@@ -186,17 +189,13 @@ int runExtractCommand(const CommandLine& command)
     }
 
     QString backendProblem;
-    const std::unique_ptr<Backend> backend = Backend::choose(readerChoice(command.reader), loop, backendProblem);
+    const std::unique_ptr<Backend> backend = Backend::choose(readerChoice(command), loop, backendProblem);
     if (!backend) {
         printError(QStringLiteral("--reader publisher: %1").arg(backendProblem));
         return 2;
     }
     Clipboard& clipboard = backend->clipboard();
-    reader::BuiltInPublisher* builtIn = backend->builtIn();
-    if (!builtIn && command.salvage) {
-        printError(QStringLiteral("--salvage reads documents with the built-in reader: add --reader built-in"));
-        return 2;
-    }
+    reader::BuiltInPublisher* builtIn = backend->builtIn(); // none when Publisher reads
     if (builtIn && !builtIn->available()) {
         printError(QStringLiteral("the built-in reader is missing: %1").arg(reader::defaultReaderProgram()));
         return 1;
