@@ -2,6 +2,7 @@
 // through GDI+ (`SavePictureAsJPG`), BMP as the system saves a bitmap.
 #include "pictures_through_windows.h"
 #include "jpeg_through_gdiplus.h"
+#include "windows_run_error.h"
 
 #include "windows/bmp_file.h"
 #include "windows/gdi_handles.h"
@@ -14,19 +15,13 @@ Status saveJpegThroughGdiplus(const QImage& picture, const QString& name, int qu
     if (quality < 0 || quality > 255)
         return errors::overflow(); // the quality is a byte
     windows::UniqueBitmap bitmap(picture.isNull() ? nullptr : picture.toHBITMAP());
-    const windows::Done saved = windows::savePictureAsJpeg(bitmap.get(), name.toStdWString(), std::uint8_t(quality));
-    if (!saved)
-        return RunError{saved.error().number, QString::fromStdWString(saved.error().description)};
-    return {};
+    return statusOf(windows::savePictureAsJpeg(bitmap.get(), name.toStdWString(), std::uint8_t(quality)));
 }
 
 Status saveBmpThroughWindows(const QImage& picture, const QString& name)
 {
     windows::UniqueBitmap bitmap(picture.toHBITMAP());
-    const windows::Done saved = windows::saveBitmapAsBmp(bitmap.get(), name.toStdWString());
-    if (!saved)
-        return RunError{saved.error().number, QString::fromStdWString(saved.error().description)};
-    return {};
+    return statusOf(windows::saveBitmapAsBmp(bitmap.get(), name.toStdWString()));
 }
 
 } // namespace glintmark

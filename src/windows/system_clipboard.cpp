@@ -1,27 +1,11 @@
 #include "system_clipboard.h"
 
+#include "message_window.h"
+
 #include <cstring>
-#include <mutex>
 
 namespace glintmark::windows {
 namespace {
-
-constexpr wchar_t ownerClass[] = L"GlintmarkClipboardOwner";
-
-HWND createOwnerWindow()
-{
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = ownerClass;
-        RegisterClassExW(&windowClass);
-    });
-    return CreateWindowExW(0, ownerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
-                           nullptr);
-}
 
 AutomationError clipboardBusy()
 {
@@ -85,7 +69,7 @@ std::optional<ClipboardPicture> copyMetafile(HANDLE data)
 
 } // namespace
 
-SystemClipboard::SystemClipboard(int attempts) : owner_(createOwnerWindow()), attempts_(attempts < 1 ? 1 : attempts) { }
+SystemClipboard::SystemClipboard(int attempts) : owner_(newMessageWindow()), attempts_(attempts < 1 ? 1 : attempts) { }
 
 SystemClipboard::~SystemClipboard()
 {

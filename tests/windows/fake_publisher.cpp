@@ -4,7 +4,6 @@
 
 #include <cwctype>
 #include <functional>
-#include <mutex>
 #include <utility>
 
 namespace glintmark::windows::testing {
@@ -368,21 +367,6 @@ Outcome<DispatchRef> FakeObjectSource::running(const std::wstring& programId)
 {
     asked.push_back(L"running " + programId);
     return DispatchRef::adopt(publisher_->newApplication());
-}
-
-HWND newMessageWindow()
-{
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"GlintmarkTestWindow";
-        RegisterClassExW(&windowClass);
-    });
-    return CreateWindowExW(0, L"GlintmarkTestWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                           GetModuleHandleW(nullptr), nullptr);
 }
 
 } // namespace glintmark::windows::testing

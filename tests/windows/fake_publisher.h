@@ -5,6 +5,7 @@
 // puts a real picture on the system clipboard. Nothing is registered with
 // the system.
 
+#include "windows/message_window.h"
 #include "windows/object_source.h"
 
 #include <windows.h>
@@ -94,6 +95,5 @@ private:
 
 // Puts a picture of the given kind on the clipboard, owned by `owner`.
 void putPictureOnClipboard(HWND owner, PictureOnCopy picture);
-HWND newMessageWindow();
 
 } // namespace glintmark::windows::testing

@@ -1,27 +1,16 @@
 #include "com_publisher.h"
 
+#include "extract/windows_run_error.h"
 #include "windows/publisher_automation.h"
 
 namespace glintmark::publisher_com {
 
 namespace {
 
-RunError runError(const windows::AutomationError& error)
-{
-    return {error.number, QString::fromStdWString(error.description)};
-}
-
-Status status(const windows::Done& done)
-{
-    if (!done)
-        return runError(done.error());
-    return {};
-}
-
 template <typename T> Result<T> result(const windows::Outcome<T>& outcome)
 {
     if (!outcome)
-        return runError(outcome.error());
+        return runErrorOf(outcome.error());
     return outcome.value();
 }
 
@@ -34,24 +23,24 @@ public:
     {
         const windows::Outcome<std::wstring> value = automation_.name();
         if (!value)
-            return runError(value.error());
+            return runErrorOf(value.error());
         return QString::fromStdWString(value.value());
     }
-    Status open(const QString& path) override { return status(automation_.open(path.toStdWString())); }
+    Status open(const QString& path) override { return statusOf(automation_.open(path.toStdWString())); }
     Result<int> pageCount() override { return result(automation_.pageCount()); }
     Result<int> shapeCount(int page) override { return result(automation_.shapeCount(page)); }
-    Status copyShape(int page, int shape) override { return status(automation_.copyShape(page, shape)); }
+    Status copyShape(int page, int shape) override { return statusOf(automation_.copyShape(page, shape)); }
     Result<int> hasTextFrame(int page, int shape) override { return result(automation_.hasTextFrame(page, shape)); }
-    Status takeTextRange(int page, int shape) override { return status(automation_.takeTextRange(page, shape)); }
+    Status takeTextRange(int page, int shape) override { return statusOf(automation_.takeTextRange(page, shape)); }
     Result<int> inlineShapeCount(int page, int shape) override
     {
         return result(automation_.inlineShapeCount(page, shape));
     }
     Status copyInlineShape(int page, int shape, int inlineShape) override
     {
-        return status(automation_.copyInlineShape(page, shape, inlineShape));
+        return statusOf(automation_.copyInlineShape(page, shape, inlineShape));
     }
-    Status quit() override { return status(automation_.quit()); }
+    Status quit() override { return statusOf(automation_.quit()); }
 
 private:
     windows::PublisherAutomation automation_;
@@ -60,7 +49,7 @@ private:
 Result<std::unique_ptr<PublisherApplication>> application(windows::Outcome<windows::PublisherAutomation> made)
 {
     if (!made)
-        return runError(made.error());
+        return runErrorOf(made.error());
     return std::unique_ptr<PublisherApplication>(std::make_unique<ComApplication>(std::move(made).value()));
 }
 

@@ -1,17 +1,9 @@
 #include "system_clipboard.h"
 
+#include "extract/windows_run_error.h"
 #include "windows/system_clipboard.h"
 
 namespace glintmark::publisher_com {
-
-namespace {
-
-RunError runError(const windows::AutomationError& error)
-{
-    return {error.number, QString::fromStdWString(error.description)};
-}
-
-} // namespace
 
 // The engine tries each open many times itself, so the layer tries once.
 struct SystemClipboard::Native {
@@ -26,12 +18,12 @@ Result<std::optional<ClipboardContent>> SystemClipboard::picture(int /*format: t
 {
     windows::Outcome<std::optional<windows::ClipboardPicture>> taken = native_->clipboard.takePicture();
     if (!taken)
-        return runError(taken.error());
+        return runErrorOf(taken.error());
     if (!taken.value())
         return std::optional<ClipboardContent>();
     windows::Outcome<windows::UniqueBitmap> drawn = windows::drawAsBitmap(*taken.value());
     if (!drawn)
-        return runError(drawn.error());
+        return runErrorOf(drawn.error());
     QImage image = QImage::fromHBITMAP(drawn.value().get());
     if (image.isNull())
         return errors::invalidPropertyValue();
@@ -40,10 +32,7 @@ Result<std::optional<ClipboardContent>> SystemClipboard::picture(int /*format: t
 
 Status SystemClipboard::clear()
 {
-    const windows::Done done = native_->clipboard.clear();
-    if (!done)
-        return runError(done.error());
-    return {};
+    return statusOf(native_->clipboard.clear());
 }
 
 Status SystemClipboard::put(ClipboardContent content)
@@ -53,10 +42,7 @@ Status SystemClipboard::put(ClipboardContent content)
     windows::UniqueBitmap bitmap(content.bitmap.toHBITMAP());
     if (!bitmap)
         return errors::invalidPropertyValue();
-    const windows::Done done = native_->clipboard.putBitmap(std::move(bitmap));
-    if (!done)
-        return runError(done.error());
-    return {};
+    return statusOf(native_->clipboard.putBitmap(std::move(bitmap)));
 }
 
 } // namespace glintmark::publisher_com
