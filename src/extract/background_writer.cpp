@@ -4,6 +4,8 @@ namespace glintmark {
 
 BackgroundWriter::BackgroundWriter(int threads, qint64 budgetBytes) : budget_(budgetBytes)
 {
+    if (GroupCommit::available())
+        commit_.emplace();
     pool_.setMaxThreadCount(std::max(1, threads));
 }
 
@@ -19,10 +21,21 @@ std::shared_future<Status> BackgroundWriter::submit(qint64 bytes, std::function<
         done_.wait(lock, [&] { return held_ == 0 || held_ + bytes <= budget_; });
         held_ += bytes;
     }
-    auto task = std::make_shared<std::packaged_task<Status()>>(std::move(write));
-    std::shared_future<Status> result = task->get_future().share();
-    pool_.start([this, task, bytes] {
-        (*task)();
+    auto promise = std::make_shared<std::promise<Status>>();
+    std::shared_future<Status> result = promise->get_future().share();
+    pool_.start([this, promise, write = std::move(write), bytes] {
+        auto tell = [promise](const Status& status) { promise->set_value(status); };
+        try {
+            if (commit_) {
+                GroupedWrites grouped(*commit_);
+                const Status status = write();
+                grouped.finish(status, tell);
+            } else {
+                tell(write());
+            }
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
         {
             std::lock_guard lock(mutex_);
             held_ -= bytes;

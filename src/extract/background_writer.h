@@ -1,10 +1,12 @@
 #pragma once
 // Encodes and writes pictures on worker threads while the walk goes on to
 // the next shape: a JPEG takes longer to encode than the next picture takes
-// to arrive, and every file waits for the disk before it takes its name.
+// to arrive. Files written here take their names in groups, after one wait
+// for the disk each group (see whole_file.h), where the system allows.
 // What is held waiting stays within a budget of pixels.
 
 #include "platform/run_error.h"
+#include "whole_file.h"
 
 #include <QThreadPool>
 #include <condition_variable>
@@ -22,10 +24,12 @@ public:
     BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
     // Runs `write` on a worker. Waits first while the writes not yet done
-    // hold more than the budget (a single larger one goes alone).
+    // hold more than the budget (a single larger one goes alone). The
+    // future is ready when the file written has its name.
     std::shared_future<Status> submit(qint64 bytes, std::function<Status()> write);
 
 private:
+    std::optional<GroupCommit> commit_; // outlives the workers that hand it files
     QThreadPool pool_;
     std::mutex mutex_;
     std::condition_variable done_;

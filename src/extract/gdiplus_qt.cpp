@@ -1,10 +1,10 @@
 // GDI+'s flat JPEG path, reproduced over Qt's image writers for platforms
 // without GDI+. Files are written whole or not at all.
 #include "gdiplus_flat.h"
+#include "whole_file.h"
 
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QString>
 #include <QUuid>
 #include <atomic>
@@ -76,16 +76,14 @@ Status GdipSaveImageToFile(Bitmap* image, const char16_t* fileName, const Guid* 
             quality = *static_cast<const qint32*>(p.value);
         }
     }
-    QSaveFile file(QString::fromUtf16(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return file.error() == QFileDevice::PermissionsError ? AccessDenied : Win32Error;
-    QImageWriter writer(&file, "jpeg");
-    writer.setQuality(qBound(0, quality, 100)); // the encoder's own scale tops out at 100
-    if (!writer.write(image->image)) {
-        file.cancelWriting();
-        return Win32Error;
-    }
-    return file.commit() ? Ok : Win32Error;
+    const glintmark::Status written = writeWholeFile(QString::fromUtf16(fileName), [&](QIODevice& file) {
+        QImageWriter writer(&file, "jpeg");
+        writer.setQuality(qBound(0, quality, 100)); // the encoder's own scale tops out at 100
+        return writer.write(image->image);
+    });
+    if (!written)
+        return written.error().number == error_number::permissionDenied ? AccessDenied : Win32Error;
+    return Ok;
 }
 
 Status GdipDisposeImage(Bitmap* image)

@@ -1,12 +1,12 @@
 #include "picture_writer.h"
 
 #include "jpeg_through_gdiplus.h"
+#include "whole_file.h"
 #ifdef Q_OS_WIN
 #include "pictures_through_windows.h"
 #endif
 
 #include <QPainter>
-#include <QSaveFile>
 
 namespace glintmark {
 
@@ -52,26 +52,6 @@ Status PictureWriter::savePictureAsJpg(const QImage& picture, const QString& nam
     return saveJpegThroughGdiplus(picture, name, quality);
 }
 
-namespace {
-
-// Writes through a temporary file that takes the name only when whole.
-Status saveWhole(const QString& name, const std::function<bool(QIODevice&)>& write)
-{
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.error() == QFileDevice::PermissionsError ? errors::permissionDenied(name)
-                                                             : errors::pathNotFound(name);
-    if (!write(file)) {
-        file.cancelWriting();
-        return RunError{error_number::pathFileAccess, QStringLiteral("Path/File access error")};
-    }
-    if (!file.commit())
-        return RunError{error_number::pathFileAccess, QStringLiteral("Path/File access error")};
-    return {};
-}
-
-} // namespace
-
 Status PictureWriter::savePictureAsBmp(const QImage& picture, const QString& name)
 {
     if (picture.isNull())
@@ -79,7 +59,7 @@ Status PictureWriter::savePictureAsBmp(const QImage& picture, const QString& nam
 #ifdef Q_OS_WIN
     return saveBmpThroughWindows(picture, name);
 #else
-    return saveWhole(name, [&](QIODevice& file) { return picture.save(&file, "BMP"); });
+    return writeWholeFile(name, [&](QIODevice& file) { return picture.save(&file, "BMP"); });
 #endif
 }
 
@@ -87,14 +67,14 @@ Status PictureWriter::savePictureAsPng(const QImage& picture, const QString& nam
 {
     if (picture.isNull())
         return errors::invalidPropertyValue();
-    return saveWhole(name, [&](QIODevice& file) { return picture.save(&file, "PNG"); });
+    return writeWholeFile(name, [&](QIODevice& file) { return picture.save(&file, "PNG"); });
 }
 
 Status PictureWriter::saveBytes(const QByteArray& bytes, const QString& name)
 {
     if (bytes.isEmpty())
         return errors::invalidPropertyValue();
-    return saveWhole(name, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
+    return writeWholeFile(name, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
 }
 
 Status PictureWriter::encodeAndSave(const ClipboardContent& picture, const QString& name, FileFormat format,

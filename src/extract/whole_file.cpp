@@ -1,0 +1,227 @@
+#include "whole_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <set>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace glintmark {
+
+namespace {
+
+RunError accessError()
+{
+    return RunError{error_number::pathFileAccess, QStringLiteral("Path/File access error")};
+}
+
+Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& write)
+{
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.error() == QFileDevice::PermissionsError ? errors::permissionDenied(name)
+                                                             : errors::pathNotFound(name);
+    if (!write(file)) {
+        file.cancelWriting();
+        return accessError();
+    }
+    if (!file.commit())
+        return accessError();
+    return {};
+}
+
+#ifdef Q_OS_LINUX
+
+void removeQuietly(const QString& path)
+{
+    ::unlink(QFile::encodeName(path).constData());
+}
+
+// Writes the bytes to a new file beside `name`, named as QSaveFile names its
+// own ("name.XXXXXX"), with the permissions a new file or the one it
+// replaces would have. Not synced: the group commit does that.
+Result<StagedFile> stage(const QString& name, const std::function<bool(QIODevice&)>& write)
+{
+    const QByteArray target = QFile::encodeName(name);
+    struct stat existing { };
+    const bool replacing = ::stat(target.constData(), &existing) == 0;
+    if (replacing && S_ISDIR(existing.st_mode))
+        return errors::pathNotFound(name); // as when the file is written on its own
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString temporary;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporary = name + QLatin1Char('.');
+        for (int i = 0; i < 6; ++i)
+            temporary += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+        descriptor = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST)
+            return errno == EACCES || errno == EPERM || errno == EROFS ? errors::permissionDenied(name)
+                                                                       : errors::pathNotFound(name);
+    }
+    if (descriptor < 0)
+        return errors::pathNotFound(name);
+    if (replacing)
+        (void)::fchmod(descriptor, existing.st_mode & 07777);
+    bool whole = false;
+    {
+        QFile file;
+        if (file.open(descriptor, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            whole = write(file) && file.flush();
+    }
+    whole = ::close(descriptor) == 0 && whole;
+    if (!whole) {
+        removeQuietly(temporary);
+        return accessError();
+    }
+    return StagedFile{temporary, name};
+}
+
+// Flushes every file system the group's files lie on: once each.
+bool syncFileSystemsOf(const std::deque<QString>& folders)
+{
+    std::set<dev_t> synced;
+    for (const QString& folder : folders) {
+        const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        struct stat info { };
+        bool ok = ::fstat(descriptor, &info) == 0;
+        if (ok && synced.insert(info.st_dev).second)
+            ok = ::syncfs(descriptor) == 0; // also says when earlier writes failed to reach the disk
+        ::close(descriptor);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+#endif
+
+thread_local GroupedWrites* currentGroup = nullptr;
+
+} // namespace
+
+Status writeWholeFile(const QString& name, const std::function<bool(QIODevice&)>& write)
+{
+#ifdef Q_OS_LINUX
+    if (GroupedWrites* group = GroupedWrites::current(); group && group->canStage()) {
+        auto staged = stage(name, write);
+        if (!staged)
+            return staged.error();
+        group->stage(std::move(staged).value());
+        return {};
+    }
+#endif
+    return writeSynced(name, write);
+}
+
+bool GroupCommit::available()
+{
+#ifdef Q_OS_LINUX
+    return true;
+#else
+    return false;
+#endif
+}
+
+GroupCommit::GroupCommit() : thread_([this] { run(); }) { }
+
+GroupCommit::~GroupCommit()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void GroupCommit::hand(StagedFile file, std::function<void(Status)> done)
+{
+    {
+        std::lock_guard lock(mutex_);
+        waiting_.push_back({std::move(file), std::move(done)});
+    }
+    wake_.notify_one();
+}
+
+void GroupCommit::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+        if (waiting_.empty())
+            return; // stopping, and nothing left
+        std::deque<Waiting> group;
+        group.swap(waiting_);
+        lock.unlock();
+        commitGroup(group);
+        lock.lock();
+    }
+}
+
+void GroupCommit::commitGroup(std::deque<Waiting>& group)
+{
+#ifdef Q_OS_LINUX
+    std::deque<QString> folders;
+    for (const Waiting& w : group) {
+        const QString folder = QFileInfo(w.file.name).absolutePath();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    const bool onDisk = syncFileSystemsOf(folders);
+    for (Waiting& w : group) {
+        Status status;
+        if (!onDisk
+            || ::rename(QFile::encodeName(w.file.temporary).constData(), QFile::encodeName(w.file.name).constData())
+                != 0) {
+            removeQuietly(w.file.temporary);
+            status = accessError();
+        }
+        w.done(status);
+    }
+#else
+    for (Waiting& w : group) {
+        QFile::remove(w.file.temporary);
+        w.done(accessError()); // never staged here: writeWholeFile syncs each file
+    }
+#endif
+}
+
+GroupedWrites::GroupedWrites(GroupCommit& commit) : commit_(commit), outer_(currentGroup)
+{
+    currentGroup = this;
+}
+
+GroupedWrites::~GroupedWrites()
+{
+    currentGroup = outer_;
+    if (staged_)
+        QFile::remove(staged_->temporary);
+}
+
+GroupedWrites* GroupedWrites::current()
+{
+    return currentGroup;
+}
+
+void GroupedWrites::finish(const Status& status, std::function<void(Status)> done)
+{
+    if (!staged_ || !status) {
+        done(status);
+        return;
+    }
+    commit_.hand(std::move(*staged_), std::move(done));
+    staged_.reset();
+}
+
+} // namespace glintmark

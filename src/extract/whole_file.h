@@ -1,0 +1,90 @@
+#pragma once
+// Every picture file is written to a temporary file beside its name and
+// takes the name only when whole, so a crash or a full disk never leaves a
+// part of a picture under a picture's name.
+//
+// On its own a file is synced to disk before it takes its name. On a thread
+// inside a GroupedWrites scope (the workers that write a batch's pictures)
+// the temporary file is only written; the scope then hands it to a
+// GroupCommit, which syncs many files at once and names them together:
+// one wait for the disk per group instead of one per file.
+
+#include "platform/run_error.h"
+
+#include <QIODevice>
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace glintmark {
+
+// `write` puts the file's bytes into the device it is given; false if it
+// could not.
+Status writeWholeFile(const QString& name, const std::function<bool(QIODevice&)>& write);
+
+// A file written whole under a temporary name, waiting for its own.
+struct StagedFile {
+    QString temporary;
+    QString name;
+};
+
+// A thread that gives staged files their names in groups: everything handed
+// over while the previous group was being synced goes to disk with one
+// flush of its file system, then each file is renamed.
+class GroupCommit {
+public:
+    GroupCommit();
+    ~GroupCommit(); // names every file handed over first
+    GroupCommit(const GroupCommit&) = delete;
+    GroupCommit& operator=(const GroupCommit&) = delete;
+
+    // Whether this system can flush a whole file system at once.
+    static bool available();
+
+    // `done` is told, on the commit's thread, when the file has its name or
+    // why it has not (its temporary file is then removed).
+    void hand(StagedFile file, std::function<void(Status)> done);
+
+private:
+    struct Waiting {
+        StagedFile file;
+        std::function<void(Status)> done;
+    };
+    void run();
+    static void commitGroup(std::deque<Waiting>& group);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Waiting> waiting_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// While alive, writeWholeFile on this thread stages its (first) file instead
+// of syncing it; finish() hands it on.
+class GroupedWrites {
+public:
+    explicit GroupedWrites(GroupCommit& commit);
+    ~GroupedWrites(); // a staged file never handed on is removed
+    GroupedWrites(const GroupedWrites&) = delete;
+    GroupedWrites& operator=(const GroupedWrites&) = delete;
+
+    // With the outcome of the work that wrote: a staged file goes to the
+    // commit, which tells `done`; otherwise `done` hears `status` now.
+    void finish(const Status& status, std::function<void(Status)> done);
+
+    static GroupedWrites* current();
+    bool canStage() const { return !staged_.has_value(); }
+    void stage(StagedFile file) { staged_ = std::move(file); }
+
+private:
+    GroupCommit& commit_;
+    std::optional<StagedFile> staged_;
+    GroupedWrites* outer_;
+};
+
+} // namespace glintmark

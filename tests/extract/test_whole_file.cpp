@@ -1,0 +1,112 @@
+// Files written by the workers take their names in groups after one flush
+// of the disk: every file arrives whole under its own name, a failure says
+// so for that file alone, and no temporary file is left behind.
+#include "extract/background_writer.h"
+#include "extract/whole_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace glintmark;
+
+namespace {
+
+Status writeText(const QString& name, const QByteArray& text)
+{
+    return writeWholeFile(name, [&](QIODevice& file) { return file.write(text) == text.size(); });
+}
+
+QByteArray contentOf(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestWholeFile : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void manyFilesFromTheWorkersArriveWhole()
+    {
+        QTemporaryDir dir;
+        std::vector<std::shared_future<Status>> written;
+        {
+            BackgroundWriter background(4, qint64(1) << 20);
+            for (int i = 0; i < 300; ++i)
+                written.push_back(background.submit(1000, [&dir, i] {
+                    return writeText(dir.filePath(QStringLiteral("p-%1.txt").arg(i)), QByteArray::number(i * 7));
+                }));
+        }
+        for (int i = 0; i < 300; ++i) {
+            QVERIFY(written[size_t(i)].get());
+            QCOMPARE(contentOf(dir.filePath(QStringLiteral("p-%1.txt").arg(i))), QByteArray::number(i * 7));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 300); // nothing else left
+    }
+
+    // The same failures, written by a worker (grouped) and on their own.
+    void failuresNameTheFileAndLeaveNothing_data()
+    {
+        QTest::addColumn<bool>("grouped");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("writeFails");
+        QTest::addColumn<int>("errorNumber");
+        for (const bool grouped : {true, false}) {
+            const char* how = grouped ? "grouped, " : "alone, ";
+            QTest::newRow(qPrintable(QString(how) + "missing folder"))
+                << grouped << QStringLiteral("missing/a.txt") << false << error_number::pathNotFound;
+            QTest::newRow(qPrintable(QString(how) + "bytes not written"))
+                << grouped << QStringLiteral("kept.txt") << true << error_number::pathFileAccess;
+            QTest::newRow(qPrintable(QString(how) + "name taken by a folder"))
+                << grouped << QStringLiteral("folder") << false << error_number::pathNotFound;
+        }
+    }
+    void failuresNameTheFileAndLeaveNothing()
+    {
+        QFETCH(bool, grouped);
+        QFETCH(QString, name);
+        QFETCH(bool, writeFails);
+        QFETCH(int, errorNumber);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        QVERIFY(writeText(dir.filePath(QStringLiteral("kept.txt")), "earlier"));
+        const QString target = dir.filePath(name);
+        auto write = [&] {
+            return writeWholeFile(target, [&](QIODevice& file) {
+                file.write("partial");
+                return !writeFails;
+            });
+        };
+        Status status;
+        if (grouped) {
+            BackgroundWriter background(1, 1 << 20);
+            status = background.submit(10, write).get();
+        } else {
+            status = write();
+        }
+        QVERIFY(!status);
+        QCOMPARE(status.error().number, errorNumber);
+        QCOMPARE(contentOf(dir.filePath(QStringLiteral("kept.txt"))), QByteArray("earlier"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({QStringLiteral("folder"), QStringLiteral("kept.txt")}));
+    }
+
+    void replacedFileKeepsItsPermissions()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("p.txt"));
+        QVERIFY(writeText(name, "one"));
+        QVERIFY(QFile::setPermissions(name, QFile::ReadOwner | QFile::WriteOwner));
+        BackgroundWriter background(1, 1 << 20);
+        QVERIFY(background.submit(10, [&] { return writeText(name, "two"); }).get());
+        QCOMPARE(contentOf(name), QByteArray("two"));
+        QCOMPARE(QFile::permissions(name) & 0xF000, QFile::ReadOwner | QFile::WriteOwner); // the owner's bits
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWholeFile)
+#include "test_whole_file.moc"
