@@ -52,8 +52,18 @@ namespace {
 // Past this a file is not a document this program can handle in memory.
 constexpr qint64 maxDocumentBytes = qint64(1) << 30;
 
+// A document's bytes, mapped from the file rather than copied into memory
+// (a large document is then read only where it is looked at); valid while
+// this lives. If another program cuts the file short meanwhile, reading the
+// part gone ends the process: the reader runs in a process of its own per
+// document, so that document fails and the batch goes on.
+struct FileBytes {
+    std::unique_ptr<QFile> file;
+    QByteArray bytes;
+};
+
 // The checks a user can act on, before libmspub sees the file.
-Result<QByteArray> readFile(const QString& path)
+Result<FileBytes> readFile(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -62,17 +72,21 @@ Result<QByteArray> readFile(const QString& path)
         return document_errors::isFolder(path);
     if (const QString kind = nonRegularFileKind(path); !kind.isEmpty())
         return document_errors::notRegularFile(path, kind);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    FileBytes read{std::make_unique<QFile>(path), {}};
+    if (!read.file->open(QIODevice::ReadOnly))
         return errors::permissionDenied(path);
     // A regular file's size is what it holds (pipes and devices are refused above).
-    if (file.size() > maxDocumentBytes)
+    const qint64 size = read.file->size();
+    if (size > maxDocumentBytes)
         return RunError{error_number::outOfMemory,
                         QStringLiteral("\"%1\" is larger than the 1 GB a document may be").arg(path)};
-    QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
+    if (const uchar* mapped = size > 0 ? read.file->map(0, size) : nullptr)
+        read.bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size));
+    else
+        read.bytes = read.file->readAll();
+    if (read.bytes.isEmpty())
         return document_errors::empty(path);
-    return bytes;
+    return read;
 }
 
 // A document whose container is not whole gives what could be read, and says
@@ -114,10 +128,10 @@ Result<DocumentModel> readPublisher1Document(const DocumentBytes& document, cons
 
 Result<DocumentModel> readDocument(const QString& path)
 {
-    auto bytes = readFile(path);
-    if (!bytes)
-        return bytes.error();
-    return readDocumentBytes(bytes.value(), path);
+    auto read = readFile(path);
+    if (!read)
+        return read.error();
+    return readDocumentBytes(read.value().bytes, path);
 }
 
 Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& path)
@@ -148,10 +162,10 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
 
 Result<QList<PictureData>> salvageDocument(const QString& path)
 {
-    auto bytes = readFile(path);
-    if (!bytes)
-        return bytes.error();
-    return salvagePictures(bytes.value());
+    auto read = readFile(path);
+    if (!read)
+        return read.error();
+    return salvagePictures(read.value().bytes);
 }
 
 } // namespace glintmark::reader
