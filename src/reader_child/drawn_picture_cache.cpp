@@ -8,6 +8,23 @@ DrawnPictureCache::Key DrawnPictureCache::keyOf(const PictureData& picture)
             picture.frameInches,       picture.crop,         picture.appearance};
 }
 
+void DrawnPictureCache::expectPlacementsOf(const DocumentModel& document)
+{
+    std::unordered_set<const char*> placed;
+    placedAgain_.emplace();
+    auto count = [&](const PictureData& picture) {
+        if (!picture.bytes.isEmpty() && !placed.insert(picture.bytes.constData()).second)
+            placedAgain_->insert(picture.bytes.constData());
+    };
+    for (const PageModel& page : document.pages)
+        for (const ShapeModel& shape : page.shapes) {
+            if (shape.picture)
+                count(*shape.picture);
+            for (const PictureData& picture : shape.inlinePictures)
+                count(picture);
+        }
+}
+
 std::optional<QImage> DrawnPictureCache::find(const PictureData& picture)
 {
     const Key key = keyOf(picture);
@@ -25,6 +42,8 @@ void DrawnPictureCache::keep(const PictureData& picture, const QImage& drawn)
     const qint64 size = drawn.sizeInBytes();
     if (picture.bytes.isEmpty() || size > budget_ / 4)
         return; // one very large picture would push out everything else
+    if (placedAgain_ && !placedAgain_->contains(picture.bytes.constData()))
+        return;
     kept_.emplace_front(keyOf(picture), drawn);
     byBytes_.emplace(kept_.front().first.bytes, kept_.begin());
     held_ += size;

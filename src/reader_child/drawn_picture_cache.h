@@ -10,12 +10,18 @@
 #include <list>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace glintmark::reader {
 
 class DrawnPictureCache {
 public:
     explicit DrawnPictureCache(qint64 budgetBytes) : budget_(budgetBytes) { }
+
+    // From now on only pictures this document places more than once are
+    // kept: a picture placed once is never asked for again, and keeping it
+    // would only take memory (thousands of them, in some documents).
+    void expectPlacementsOf(const DocumentModel& document);
 
     // The drawing kept for this placement, if any.
     std::optional<QImage> find(const PictureData& picture);
@@ -25,6 +31,7 @@ public:
         kept_.clear();
         byBytes_.clear();
         held_ = 0;
+        placedAgain_.reset();
     }
 
 private:
@@ -53,6 +60,8 @@ private:
     // The drawings of each stored picture, so that finding one does not
     // grow with the number kept (a document may hold thousands).
     std::unordered_multimap<const char*, Kept::iterator> byBytes_;
+    // The stored pictures placed more than once, when the document is known.
+    std::optional<std::unordered_set<const char*>> placedAgain_;
 };
 
 } // namespace glintmark::reader

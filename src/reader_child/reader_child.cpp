@@ -179,6 +179,7 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
             return {errorReply(read.error()), {}};
         document_ = std::move(read).value();
         drawnPictures_.clear();
+        drawnPictures_.expectPlacementsOf(*document_);
         ahead_.clear();
         aheadBytes_ = 0;
         next_ = placeAfter({1, 0, 0}); // the first picture of the document

@@ -74,6 +74,25 @@ private Q_SLOTS:
         QVERIFY(!cache.find(large));
         QVERIFY(cache.find(pictures[4]));
     }
+
+    void onlyPicturesPlacedAgainAreKept_onceTheDocumentIsKnown()
+    {
+        const PictureData once(PictureKind::Png, QByteArray(10, 'a'));
+        const PictureData twice(PictureKind::Png, QByteArray(10, 'b'));
+        DocumentModel document;
+        document.pages.append(PageModel());
+        ShapeModel framed;
+        framed.picture = once;
+        ShapeModel text;
+        text.inlinePictures = {twice, twice}; // the same stored picture, placed again
+        document.pages.last().shapes = {framed, text};
+        DrawnPictureCache cache(1 << 20);
+        cache.expectPlacementsOf(document);
+        cache.keep(once, filled(8, 0));
+        cache.keep(twice, filled(8, 0));
+        QVERIFY(!cache.find(once));
+        QVERIFY(cache.find(twice));
+    }
 };
 
 QTEST_GUILESS_MAIN(DrawnPictureCacheTest)
