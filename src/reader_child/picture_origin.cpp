@@ -1,12 +1,13 @@
 #include "picture_origin.h"
 
+#include "stored_digest.h"
+
 #include "format/salvage.h"
 #include "protocol/reader_protocol.h"
 #include "render/original_file.h"
 #include "render/wmf_player.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QImageReader>
 
 namespace glintmark::reader {
@@ -69,7 +70,7 @@ PictureOrigin pictureOrigin(const PictureData& picture, quint8 details)
             origin.original = file->bytes;
     }
     if (details & open_detail::storedDigest)
-        origin.storedDigest = QCryptographicHash::hash(picture.bytes, QCryptographicHash::Sha256);
+        origin.storedDigest = sha256Of(picture.bytes);
     return origin;
 }
 
