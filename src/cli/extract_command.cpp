@@ -210,24 +210,24 @@ int runExtractCommand(const CommandLine& command)
     if (command.verbose)
         writer.onWritten([](const QString& name) { std::fprintf(stderr, "%s\n", qPrintable(name)); });
     RepeatIndex repeats;
-    if (command.unique)
+    if (command.unique) {
         writer.onRepeatCheck(
             [&](const ClipboardContent& picture, FileFormat f) { return repeats.earlier(picture.origin, f); });
-    // Pictures are encoded and written on every core while the walk goes
-    // on; with --unique each must be written before the next is compared.
-    std::optional<BackgroundWriter> background;
-    if (!command.unique) {
-        background.emplace(QThread::idealThreadCount(), maxBackgroundBytes);
-        writer.writeInBackground(&*background);
+        // Remembered as soon as it is handed on: a repeat that follows at
+        // once points to it, and is told once the first file is whole.
+        writer.onWriting(
+            [&](const ClipboardContent& picture, FileFormat f, const QString& file,
+                const std::shared_future<Status>& written) { repeats.remember(picture.origin, f, file, written); });
     }
+    // Pictures are encoded and written on every core while the walk goes on.
+    BackgroundWriter background(QThread::idealThreadCount(), maxBackgroundBytes);
+    writer.writeInBackground(&background);
     PictureReport report;
     DocumentWalk walk(backend->publisher(), *options, writer, reporter, loop);
     QSet<QByteArray> writtenFromDocument; // stored digests, for --salvage
     walk.onPlacement([&](const PicturePlacement& placement) {
-        if (placement.outcome.kind == WriteOutcome::Kind::Written) {
-            repeats.remember(placement.outcome.origin, format, placement.file);
+        if (placement.outcome.kind == WriteOutcome::Kind::Written)
             writtenFromDocument.insert(placement.outcome.origin.storedDigest);
-        }
         if (!command.manifestFile.isEmpty())
             manifest.add(placement);
         if (!command.reportFile.isEmpty())
@@ -270,8 +270,6 @@ int runExtractCommand(const CommandLine& command)
                 writtenFromDocument};
             const int recovered = salvageDocument(*builtIn, clipboard, writer, walk.record(), target,
                                                   [&](const QString& file, const WriteOutcome& outcome) {
-                                                      if (outcome.kind == WriteOutcome::Kind::Written)
-                                                          repeats.remember(outcome.origin, FileFormat::Original, file);
                                                       if (!command.manifestFile.isEmpty())
                                                           manifest.addSalvaged(document.path, file, outcome);
                                                       if (!command.reportFile.isEmpty())

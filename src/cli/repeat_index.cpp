@@ -12,20 +12,32 @@ QByteArray RepeatIndex::keyOf(const PictureOrigin& origin, FileFormat format)
     return origin.storedDigest + '\n' + origin.look.toUtf8();
 }
 
-std::optional<QString> RepeatIndex::earlier(const PictureOrigin& origin, FileFormat format) const
+bool RepeatIndex::failed(const EarlierFile& file)
+{
+    return file.written.valid() && file.written.wait_for(std::chrono::seconds(0)) == std::future_status::ready
+        && !file.written.get();
+}
+
+std::optional<EarlierFile> RepeatIndex::earlier(const PictureOrigin& origin, FileFormat format) const
 {
     const QByteArray key = keyOf(origin, format);
     if (key.isEmpty())
         return std::nullopt;
     const auto found = files_.constFind(key);
-    return found == files_.constEnd() ? std::nullopt : std::optional<QString>(*found);
+    if (found == files_.constEnd() || failed(*found))
+        return std::nullopt;
+    return *found;
 }
 
-void RepeatIndex::remember(const PictureOrigin& origin, FileFormat format, const QString& file)
+void RepeatIndex::remember(const PictureOrigin& origin, FileFormat format, const QString& file,
+                           const std::shared_future<Status>& written)
 {
     const QByteArray key = keyOf(origin, format);
-    if (!key.isEmpty() && !files_.contains(key))
-        files_.insert(key, file);
+    if (key.isEmpty())
+        return;
+    const auto found = files_.constFind(key);
+    if (found == files_.constEnd() || failed(*found))
+        files_.insert(key, {file, written});
 }
 
 } // namespace glintmark::cli

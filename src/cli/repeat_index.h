@@ -4,6 +4,7 @@
 // stored bytes) give the file written first.
 
 #include "extract/output_options.h"
+#include "extract/picture_writer.h"
 #include "platform/clipboard.h"
 
 #include <QHash>
@@ -14,14 +15,18 @@ namespace glintmark::cli {
 
 class RepeatIndex {
 public:
-    // The file already written for this picture; nothing when it is new, or
-    // when the copy did not tell its stored bytes.
-    std::optional<QString> earlier(const PictureOrigin& origin, FileFormat format) const;
-    void remember(const PictureOrigin& origin, FileFormat format, const QString& file);
+    // The file already written, or being written, for this picture; nothing
+    // when it is new, when the copy did not tell its stored bytes, or when
+    // the earlier file could not be written (this one is written instead).
+    std::optional<EarlierFile> earlier(const PictureOrigin& origin, FileFormat format) const;
+    // `written`, while the file is being written: tells when it is.
+    void remember(const PictureOrigin& origin, FileFormat format, const QString& file,
+                  const std::shared_future<Status>& written = {});
 
 private:
     static QByteArray keyOf(const PictureOrigin& origin, FileFormat format);
-    QHash<QByteArray, QString> files_;
+    static bool failed(const EarlierFile& file);
+    QHash<QByteArray, EarlierFile> files_;
 };
 
 } // namespace glintmark::cli

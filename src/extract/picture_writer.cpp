@@ -100,6 +100,15 @@ WriteOutcome PictureWriter::settle(WriteOutcome outcome, const QString& name)
         return outcome;
     const Status status = outcome.pending.get();
     outcome.pending = {};
+    if (outcome.kind == WriteOutcome::Kind::Repeat) {
+        // The earlier file this one stands for was never written: the
+        // picture is not in the output, and says so.
+        if (!status) {
+            outcome.kind = WriteOutcome::Kind::Failed;
+            outcome.error = status.error();
+        }
+        return outcome;
+    }
     if (status) {
         outcome.kind = WriteOutcome::Kind::Written;
         if (written_)
@@ -196,7 +205,8 @@ WriteOutcome PictureWriter::saveClipboardPicture(const QString& name, FileFormat
             if (repeatOf_)
                 if (auto earlier = repeatOf_(*picture, format)) {
                     outcome.kind = WriteOutcome::Kind::Repeat;
-                    outcome.earlier = *earlier;
+                    outcome.earlier = earlier->file;
+                    outcome.pending = earlier->written;
                     next = Step::Clear;
                     break;
                 }
@@ -207,6 +217,8 @@ WriteOutcome PictureWriter::saveClipboardPicture(const QString& name, FileFormat
                 outcome.pending = background_->submit(bytes, [held = *picture, name, format, quality] {
                     return encodeAndSave(held, name, format, quality);
                 });
+                if (writing_)
+                    writing_(*picture, format, name, outcome.pending);
                 outcome.kind = WriteOutcome::Kind::Written;
                 next = Step::Clear;
                 break;
@@ -221,6 +233,8 @@ WriteOutcome PictureWriter::saveClipboardPicture(const QString& name, FileFormat
                 outcome.kind = WriteOutcome::Kind::Written;
                 if (written_)
                     written_(name);
+                if (writing_)
+                    writing_(*picture, format, name, {});
             } else {
                 outcome.kind = WriteOutcome::Kind::Failed;
                 outcome.error = status.error();

@@ -28,6 +28,14 @@ struct WriteOutcome {
     std::shared_future<Status> pending;
 };
 
+// The file a run has written, or is writing, with the same picture.
+struct EarlierFile {
+    QString file;
+    // While it is being written: tells when it is, or why not. Not valid
+    // when it was written before it was handed on.
+    std::shared_future<Status> written;
+};
+
 class PictureWriter {
 public:
     static constexpr int maxClipboardAttempts = 1000;
@@ -46,18 +54,26 @@ public:
     // Called with every name the writer is asked to write, before it tries.
     void onAttempt(std::function<void(const QString&)> callback) { attempt_ = std::move(callback); }
 
-    // Asked before a picture is written: the file already written with the
-    // same picture drawn the same way, if any, so that it is not written again.
-    void onRepeatCheck(std::function<std::optional<QString>(const ClipboardContent&, FileFormat)> check)
+    // Asked before a picture is written: the file already written (or
+    // being written) with the same picture drawn the same way, if any, so
+    // that it is not written again.
+    void onRepeatCheck(std::function<std::optional<EarlierFile>(const ClipboardContent&, FileFormat)> check)
     {
         repeatOf_ = std::move(check);
     }
+    // Called when a picture is handed on to be written under a name (in the
+    // background, or after it was written here); `written` tells the end.
+    using WritingCallback = std::function<void(const ClipboardContent&, FileFormat, const QString& name,
+                                               const std::shared_future<Status>& written)>;
+    void onWriting(WritingCallback callback) { writing_ = std::move(callback); }
 
     // Pictures are then encoded and written on the background writer's
     // threads; each outcome is known once settled.
     void writeInBackground(BackgroundWriter* background) { background_ = background; }
     // The outcome of a picture written in the background, once its file is
-    // whole under `name` (or could not be written); others as they are.
+    // whole under `name` (or could not be written); a repeat of a picture
+    // still being written, once that is (failed, if it could not be);
+    // others as they are.
     WriteOutcome settle(WriteOutcome outcome, const QString& name);
 
     // `SaveClipboardPicture`: writes the clipboard's picture to name.
@@ -96,7 +112,8 @@ private:
     EventLoop& loop_;
     std::function<void(const QString&)> written_;
     std::function<void(const QString&)> attempt_;
-    std::function<std::optional<QString>(const ClipboardContent&, FileFormat)> repeatOf_;
+    std::function<std::optional<EarlierFile>(const ClipboardContent&, FileFormat)> repeatOf_;
+    WritingCallback writing_;
     BackgroundWriter* background_ = nullptr;
 };
 

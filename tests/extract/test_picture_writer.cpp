@@ -1,3 +1,4 @@
+#include "cli/repeat_index.h"
 #include "extract/picture_writer.h"
 #include "support/fakes.h"
 
@@ -178,6 +179,47 @@ private Q_SLOTS:
         if (::geteuid() != 0)
             QCOMPARE(f.readAll(), before);
         QCOMPARE(QDir(tmp->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.bmp")});
+    }
+
+    // With --unique, a repeat that follows a picture still being written
+    // points to its file once that is whole; when it could not be written,
+    // the repeat fails with it, and the next copy is written afresh.
+    void repeatWaitsForTheEarlierFile_andFailsWithIt()
+    {
+        cli::RepeatIndex repeats;
+        BackgroundWriter background(2, 1 << 20);
+        PictureWriter writer(clipboard, options, clock, loop);
+        writer.writeInBackground(&background);
+        writer.onRepeatCheck([&](const ClipboardContent& p, FileFormat f) { return repeats.earlier(p.origin, f); });
+        writer.onWriting(
+            [&](const ClipboardContent& p, FileFormat f, const QString& file,
+                const std::shared_future<Status>& written) { repeats.remember(p.origin, f, file, written); });
+        ClipboardContent picture = ClipboardContent::ofBitmap(QImage(4, 4, QImage::Format_RGB32));
+        picture.origin.storedDigest = QByteArray(32, 'd');
+        auto save = [&](const QString& name) {
+            clipboard.content = picture;
+            return writer.saveClipboardPicture(path(name), FileFormat::Png);
+        };
+
+        for (const bool folderThere : {true, false}) {
+            const QString folder = folderThere ? QStringLiteral("out/") : QStringLiteral("missing/");
+            if (folderThere)
+                QVERIFY(QDir(tmp->path()).mkdir(QStringLiteral("out")));
+            repeats = cli::RepeatIndex();
+            WriteOutcome first = save(folder + QStringLiteral("a.png"));
+            WriteOutcome again = save(folder + QStringLiteral("b.png"));
+            QCOMPARE(again.kind, WriteOutcome::Kind::Repeat);
+            QCOMPARE(again.earlier, path(folder + QStringLiteral("a.png")));
+            first = writer.settle(std::move(first), path(folder + QStringLiteral("a.png")));
+            again = writer.settle(std::move(again), path(folder + QStringLiteral("b.png")));
+            QCOMPARE(first.kind, folderThere ? WriteOutcome::Kind::Written : WriteOutcome::Kind::Failed);
+            QCOMPARE(again.kind, folderThere ? WriteOutcome::Kind::Repeat : WriteOutcome::Kind::Failed);
+            QCOMPARE(QFile::exists(path(folder + QStringLiteral("b.png"))), false);
+            // A copy met after the first failed is written again, not pointed at it.
+            const WriteOutcome third = save(folder + QStringLiteral("c.png"));
+            QCOMPARE(third.kind, folderThere ? WriteOutcome::Kind::Repeat : WriteOutcome::Kind::Written);
+            (void)writer.settle(third, path(folder + QStringLiteral("c.png")));
+        }
     }
 
     void pauseEndsAfterItsTimeOnAMonotonicClock()
