@@ -28,6 +28,14 @@ public:
     // future is ready when the file written has its name.
     std::shared_future<Status> submit(qint64 bytes, std::function<Status()> write);
 
+    // Somebody is about to wait for a file handed over: it is named now,
+    // not when more have gathered.
+    void hurry()
+    {
+        if (commit_)
+            commit_->hurry();
+    }
+
 private:
     std::optional<GroupCommit> commit_; // outlives the workers that hand it files
     QThreadPool pool_;

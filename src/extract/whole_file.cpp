@@ -148,9 +148,25 @@ GroupCommit::~GroupCommit()
 
 void GroupCommit::hand(StagedFile file, std::function<void(Status)> done)
 {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
+        if (waiting_.empty())
+            oldest_ = std::chrono::steady_clock::now();
         waiting_.push_back({std::move(file), std::move(done)});
+        // The first starts the clock, a full group ends the wait; between
+        // them nobody needs waking.
+        wake = waiting_.size() == 1 || waiting_.size() >= groupSize;
+    }
+    if (wake)
+        wake_.notify_one();
+}
+
+void GroupCommit::hurry()
+{
+    {
+        std::lock_guard lock(mutex_);
+        hurried_ = true;
     }
     wake_.notify_one();
 }
@@ -162,6 +178,9 @@ void GroupCommit::run()
         wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
         if (waiting_.empty())
             return; // stopping, and nothing left
+        wake_.wait_until(lock, oldest_ + longestWait,
+                         [&] { return stopping_ || hurried_ || waiting_.size() >= groupSize; });
+        hurried_ = false;
         std::deque<Waiting> group;
         group.swap(waiting_);
         lock.unlock();

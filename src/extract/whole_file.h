@@ -13,6 +13,7 @@
 
 #include <QIODevice>
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -32,9 +33,10 @@ struct StagedFile {
     QString name;
 };
 
-// A thread that gives staged files their names in groups: everything handed
-// over while the previous group was being synced goes to disk with one
-// flush of its file system, then each file is renamed.
+// A thread that gives staged files their names in groups: files handed over
+// are gathered until enough wait, someone waits for one of them, or the
+// oldest has waited a while; then they go to disk with one flush of their
+// file system, and each file is renamed.
 class GroupCommit {
 public:
     GroupCommit();
@@ -45,9 +47,14 @@ public:
     // Whether this system can flush a whole file system at once.
     static bool available();
 
+    static constexpr size_t groupSize = 64;
+    static constexpr std::chrono::milliseconds longestWait{50};
+
     // `done` is told, on the commit's thread, when the file has its name or
     // why it has not (its temporary file is then removed).
     void hand(StagedFile file, std::function<void(Status)> done);
+    // Somebody waits for a file handed over: what waits is committed now.
+    void hurry();
 
 private:
     struct Waiting {
@@ -60,6 +67,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Waiting> waiting_;
+    std::chrono::steady_clock::time_point oldest_; // when the first of waiting_ came
+    bool hurried_ = false;
     bool stopping_ = false;
     std::thread thread_;
 };

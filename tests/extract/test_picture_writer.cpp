@@ -187,7 +187,7 @@ private Q_SLOTS:
     void repeatWaitsForTheEarlierFile_andFailsWithIt()
     {
         cli::RepeatIndex repeats;
-        BackgroundWriter background(2, 1 << 20);
+        BackgroundWriter background(1, 1 << 20);
         PictureWriter writer(clipboard, options, clock, loop);
         writer.writeInBackground(&background);
         writer.onRepeatCheck([&](const ClipboardContent& p, FileFormat f) { return repeats.earlier(p.origin, f); });
@@ -206,8 +206,16 @@ private Q_SLOTS:
             if (folderThere)
                 QVERIFY(QDir(tmp->path()).mkdir(QStringLiteral("out")));
             repeats = cli::RepeatIndex();
+            // The one worker is held until both copies are handed on, so the
+            // first is still being written when the second is met.
+            std::promise<void> gate;
+            background.submit(0, [held = gate.get_future().share()] {
+                held.wait();
+                return Status();
+            });
             WriteOutcome first = save(folder + QStringLiteral("a.png"));
             WriteOutcome again = save(folder + QStringLiteral("b.png"));
+            gate.set_value();
             QCOMPARE(again.kind, WriteOutcome::Kind::Repeat);
             QCOMPARE(again.earlier, path(folder + QStringLiteral("a.png")));
             first = writer.settle(std::move(first), path(folder + QStringLiteral("a.png")));
