@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 namespace glintmark::reader {
 
@@ -126,12 +127,36 @@ Result<DocumentModel> readPublisher1Document(const DocumentBytes& document, cons
 
 } // namespace
 
+namespace {
+
+// The readers copy what they keep, but a shallow copy of the whole file (a
+// picture that is the file itself) would still point into the mapping, which
+// ends with readFile's result: such bytes get a copy of their own first.
+void ownBytes(PictureData& picture, const QByteArray& file)
+{
+    const std::less<const char*> before;
+    const char* at = picture.bytes.constData();
+    if (!before(at, file.constData()) && before(at, file.constData() + file.size()))
+        picture.bytes = QByteArray(at, picture.bytes.size());
+}
+
+} // namespace
+
 Result<DocumentModel> readDocument(const QString& path)
 {
     auto read = readFile(path);
     if (!read)
         return read.error();
-    return readDocumentBytes(read.value().bytes, path);
+    auto model = readDocumentBytes(read.value().bytes, path);
+    if (model)
+        for (PageModel& page : model.value().pages)
+            for (ShapeModel& shape : page.shapes) {
+                if (shape.picture)
+                    ownBytes(*shape.picture, read.value().bytes);
+                for (PictureData& picture : shape.inlinePictures)
+                    ownBytes(picture, read.value().bytes);
+            }
+    return model;
 }
 
 Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& path)
@@ -165,7 +190,10 @@ Result<QList<PictureData>> salvageDocument(const QString& path)
     auto read = readFile(path);
     if (!read)
         return read.error();
-    return salvagePictures(read.value().bytes);
+    QList<PictureData> pictures = salvagePictures(read.value().bytes);
+    for (PictureData& picture : pictures)
+        ownBytes(picture, read.value().bytes);
+    return pictures;
 }
 
 } // namespace glintmark::reader
