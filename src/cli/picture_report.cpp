@@ -1,10 +1,11 @@
 #include "picture_report.h"
 
+#include "extract/whole_file.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 namespace glintmark::cli {
 
@@ -136,15 +137,8 @@ bool PictureReport::write(const QString& path) const
     if (open)
         html += QStringLiteral("</div>\n");
     html += QStringLiteral("</body></html>\n");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = html.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return bool(writeWholeFile(path, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); }));
 }
 
 } // namespace glintmark::cli
