@@ -3,6 +3,7 @@
 #include "border_art_drawing.h"
 #include "emf_drawing.h"
 #include "picture_appearance.h"
+#include "tiff_decoder.h"
 #include "wmf_player.h"
 
 #include <QBuffer>
@@ -56,6 +57,23 @@ Result<QImage> decodeRaster(const QByteArray& bytes, const ReaderLimits& limits)
         return invalidPicture(reader.errorString());
     if (!withinLimits(image.size(), limits))
         return tooLarge(image.size(), limits);
+    return image;
+}
+
+Result<QImage> decodeTiffPicture(const QByteArray& bytes, const ReaderLimits& limits)
+{
+    TiffDecoding tiff = decodeTiff(bytes, limits.maxSide, limits.maxPixels);
+    switch (tiff.outcome) {
+    case TiffDecoding::Outcome::Decoded: return std::move(tiff.image);
+    case TiffDecoding::Outcome::TooLarge: return tooLarge(tiff.size, limits);
+    case TiffDecoding::Outcome::Damaged:
+        return invalidPicture(QStringLiteral("its TIFF data is damaged (%1)").arg(tiff.why));
+    case TiffDecoding::Outcome::Unsupported: break;
+    }
+    // A variant of our own decoder's beyond: Qt's TIFF plugin, where there is one.
+    auto image = decodeRaster(bytes, limits);
+    if (!image && image.error().number == error_number::invalidPicture)
+        return invalidPicture(QStringLiteral("TIFF with %1 is not supported").arg(tiff.why));
     return image;
 }
 
@@ -158,8 +176,8 @@ Result<QImage> decodeWhole(const PictureData& picture, const ReaderLimits& limit
     case PictureKind::Png:
     case PictureKind::Jpeg:
     case PictureKind::Gif:
-    case PictureKind::Bmp:
-    case PictureKind::Tiff: return decodeRaster(picture.bytes, limits);
+    case PictureKind::Bmp: return decodeRaster(picture.bytes, limits);
+    case PictureKind::Tiff: return decodeTiffPicture(picture.bytes, limits);
     case PictureKind::Dib: return decodeDibChecked(picture.bytes, limits);
     case PictureKind::Wmf: return decodeWmf(picture, limits);
     case PictureKind::Emf: return decodeEmf(picture, limits);
