@@ -49,7 +49,18 @@ void endGuiApplication()
     guiApplication().reset();
 }
 
-ReaderSession::ReaderSession(ReaderLimits limits) : limits_(limits), drawnPictures_(maxKeptDrawingBytes) { }
+ReaderSession::ReaderSession(ReaderLimits limits, QStringList missingFormats)
+    : limits_(limits), missingFormats_(std::move(missingFormats)), drawnPictures_(maxKeptDrawingBytes)
+{
+}
+
+RunError ReaderSession::incompleteReader(const QString& path) const
+{
+    return {error_number::cannotCreateObject,
+            QStringLiteral("\"%1\" could not be read: this copy of the built-in reader cannot decode %2 pictures, as "
+                           "their image plugins are missing beside it (reinstall Glintmark)")
+                .arg(path, missingFormats_.join(QStringLiteral(", ")))};
+}
 
 const ShapeModel* ReaderSession::shapeAt(qint32 page, qint32 shape) const
 {
@@ -174,6 +185,8 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         details_ = 0;
         if (!in.atEnd() && !in.u8(details_))
             return {errorReply(errors::invalidArgument()), {}};
+        if (!missingFormats_.isEmpty())
+            return {errorReply(incompleteReader(path)), {}};
         auto read = readDocument(path);
         if (!read)
             return {errorReply(read.error()), {}};
@@ -221,6 +234,8 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         QString path;
         if (!in.text(path) || !in.u8(details_))
             return {errorReply(errors::invalidArgument()), {}};
+        if (!missingFormats_.isEmpty())
+            return {errorReply(incompleteReader(path)), {}};
         path_ = path;
         auto found = salvageDocument(path);
         if (!found)

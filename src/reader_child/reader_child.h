@@ -5,9 +5,11 @@
 #include "format/document_model.h"
 #include "format/picture_limits.h"
 #include "platform/clipboard.h"
+#include "platform/run_error.h"
 
 #include <QByteArray>
 #include <QImage>
+#include <QStringList>
 #include <deque>
 #include <optional>
 
@@ -21,7 +23,10 @@ struct ChildReply {
 
 class ReaderSession {
 public:
-    explicit ReaderSession(ReaderLimits limits);
+    // missingFormats: raster formats this reader cannot decode (its image
+    // plugins are missing); every document is then refused with the reason
+    // rather than read with pictures lost.
+    explicit ReaderSession(ReaderLimits limits, QStringList missingFormats = {});
     // Answers one request payload with a framed reply; sets quit on Quit.
     ChildReply answer(const QByteArray& request, bool& quit);
     // Draws the picture the program will most likely ask for next (the next
@@ -42,8 +47,11 @@ private:
 
     ChildReply pictureReply(const PictureData& picture);
     const ShapeModel* shapeAt(qint32 page, qint32 shape) const;
+    // Why no document can be read when image plugins are missing.
+    RunError incompleteReader(const QString& path) const;
 
     ReaderLimits limits_;
+    QStringList missingFormats_;
     QString path_;
     quint8 details_ = 0; // what pictures bring besides pixels: protocol::open_detail bits
     std::optional<DocumentModel> document_;

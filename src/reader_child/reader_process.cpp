@@ -1,6 +1,7 @@
 // The reader process: one document's requests on standard input and its
 // answers on standard output, under the child's limits; or, started as the
 // reader server, a fresh copy of itself forked for each document.
+#include "image_formats.h"
 #include "library_messages.h"
 #include "reader_child.h"
 
@@ -211,9 +212,9 @@ void prepareChild(const ReaderLimits& limits)
 }
 
 // One document's requests on standard input, the answers on standard output.
-int serveDocument(const ReaderLimits& limits)
+int serveDocument(const ReaderLimits& limits, const QStringList& missingFormats)
 {
-    ReaderSession session(limits);
+    ReaderSession session(limits, missingFormats);
     for (bool quit = false; !quit;) {
         char lengthBytes[4];
         if (!readExactly(STDIN_FILENO, lengthBytes, 4))
@@ -282,7 +283,7 @@ bool receiveExactly(int fd, char* into, size_t n)
 
 // The reader server: forks a child for each socket the program sends, and
 // tells how each child ended. Ends when the program closes its socket.
-int serveForks(int control, const ReaderLimits& limits)
+int serveForks(int control, const ReaderLimits& limits, const QStringList& missingFormats)
 {
     warmUp();
     // Ready: the program waits for this before it asks for children.
@@ -327,7 +328,7 @@ int serveForks(int control, const ReaderLimits& limits)
                 ::close(socket);
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL); // ends with the server, which ends with the program
                 prepareChild(limits);
-                ::_exit(serveDocument(limits));
+                ::_exit(serveDocument(limits, missingFormats));
             }
             ::close(socket);
             const qint32 id = child;
@@ -372,6 +373,10 @@ int runReaderChild(int argc, char** argv)
     limits.maxSide = int(argumentValue(argc, argv, "--max-side", limits.maxSide));
     limits.maxPixels = argumentValue(argc, argv, "--max-pixels", limits.maxPixels);
     limits.maxVectorSide = int(argumentValue(argc, argv, "--max-vector-side", limits.maxVectorSide));
+    // Before anything is decoded: which picture is drawn first must not
+    // decide whether the image plugins are found.
+    findImagePluginsBesideProgram();
+    const QStringList missingFormats = missingImageFormats();
     // Qt's notes (no runtime folder, a damaged picture's details) mean nothing
     // to someone extracting pictures; what went wrong reaches them as an error.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -386,7 +391,7 @@ int runReaderChild(int argc, char** argv)
     if (::getppid() == 1)
         return 0;
     if (const qint64 control = argumentValue(argc, argv, "--fork-server", -1); control >= 0) {
-        const int code = serveForks(int(control), limits);
+        const int code = serveForks(int(control), limits, missingFormats);
         endGuiApplication();
         return code;
     }
@@ -397,7 +402,7 @@ int runReaderChild(int argc, char** argv)
     _setmode(STDOUT_FILENO, _O_BINARY);
 #endif
     prepareChild(limits);
-    const int code = serveDocument(limits);
+    const int code = serveDocument(limits, missingFormats);
     endGuiApplication();
     return code;
 }
