@@ -18,6 +18,18 @@ struct TextRangeRef {
 
 } // namespace
 
+void DocumentWalk::countLostPicture(const Status& copied)
+{
+    // A copy that fails this way had a picture to give and could not: it is
+    // lost as surely as one that could not be written, and counted with them.
+    if (copied.isOk())
+        return;
+    if (copied.error().number == error_number::invalidPicture)
+        record_.failed(QStringLiteral("the picture's data could not be decoded"));
+    else if (copied.error().number == error_number::outOfMemory)
+        record_.failed(QStringLiteral("the picture is too large to draw"));
+}
+
 void DocumentWalk::writePicture(const QString& documentPath, int counter, Place place, QString& name, ErrorTrap& trap,
                                 int firstLine)
 {
@@ -163,7 +175,9 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
         const int n = shapeCount;
         for (int k = 1; k <= n; ++k) {
             trap.line(120);
-            trap.check(onPage([k](PublisherApplication& a, int p) { return a.copyShape(p, k); }));
+            const Status copied = onPage([k](PublisherApplication& a, int p) { return a.copyShape(p, k); });
+            countLostPicture(copied);
+            trap.check(copied);
             trap.line(122);
             loop_.yield();
             trap.line(124);
@@ -191,9 +205,11 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
                                 }));
                 for (int q = 1; q <= m; ++q) {
                     trap.line(170);
-                    trap.check(onApp([&](PublisherApplication& a) {
+                    const Status copied = onApp([&](PublisherApplication& a) {
                         return a.copyInlineShape(textRange->page, textRange->shape, q);
-                    }));
+                    });
+                    countLostPicture(copied);
+                    trap.check(copied);
                     writePicture(documentPath, counter, {textRange->page, q}, lastName, trap, 172);
                     trap.line(200);
                     ++counter;

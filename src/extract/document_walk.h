@@ -59,6 +59,8 @@ private:
     // Reports the pictures whose writing has ended, in order: all of them
     // (waiting for those being written) or those ready now.
     void settle(bool waitForAll);
+    // Counts a picture whose copy failed because it could not be drawn.
+    void countLostPicture(const Status& copied);
 
     PublisherConnector& connector_;
     const OutputOptions& options_;

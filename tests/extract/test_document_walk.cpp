@@ -30,6 +30,8 @@ struct WalkRun {
     ScriptedPublisher publisher;
     QStringList written;
     QStringList attempted;
+    int picturesNotWritten = 0;
+    QString documentFailures;
 
     explicit WalkRun(ScriptedDocument doc) : publisher(clipboard, std::move(doc)) { }
 
@@ -40,6 +42,8 @@ struct WalkRun {
         writer.onAttempt([this](const QString& name) { attempted.append(name); });
         DocumentWalk walk(publisher, options, writer, reporter, loop);
         walk.extractImagesByFile(path);
+        picturesNotWritten = walk.record().failedInRun();
+        documentFailures = walk.record().documentFailures();
     }
 };
 
@@ -165,6 +169,33 @@ private Q_SLOTS:
         QCOMPARE(r.reporter.lines(), reports);
         for (const ErrorReport& report : r.reporter.reports)
             QCOMPARE(report.location, QStringLiteral("in Fotoquarry2021/08/31.Publisher1.ExtractImagesByFile "));
+    }
+
+    // A picture the backend could not draw is lost: counted with those that
+    // could not be written, so the run never ends as if all were there.
+    void picturesThatCannotBeDrawnAreCountedAsLost_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("damaged data")
+            << error_number::invalidPicture << 2
+            << "2 of 2 pictures could not be written: the picture's data could not be decoded";
+        QTest::newRow("too large") << error_number::outOfMemory << 2
+                                   << "2 of 2 pictures could not be written: the picture is too large to draw";
+        QTest::newRow("clipboard busy: not a lost picture") << error_number::clipboardBusy << 0 << "";
+    }
+    void picturesThatCannotBeDrawnAreCountedAsLost()
+    {
+        QFETCH(int, number);
+        QFETCH(int, lost);
+        QFETCH(QString, reason);
+        WalkRun r({{{picture()}, {picture()}}});
+        r.publisher.failures.failing.insert(QStringLiteral("copy"), RunError{number, QStringLiteral("no")});
+        r.options.chosenFolder = false;
+        r.run(dir.filePath(QStringLiteral("lost.pub")));
+        QCOMPARE(r.picturesNotWritten, lost);
+        QCOMPARE(r.documentFailures, reason);
     }
 
     void failingCopyStillWritesWhatTheClipboardHolds()
