@@ -44,6 +44,7 @@ QList<OptionHelp> optionHelp()
         {QStringLiteral("--json"), {}, QStringLiteral("print a summary as JSON on standard output")},
         {QStringLiteral("--verbose"), {}, QStringLiteral("name every picture written on standard error")},
         {QStringLiteral("--help"), {}, QStringLiteral("show this text")},
+        {QStringLiteral("--version"), {}, QStringLiteral("show the version and the readers built in")},
         {QStringLiteral("--"), {}, QStringLiteral("what follows is a PATH, even when it starts with -")},
     };
 }
@@ -91,6 +92,26 @@ QStringList wrapped(const QString& text, int width)
 }
 
 } // namespace
+
+QString versionText()
+{
+    QString text
+        = QStringLiteral("glintmark-extract " GLINTMARK_VERSION "\nReaders: the built-in reader (Publisher 1.0 "
+                         "to 2010, in a process of its own per document)");
+#ifdef GLINTMARK_HAS_LIBMSPUB
+    text += QStringLiteral(", with libmspub for Publisher 2000 and damaged documents");
+#endif
+#ifdef Q_OS_WIN
+    text += QStringLiteral("; Microsoft Publisher through automation, where it is installed");
+#endif
+    return text + QLatin1Char('\n');
+}
+
+QString usageErrorText(const QString& problem)
+{
+    // One line a user can act on; the whole help is one option away.
+    return QStringLiteral("glintmark-extract: %1\nTry 'glintmark-extract --help'.\n").arg(problem);
+}
 
 QString usageText()
 {
@@ -190,6 +211,7 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
                                                 {QStringLiteral("--files-from"), parseName<&CommandLine::filesFrom>}};
     const QHash<QString, bool CommandLine::*> flags{{QStringLiteral("--help"), &CommandLine::help},
                                                     {QStringLiteral("-h"), &CommandLine::help},
+                                                    {QStringLiteral("--version"), &CommandLine::version},
                                                     {QStringLiteral("--list"), &CommandLine::listOnly},
                                                     {QStringLiteral("--json"), &CommandLine::json},
                                                     {QStringLiteral("--verbose"), &CommandLine::verbose},
@@ -224,7 +246,7 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
         return QStringLiteral("--salvage reads documents with the built-in reader, not with --reader publisher");
     if (out.manifestFile == QLatin1String("-") && out.json)
         return QStringLiteral("--manifest - and --json both want standard output");
-    if (!out.help && out.paths.isEmpty() && out.filesFrom.isEmpty())
+    if (!out.help && !out.version && out.paths.isEmpty() && out.filesFrom.isEmpty())
         return QStringLiteral("no document or folder given");
     return std::nullopt;
 }

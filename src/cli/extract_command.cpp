@@ -154,6 +154,10 @@ int runExtractCommand(const CommandLine& command)
         std::fputs(qPrintable(usageText()), stdout);
         return 0;
     }
+    if (command.version) {
+        std::fputs(qPrintable(versionText()), stdout);
+        return 0;
+    }
     NativeFileAttributes attributes;
     NoYield loop;
     CommandLineReporter reporter;

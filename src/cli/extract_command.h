@@ -16,6 +16,7 @@ struct CommandLine {
     bool json = false;
     bool verbose = false;
     bool help = false;
+    bool version = false;
     bool unique = false;  // a picture already written in the run is not written again
     bool salvage = false; // pictures whose bytes are whole, from documents that cannot be read
     QString manifestFile; // JSON Lines, one line per placement; "-" for standard output
@@ -44,6 +45,10 @@ QStringList closingParagraphs();
 // Parses the arguments (without the program name); an error text on bad usage.
 std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLine& out);
 QString usageText();
+// --version: the program's version and the readers built into this build.
+QString versionText();
+// What a usage error prints before exiting with 2: the reason and where to look.
+QString usageErrorText(const QString& problem);
 
 // Runs the command; returns the exit code (0 all read, 1 any failed, 2 bad usage).
 int runExtractCommand(const CommandLine& command);

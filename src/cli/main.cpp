@@ -14,8 +14,7 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         glintmark::cli::CommandLine command;
         if (const auto problem = glintmark::cli::parseCommandLine(app.arguments().mid(1), command)) {
-            std::fprintf(stderr, "glintmark-extract: %s\n\n%s", qPrintable(*problem),
-                         qPrintable(glintmark::cli::usageText()));
+            std::fputs(qPrintable(glintmark::cli::usageErrorText(*problem)), stderr);
             exitCode = 2;
         } else {
             exitCode = glintmark::cli::runExtractCommand(command);

@@ -68,9 +68,25 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         cli::CommandLine command;
         QVERIFY(cli::parseCommandLine(arguments, command).has_value());
+        const QString problem = *cli::parseCommandLine(arguments, command);
         const Outcome o = extract(arguments);
         QCOMPARE(o.exitCode, 2);
-        QVERIFY(o.err.contains("Usage: glintmark-extract"));
+        // The reason on one line and where to read more, not the whole help.
+        QCOMPARE(QString::fromUtf8(o.err),
+                 QStringLiteral("glintmark-extract: %1\nTry 'glintmark-extract --help'.\n").arg(problem));
+    }
+
+    void versionNamesTheReaders()
+    {
+        const Outcome o = extract({QStringLiteral("--version")});
+        QCOMPARE(o.exitCode, 0);
+        const QStringList lines = QString::fromUtf8(o.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^glintmark-extract \\d+\\.\\d+\\.\\d+$")).match(lines[0]).hasMatch(),
+            qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("Readers: the built-in reader")) && lines[1].contains("libmspub"),
+                 qPrintable(lines[1]));
     }
 
     void helpExitsZero()
