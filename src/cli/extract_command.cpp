@@ -46,18 +46,29 @@ public:
     void beginDocument() { first_.clear(); }
     // Whether the document itself failed (not only pictures that could not be written).
     bool documentFailed() const { return !first_.isEmpty(); }
-    // The document's one line, or empty when nothing went wrong.
-    QString documentLine(const QString& writeFailures) const
+    // The document's one line, or empty when nothing went wrong. The line
+    // starts with the document's path, so the reason does not say it again.
+    QString documentLine(const QString& document, const QString& writeFailures) const
     {
         QStringList parts;
         if (!first_.isEmpty())
-            parts.append(first_);
+            parts.append(withoutPath(first_, document));
         if (!writeFailures.isEmpty())
             parts.append(writeFailures);
         return parts.join(QStringLiteral("; "));
     }
 
 private:
+    static QString withoutPath(QString reason, const QString& document)
+    {
+        const QString quoted = QLatin1Char('"') + document + QLatin1Char('"');
+        if (const QString in = QStringLiteral("In ") + quoted + QStringLiteral(": "); reason.startsWith(in))
+            reason.remove(0, in.size());
+        else if (reason.startsWith(quoted + QLatin1Char(' ')))
+            reason.remove(0, quoted.size() + 1);
+        return reason.replace(quoted, QStringLiteral("the document"));
+    }
+
     QString first_;
 };
 
@@ -267,7 +278,7 @@ int runExtractCommand(const CommandLine& command)
         reporter.beginDocument();
         writtenFromDocument.clear();
         walk.extractImagesByFile(document.path);
-        QString line = reporter.documentLine(walk.record().documentFailures());
+        QString line = reporter.documentLine(document.path, walk.record().documentFailures());
         if (command.salvage && builtIn && reporter.documentFailed()) {
             const SalvageTarget target{
                 document.path, options->chosenFolder ? options->folder : QFileInfo(document.path).absolutePath(),

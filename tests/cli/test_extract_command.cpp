@@ -160,7 +160,11 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(work.filePath("good-14.jpg")));
         QVERIFY(QFile::exists(work.filePath("sub/deeper-14.jpg")));
         QVERIFY(!QFile::exists(work.filePath("bad-1.jpg")));
-        QCOMPARE(o.err.count("bad.pub\" is not a Publisher document"), 1); // one line per damaged document
+        // One line per damaged document, naming it once.
+        const QString badLine = QStringLiteral("glintmark-extract: %1: is not a Publisher document (error 321)\n")
+                                    .arg(work.filePath("bad.pub"));
+        QCOMPARE(o.err.count(badLine.toUtf8()), 1);
+        QCOMPARE(o.err.count("bad.pub"), 1);
         QVERIFY(o.err.contains("missing.pub: no such file or folder"));
         const QJsonObject summary = QJsonDocument::fromJson(o.out).object();
         QCOMPARE(summary.value("failures").toArray().size(), 2);
