@@ -28,6 +28,13 @@ namespace glintmark::cli {
 
 namespace {
 
+// A path as the system writes it: with backslashes on Windows, as users
+// read and paste paths there.
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
 void printError(const QString& text)
 {
     std::fprintf(stderr, "glintmark-extract: %s\n", qPrintable(text));
@@ -87,8 +94,8 @@ void printJson(const Summary& summary, const RunRecord& record, bool unique)
 {
     QJsonArray failures;
     for (const Problem& f : summary.failures)
-        failures.append(
-            QJsonObject{{QStringLiteral("document"), f.path}, {QStringLiteral("reasons"), QJsonArray{f.reason}}});
+        failures.append(QJsonObject{{QStringLiteral("document"), shown(f.path)},
+                                    {QStringLiteral("reasons"), QJsonArray{f.reason}}});
     const QJsonObject json{
         {QStringLiteral("documents"), qint64(summary.documents)},
         {QStringLiteral("pictures_written"), record.filesWritten()},
@@ -115,7 +122,7 @@ std::optional<FixedOutputOptions> outputOptions(const CommandLine& command)
     options.beside = command.outputFolder.isEmpty();
     if (options.chosenFolder) {
         if (!QDir().mkpath(command.outputFolder)) {
-            printError(QStringLiteral("cannot make the output folder %1").arg(command.outputFolder));
+            printError(QStringLiteral("cannot make the output folder %1").arg(shown(command.outputFolder)));
             return std::nullopt;
         }
         options.folder = QFileInfo(command.outputFolder).absoluteFilePath();
@@ -177,7 +184,7 @@ int runExtractCommand(const CommandLine& command)
     if (!command.filesFrom.isEmpty()) {
         const auto listed = readPathList(command.filesFrom, command.nullSeparated);
         if (!listed) {
-            printError(QStringLiteral("cannot read the list of documents %1").arg(command.filesFrom));
+            printError(QStringLiteral("cannot read the list of documents %1").arg(shown(command.filesFrom)));
             return 2;
         }
         paths += *listed;
@@ -185,12 +192,12 @@ int runExtractCommand(const CommandLine& command)
     const DocumentCollection collected = collectDocuments(paths, scanner);
     Summary summary;
     for (const Problem& p : collected.problems) {
-        printError(QStringLiteral("%1: %2").arg(p.path, p.reason));
+        printError(QStringLiteral("%1: %2").arg(shown(p.path), p.reason));
         summary.failures.append(p);
     }
     if (command.listOnly) {
         for (const DocumentToRead& d : collected.documents)
-            std::printf("%s\n", qPrintable(d.path));
+            std::printf("%s\n", qPrintable(shown(d.path)));
         return summary.failures.isEmpty() ? 0 : 1;
     }
     auto options = outputOptions(command);
@@ -199,7 +206,7 @@ int runExtractCommand(const CommandLine& command)
 
     Manifest manifest;
     if (!command.manifestFile.isEmpty() && !manifest.open(command.manifestFile)) {
-        printError(QStringLiteral("cannot write the manifest %1").arg(command.manifestFile));
+        printError(QStringLiteral("cannot write the manifest %1").arg(shown(command.manifestFile)));
         return 2;
     }
 
@@ -212,7 +219,7 @@ int runExtractCommand(const CommandLine& command)
     Clipboard& clipboard = backend->clipboard();
     reader::BuiltInPublisher* builtIn = backend->builtIn(); // none when Publisher reads
     if (builtIn && !builtIn->available()) {
-        printError(QStringLiteral("the built-in reader is missing: %1").arg(reader::defaultReaderProgram()));
+        printError(QStringLiteral("the built-in reader is missing: %1").arg(shown(reader::defaultReaderProgram())));
         return 1;
     }
     MonotonicClock clock;
@@ -223,7 +230,7 @@ int runExtractCommand(const CommandLine& command)
                          format == FileFormat::Original});
     PictureWriter writer(clipboard, *options, clock, loop);
     if (command.verbose)
-        writer.onWritten([](const QString& name) { std::fprintf(stderr, "%s\n", qPrintable(name)); });
+        writer.onWritten([](const QString& name) { std::fprintf(stderr, "%s\n", qPrintable(shown(name))); });
     RepeatIndex repeats;
     if (command.unique) {
         writer.onRepeatCheck(
@@ -266,7 +273,7 @@ int runExtractCommand(const CommandLine& command)
             options->folder = keptFolder(command.outputFolder, document);
             if (options->folder.isEmpty()) {
                 const Problem p{document.path, QStringLiteral("its output folder could not be made")};
-                printError(QStringLiteral("%1: %2").arg(p.path, p.reason));
+                printError(QStringLiteral("%1: %2").arg(shown(p.path), p.reason));
                 summary.failures.append(p);
                 continue;
             }
@@ -296,7 +303,7 @@ int runExtractCommand(const CommandLine& command)
         if (!line.isEmpty()) {
             if (showProgress)
                 std::fprintf(stderr, "\r\033[K");
-            printError(QStringLiteral("%1: %2").arg(document.path, line));
+            printError(QStringLiteral("%1: %2").arg(shown(document.path), line));
             summary.failures.append({document.path, line});
         }
     }
@@ -304,11 +311,11 @@ int runExtractCommand(const CommandLine& command)
         std::fprintf(stderr, "\r\033[K");
     summary.seconds = double(timer.nsecsElapsed()) / 1e9;
     if (!command.reportFile.isEmpty() && !report.write(command.reportFile)) {
-        printError(QStringLiteral("cannot write the report %1").arg(command.reportFile));
+        printError(QStringLiteral("cannot write the report %1").arg(shown(command.reportFile)));
         summary.failures.append({command.reportFile, QStringLiteral("the report could not be written")});
     }
     if (manifest.failed()) {
-        printError(QStringLiteral("the manifest %1 could not be written whole").arg(command.manifestFile));
+        printError(QStringLiteral("the manifest %1 could not be written whole").arg(shown(command.manifestFile)));
         summary.failures.append({command.manifestFile, QStringLiteral("the manifest could not be written whole")});
     }
     if (command.json)

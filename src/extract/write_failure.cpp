@@ -1,5 +1,6 @@
 #include "write_failure.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -21,16 +22,18 @@ QString writeFailureReason(const QString& fileName)
         return QStringLiteral("the file name is longer than the %1 bytes a file system allows").arg(maxNameBytes);
     const QFileInfo folder(file.absolutePath());
     if (!folder.isDir())
-        return QStringLiteral("the folder %1 does not exist").arg(folder.absoluteFilePath());
+        return QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
     const QStorageInfo disk(folder.absoluteFilePath());
     if (disk.isValid() && disk.isReadOnly())
-        return QStringLiteral("the disk holding %1 is read-only").arg(folder.absoluteFilePath());
+        return QStringLiteral("the disk holding %1 is read-only")
+            .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
     if (disk.isValid() && disk.bytesAvailable() < fullDiskBytes)
         return QStringLiteral("the disk is full");
     if (!folder.isWritable())
-        return QStringLiteral("there is no permission to write in %1").arg(folder.absoluteFilePath());
+        return QStringLiteral("there is no permission to write in %1")
+            .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
     if (file.exists() && !file.isWritable())
-        return QStringLiteral("%1 is read-only").arg(file.absoluteFilePath());
+        return QStringLiteral("%1 is read-only").arg(QDir::toNativeSeparators(file.absoluteFilePath()));
     return QStringLiteral("the file could not be written");
 }
 
