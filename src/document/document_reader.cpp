@@ -179,9 +179,13 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
             return withDamageNoted(std::move(*own), detected, document);
         break;
     case Generation::Publisher2000:
+        // Publisher 2000 keeps the older Contents layout of 97 and 98.
+        if (auto own = readPublisher98(document))
+            return withDamageNoted(std::move(*own), detected, document);
+        break;
     case Generation::Damaged: break;
     }
-    // Structures that are not whole, and Publisher 2000, take the careful path.
+    // Structures that are not whole take the careful path.
     return withDamageNoted(readWithLibmspub(bytes, path), detected, document);
 }
 

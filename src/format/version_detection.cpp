@@ -49,6 +49,8 @@ Detection detectVersion(const DocumentBytes& document)
                 QStringLiteral("Publisher 2002 to 2010")};
     if (contents.startsWith(QByteArray(legacyContentsSignature, 4))) {
         const std::optional<int> version = publisher98Version(contents);
+        if (version && *version == 6)
+            return {Generation::Publisher2000, QStringLiteral("Publisher 2000")};
         if (version && *version != 0)
             return {Generation::Publisher2To98, legacyVersionName(*version)};
         if (textStore)

@@ -5,6 +5,7 @@
 #include "format/drawing/drawing_store.h"
 #include "format/legacy_pictures.h"
 #include "format/publisher98/publisher_98.h"
+#include "format/version_detection.h"
 #include "legacy_documents.h"
 #include "render/picture_decoder.h"
 #include "sample_documents.h"
@@ -210,6 +211,34 @@ private Q_SLOTS:
         QCOMPARE(first.at(2).picture->frameInches, QSizeF(3, 1));
         QCOMPARE(model->pages.at(1).shapes.size(), 1);
         QCOMPARE(model->pages.at(1).shapes.at(0).picture->bytes, star);
+    }
+
+    // Publisher 2000 keeps 98's Contents layout: its pictures are read by
+    // the same reader, on every build; its spare pages hold records of their
+    // own, and only shapes make one of them a page.
+    void publisher2000IsReadLikePublisher98()
+    {
+        const QByteArray star = glintmark::pubwriter::starWmf();
+        Classic98 doc(Classic98::Version::Publisher2000);
+        doc.list(1, 0, 0x15, {2, 3, 4, 5, 6, 7});
+        doc.list(2, 1, 0x14, {});
+        doc.list(3, 1, 0x14, {});
+        doc.list(4, 1, 0x14, {10});
+        doc.list(5, 1, 0x14, {});
+        doc.list(20, 5, 0x30, {}); // a spare page's record of its own, listed nowhere
+        doc.frame(10, 4, QSizeF(2, 1), star);
+        const QByteArray file = doc.file();
+        const auto compound = glintmark::reader::CompoundFileReader::open(file);
+        QVERIFY(compound);
+        const auto detected = detectVersion(documentBytes(file, compound));
+        QCOMPARE(detected.generation, Generation::Publisher2000);
+        QCOMPARE(detected.versionName, QStringLiteral("Publisher 2000"));
+        const auto model = readDocumentBytes(file, QStringLiteral("p2000.pub"));
+        QVERIFY2(model, model ? "" : qPrintable(model.error().description));
+        QCOMPARE(model.value().pages.size(), 1);
+        QCOMPARE(model.value().pages.at(0).shapes.size(), 1);
+        QCOMPARE(model.value().pages.at(0).shapes.at(0).picture->bytes, star);
+        QCOMPARE(model.value().pages.at(0).shapes.at(0).picture->frameInches, QSizeF(2, 1));
     }
 
     void anUnreadablePageListIsNotTakenForAnEmptyPage()

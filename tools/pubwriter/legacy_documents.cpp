@@ -23,6 +23,7 @@ QByteArray le32(quint32 v)
 }
 
 constexpr quint8 documentRecordSize98 = 0xd2;
+constexpr quint8 documentRecordSize2000 = 0xde;
 constexpr quint16 documentChunk = 0x15;
 
 } // namespace
@@ -63,6 +64,8 @@ QByteArray Publisher98Document::file() const
     contents += trailer;
     CompoundFile file;
     file.addStream(QStringLiteral("Contents"), contents);
+    if (version_ == Version::Publisher2000)
+        file.addStream(QStringLiteral("Quill/QuillSub/CONTENTS"), QByteArray(0x200, '\0'));
     return file.serialize();
 }
 
@@ -74,7 +77,8 @@ void Publisher98Document::chunk(quint16 id, quint16 parent, quint16 type, quint8
     if (raw) {
         bytes = le16(type) + le16(0) + data;
     } else {
-        const quint8 size = type == documentChunk ? documentRecordSize98 : headerSize;
+        const quint8 documentSize = version_ == Version::Publisher2000 ? documentRecordSize2000 : documentRecordSize98;
+        const quint8 size = type == documentChunk ? documentSize : headerSize;
         bytes = le16(type) + QByteArray(1, char(size)) + QByteArray(1, char(size)) + header;
         bytes += QByteArray(size - bytes.size(), '\0') + data;
     }

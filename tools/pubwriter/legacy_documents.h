@@ -11,10 +11,13 @@
 
 namespace glintmark::pubwriter {
 
-// A Publisher 98 document built chunk by chunk: lists (the document, pages,
-// groups) and picture frames.
+// A Publisher 98 or 2000 document built chunk by chunk: lists (the document,
+// pages, groups) and picture frames. Publisher 2000 keeps the same Contents
+// layout with a larger document record and its text in a store of its own.
 class Publisher98Document {
 public:
+    enum class Version { Publisher98, Publisher2000 };
+    explicit Publisher98Document(Version version = Version::Publisher98) : version_(version) { }
     // A chunk whose data is a list of chunk ids; type 0x15 is the document.
     void list(quint16 id, quint16 parent, quint16 type, const QList<quint16>& ids);
     // A picture frame of the given size in inches, and its picture.
@@ -31,6 +34,7 @@ private:
         QByteArray bytes;
     };
     QList<Entry> chunks_;
+    Version version_;
 };
 
 // A Publisher 1.0 document: pages of shapes, each a picture frame holding a

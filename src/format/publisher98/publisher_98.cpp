@@ -41,7 +41,9 @@ public:
             const qsizetype at = listed - spare;
             if (at < 3)
                 break;
-            if (!c_.hasChildren(pages.at(at)))
+            // Publisher 2000 keeps records of its own under its spare pages:
+            // there only shapes make one a page.
+            if (version_ >= 6 ? !hasShapes(pages.at(at)) : !c_.hasChildren(pages.at(at)))
                 pages.removeAt(at);
         }
         pages = pages.mid(2);
@@ -65,6 +67,13 @@ public:
     }
 
 private:
+    bool hasShapes(quint16 page)
+    {
+        PageModel shapes;
+        addShapesOf(page, shapes);
+        return !shapes.shapes.isEmpty();
+    }
+
     void addShapesOf(quint16 page, PageModel& into)
     {
         const Chunk* chunk = c_.chunk(page);
@@ -227,6 +236,10 @@ private:
     // A rectangular shape's border art, and how wide it is drawn.
     std::optional<BorderArt> borderOf(const Chunk& chunk) const
     {
+        // Publisher 2000's shape records lay their line out differently:
+        // its border art is not read.
+        if (version_ >= 6)
+            return std::nullopt;
         switch (chunk.type) {
         case KindTextInContents:
         case KindTableInContents:
@@ -274,6 +287,8 @@ int versionOf(quint8 recordSize)
     case 0x78: return 3;
     case 0x9e: return 4; // 97
     case 0xd2: return 5; // 98
+    case 0xde:           // 2000, as most write it
+    case 0xe8: return 6; // 2000
     default: return 0;
     }
 }

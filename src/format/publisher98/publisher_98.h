@@ -1,5 +1,5 @@
 #pragma once
-// Reads a Publisher 2.0, 3.0 (95), 97 or 98 document's pages and pictures
+// Reads a Publisher 2.0, 3.0 (95), 97, 98 or 2000 document's pages and pictures
 // from its own structures: the Contents stream's chunk directory gives the
 // page list, each page's shapes and groups; picture frames hold metafiles,
 // embedded objects show their presentation pictures, the paper can carry a
@@ -17,7 +17,8 @@ namespace glintmark::reader {
 // its structures are not whole, so that the caller can fall back to drawing it.
 std::optional<DocumentModel> readPublisher98(const DocumentBytes& document);
 // Which version the Contents stream's document record says: 2 (2.0), 3 (3.0),
-// 4 (97) or 5 (98); 0 for another record; empty when the stream is not whole.
+// 4 (97), 5 (98) or 6 (2000); 0 for another record; empty when the stream is
+// not whole.
 std::optional<int> publisher98Version(const QByteArray& contents);
 
 } // namespace glintmark::reader
