@@ -44,6 +44,7 @@ int runWindow(int argc, char** argv)
     window.move(screen.center() - window.rect().center());
     window.show();
     window.load();
+    window.addPathsGiven(QApplication::arguments().mid(1));
     return app.exec();
 }
 

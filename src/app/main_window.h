@@ -69,6 +69,10 @@ public:
     void chooseOutputFolder();  // PushButton6_Click
     void removeSelectedItem();  // Delete key and double-click
     void addDroppedPaths(const QStringList& paths);
+    // Documents and folders named on the window's command line (what
+    // Explorer's "Extract pictures with Glintmark" and a file manager pass),
+    // taken as a drop of them is; relative paths from the current folder.
+    void addPathsGiven(const QStringList& arguments);
     // Drag-and-drop of files onto the list; true when the event was one.
     bool listDropEvent(QEvent* event);
 

@@ -182,6 +182,15 @@ void MainWindow::addDroppedPaths(const QStringList& paths)
     }
 }
 
+void MainWindow::addPathsGiven(const QStringList& arguments)
+{
+    QStringList paths;
+    for (const QString& argument : arguments)
+        if (!argument.isEmpty())
+            paths.append(QFileInfo(argument).absoluteFilePath());
+    addDroppedPaths(paths);
+}
+
 namespace {
 
 // Only a list of local files (and folders) is taken.

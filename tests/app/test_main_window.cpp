@@ -468,6 +468,33 @@ private Q_SLOTS:
         QVERIFY(!offered(web));
     }
 
+    // What Explorer's verb and a file manager pass on the command line is
+    // taken as a drop of it: folders searched, files listed, relative paths
+    // from the current folder.
+    void pathsGivenOnTheCommandLine()
+    {
+        Harness h;
+        MainWindow& w = h.open();
+        QTemporaryDir tree;
+        QDir root(tree.path());
+        QVERIFY(root.mkpath("F/G"));
+        for (const char* f : {"one.pub", "F/two.pub", "F/G/three.pub", "F/notes.txt"}) {
+            QFile file(root.filePath(QString::fromLatin1(f)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(tree.path()));
+        w.addPathsGiven({QStringLiteral("one.pub"), root.filePath("F"), QString()});
+        QDir::setCurrent(before);
+        // A folder gives what a dropped one gives: every file under it.
+        QStringList got = h.texts();
+        QCOMPARE(got.takeFirst(), root.filePath("one.pub"));
+        got.sort();
+        QCOMPARE(
+            got,
+            (QStringList{root.filePath("F/G/three.pub"), root.filePath("F/notes.txt"), root.filePath("F/two.pub")}));
+    }
+
     void samplesAreRecordedOnceAndLoaded()
     {
         Harness h;
