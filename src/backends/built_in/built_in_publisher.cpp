@@ -50,6 +50,10 @@ Result<std::unique_ptr<ReaderConnection>> BuiltInPublisher::startReader()
 
 void BuiltInPublisher::openAhead(const QStringList& paths)
 {
+    // Readers opened ahead are the pool of ready readers: no other is kept.
+    if (!starter_)
+        starter_ = std::make_unique<ReaderStarter>(program_, limits_, [this] { loop_.yield(); });
+    starter_->keepOneReady(false);
     // Children opened for documents no longer coming are let go.
     for (auto it = ahead_.begin(); it != ahead_.end();)
         it = paths.contains(it->first) ? std::next(it) : ahead_.erase(it);

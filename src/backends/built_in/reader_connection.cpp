@@ -409,8 +409,6 @@ ReaderStarter::ReaderStarter(QString program, ReaderLimits limits, std::function
     serverFailed_ = qEnvironmentVariableIsSet("GLINTMARK_NO_READER_SERVER");
 }
 
-ReaderStarter::~ReaderStarter() = default;
-
 QStringList ReaderStarter::arguments() const
 {
     return {QStringLiteral("--memory-mb"),       QString::number(limits_.memoryBytes >> 20),
@@ -419,10 +417,8 @@ QStringList ReaderStarter::arguments() const
             QStringLiteral("--max-vector-side"), QString::number(limits_.maxVectorSide)};
 }
 
-std::unique_ptr<ReaderConnection> ReaderStarter::start(QString& error)
+std::unique_ptr<QProcess> ReaderStarter::launch() const
 {
-    if (auto forked = startThroughServer())
-        return forked;
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
 #ifdef Q_OS_WIN
@@ -431,11 +427,53 @@ std::unique_ptr<ReaderConnection> ReaderStarter::start(QString& error)
         [](QProcess::CreateProcessArguments* arguments) { arguments->flags |= CREATE_NO_WINDOW; });
 #endif
     process->start(program_, arguments());
+    return process;
+}
+
+std::unique_ptr<ReaderConnection> ReaderStarter::start(QString& error)
+{
+    if (auto forked = startThroughServer())
+        return forked;
+    // Without a reader server (Windows has no fork) every document has a
+    // process of its own: the next one is started as soon as one is handed
+    // out, so that its start (loading its libraries: some 200 ms under Wine)
+    // overlaps the document before it. One that ended meanwhile is not used.
+    std::unique_ptr<QProcess> process = std::move(ready_);
+    if (!process || process->state() == QProcess::NotRunning)
+        process = launch();
     if (!process->waitForStarted(10000)) {
         error = process->errorString();
         return nullptr;
     }
+    if (keepOneReady_)
+        ready_ = launch();
     return std::make_unique<ProcessConnection>(std::move(process));
+}
+
+void ReaderStarter::keepOneReady(bool keep)
+{
+    keepOneReady_ = keep;
+    if (!keep)
+        endReady();
+}
+
+void ReaderStarter::endReady()
+{
+    // A reader started for a document that did not come reads the end of
+    // its input and stops.
+    if (ready_ && ready_->state() != QProcess::NotRunning) {
+        ready_->closeWriteChannel();
+        if (!ready_->waitForFinished(2000)) {
+            ready_->kill();
+            ready_->waitForFinished(2000);
+        }
+    }
+    ready_.reset();
+}
+
+ReaderStarter::~ReaderStarter()
+{
+    endReady();
 }
 
 } // namespace glintmark::reader

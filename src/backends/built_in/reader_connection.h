@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+class QProcess;
 #include <functional>
 #include <memory>
 
@@ -56,18 +58,27 @@ public:
 
     // A new child, or an error text.
     std::unique_ptr<ReaderConnection> start(QString& error);
+    // Whether, without a reader server, the next document's process is
+    // started as soon as one is handed out (the default). A program that
+    // opens documents ahead in readers of their own has its pool already.
+    void keepOneReady(bool keep);
 
     struct Server; // the reader server's side in this program
 
 private:
     QStringList arguments() const;
     std::unique_ptr<ReaderConnection> startThroughServer();
+    // A reader process, started (not yet waited for).
+    std::unique_ptr<QProcess> launch() const;
+    void endReady();
 
     QString program_;
     ReaderLimits limits_;
     std::shared_ptr<Server> server_; // shared with its children's connections
     bool serverFailed_ = false;
     std::function<void()> whileWaiting_;
+    std::unique_ptr<QProcess> ready_; // without a server: the next document's reader, already starting
+    bool keepOneReady_ = true;
 };
 
 } // namespace glintmark::reader
