@@ -3,6 +3,7 @@
 #include "application_title.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -70,6 +71,26 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+bool MainWindow::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Polish
+        || event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        keepRoomForControls();
+    return handled;
+}
+
+void MainWindow::keepRoomForControls()
+{
+    if (!layout())
+        return;
+    const QSize needed = layout()->totalMinimumSize().expandedTo(QSize(clientWidth, clientHeight));
+    if (minimumSize() != needed)
+        setMinimumSize(needed);
+    if (width() < needed.width() || height() < needed.height())
+        resize(size().expandedTo(needed));
+}
 
 void MainWindow::buildControls()
 {

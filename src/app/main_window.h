@@ -79,8 +79,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // Keeps the window at least as large as its controls need, so that none
+    // covers another: the skin and the system's fonts can make them larger
+    // than the window's normal size.
+    void keepRoomForControls();
+
     // OutputOptions: the controls are the options.
     bool jpgSelected() const override;
     bool bmpSelected() const override;

@@ -495,6 +495,35 @@ private Q_SLOTS:
             (QStringList{root.filePath("F/G/three.pub"), root.filePath("F/notes.txt"), root.filePath("F/two.pub")}));
     }
 
+    // No control covers another, at the window's normal size and at its
+    // smallest, whatever the skin and fonts make of them.
+    void controlsNeverOverlap()
+    {
+        Harness h;
+        MainWindow& w = h.open();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QStringList names{"ListView1", "PushButton1", "PushButton4", "PushButton3",  "PushButton5",
+                                "Frame3",    "Frame1",      "Frame5",      "ProgressBar1", "PushButton2"};
+        for (const QSize size : {w.size(), w.minimumSize()}) {
+            w.resize(size);
+            QApplication::processEvents();
+            QList<QRect> placed;
+            for (const QString& name : names) {
+                const auto* control = w.findChild<QWidget*>(name);
+                QVERIFY2(control, qPrintable(name));
+                placed.append(control->geometry());
+            }
+            for (qsizetype i = 0; i < placed.size(); ++i) {
+                QVERIFY2(w.rect().contains(placed[i]),
+                         qPrintable(names[i] + QStringLiteral(" lies outside the window")));
+                for (qsizetype j = i + 1; j < placed.size(); ++j)
+                    QVERIFY2(!placed[i].intersects(placed[j]),
+                             qPrintable(QStringLiteral("%1 covers %2").arg(names[j], names[i])));
+            }
+        }
+    }
+
     void samplesAreRecordedOnceAndLoaded()
     {
         Harness h;
