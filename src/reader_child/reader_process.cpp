@@ -291,15 +291,30 @@ int serveForks(int control, const ReaderLimits& limits, const QStringList& missi
         return 0;
     std::map<pid_t, int> ended;
     std::set<pid_t> forgotten; // children whose ending nobody will ask for
-    auto reap = [&ended, &forgotten](pid_t which, int options) {
+    std::set<pid_t> living;
+    auto reap = [&ended, &forgotten, &living](pid_t which, int options) {
         int status = 0;
         for (pid_t pid; (pid = ::waitpid(which, &status, options)) > 0;) {
+            living.erase(pid);
             if (!forgotten.erase(pid))
                 ended[pid] = status;
             if (which > 0)
                 break;
         }
     };
+    // When the program goes, its children go with the server, all of them
+    // ended before the server is: nothing of the program stays running
+    // (holding its standard error, which a shell's $(...) waits on).
+    struct EndChildren {
+        std::set<pid_t>& living;
+        ~EndChildren()
+        {
+            for (const pid_t pid : living)
+                ::kill(pid, SIGKILL);
+            for (const pid_t pid : living)
+                ::waitpid(pid, nullptr, 0);
+        }
+    } endChildren{living};
     for (;;) {
         reap(-1, WNOHANG);
         char op = 0;
@@ -331,6 +346,8 @@ int serveForks(int control, const ReaderLimits& limits, const QStringList& missi
                 ::_exit(serveDocument(limits, missingFormats));
             }
             ::close(socket);
+            if (child > 0)
+                living.insert(child);
             const qint32 id = child;
             if (::send(control, &id, sizeof(id), MSG_NOSIGNAL) != sizeof(id))
                 return 0;

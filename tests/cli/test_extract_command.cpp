@@ -89,6 +89,27 @@ private Q_SLOTS:
                  qPrintable(lines[1]));
     }
 
+    // When glintmark-extract ends, none of its readers is left running
+    // (they would hold its standard error open, and $(...) would wait).
+    void nothingIsLeftRunning()
+    {
+        if (testing::corpusFolder().isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        // A reader of this test's own, so that other tests' readers do not count.
+        QTemporaryDir own;
+        const QString reader = own.filePath(QStringLiteral("glintmark-reader"));
+        QVERIFY(QFile::copy(testing::readerProgram(), reader));
+        QTemporaryDir out;
+        const Outcome o = extract({"-j", "2", "--out", out.path(), corpus("libmspub-test/8.5")},
+                                  {QStringLiteral("GLINTMARK_READER=") + reader});
+        QCOMPARE(o.exitCode, 0);
+        QStringList running;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
+            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == reader)
+                running.append(pid);
+        QVERIFY2(running.isEmpty(), qPrintable(QStringLiteral("readers still running: ") + running.join(' ')));
+    }
+
     void helpExitsZero()
     {
         const Outcome o = extract({QStringLiteral("--help")});
