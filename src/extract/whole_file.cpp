@@ -23,6 +23,7 @@ RunError accessError()
     return RunError{error_number::pathFileAccess, QStringLiteral("Path/File access error")};
 }
 
+#ifndef Q_OS_LINUX
 Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& write)
 {
     QSaveFile file(name);
@@ -37,6 +38,7 @@ Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& w
         return accessError();
     return {};
 }
+#endif
 
 #ifdef Q_OS_LINUX
 
@@ -45,23 +47,32 @@ void removeQuietly(const QString& path)
     ::unlink(QFile::encodeName(path).constData());
 }
 
-// Writes the bytes to a new file beside `name`, named as QSaveFile names its
-// own ("name.XXXXXX"), with the permissions a new file or the one it
-// replaces would have. Not synced: the group commit does that.
-Result<StagedFile> stage(const QString& name, const std::function<bool(QIODevice&)>& write)
+// A temporary file's name beside `name`: short and of a fixed length, so
+// that any name the file system allows can be written (a name of 250 bytes
+// and a suffix would not fit), hidden, and of this program's own making.
+QString temporaryBeside(const QString& name)
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString temporary = QFileInfo(name).path() + QStringLiteral("/.glintmark-");
+    for (int i = 0; i < 10; ++i)
+        temporary += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return temporary + QStringLiteral(".part");
+}
+
+// Writes the bytes to a new temporary file beside `name`, with the
+// permissions a new file or the one it replaces would have; synced to disk
+// when asked (otherwise the group commit does that).
+Result<StagedFile> stage(const QString& name, const std::function<bool(QIODevice&)>& write, bool sync = false)
 {
     const QByteArray target = QFile::encodeName(name);
     struct stat existing { };
     const bool replacing = ::stat(target.constData(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode))
         return errors::pathNotFound(name); // as when the file is written on its own
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QString temporary;
     int descriptor = -1;
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-        temporary = name + QLatin1Char('.');
-        for (int i = 0; i < 6; ++i)
-            temporary += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+        temporary = temporaryBeside(name);
         descriptor = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && errno != EEXIST)
             return errno == EACCES || errno == EPERM || errno == EROFS ? errors::permissionDenied(name)
@@ -77,12 +88,27 @@ Result<StagedFile> stage(const QString& name, const std::function<bool(QIODevice
         if (file.open(descriptor, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
             whole = write(file) && file.flush();
     }
+    whole = whole && (!sync || ::fdatasync(descriptor) == 0);
     whole = ::close(descriptor) == 0 && whole;
     if (!whole) {
         removeQuietly(temporary);
         return accessError();
     }
     return StagedFile{temporary, name};
+}
+
+// On its own: written whole and synced under a temporary name, then named.
+Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& write)
+{
+    auto staged = stage(name, write, true);
+    if (!staged)
+        return staged.error();
+    if (::rename(QFile::encodeName(staged.value().temporary).constData(), QFile::encodeName(name).constData()) != 0) {
+        removeQuietly(staged.value().temporary);
+        return errno == EACCES || errno == EPERM || errno == EROFS ? errors::permissionDenied(name)
+                                                                   : errors::pathNotFound(name);
+    }
+    return {};
 }
 
 // Flushes every file system the group's files lie on: once each.

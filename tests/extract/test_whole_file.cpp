@@ -95,6 +95,40 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("folder"), QStringLiteral("kept.txt")}));
     }
 
+    // Any name the file system allows can be written, up to its 255 bytes:
+    // the temporary name beside it is short whatever the name's length.
+    void longestNamesAreWritten_data()
+    {
+        QTest::addColumn<bool>("grouped");
+        QTest::addColumn<int>("bytes");
+        for (const bool grouped : {true, false})
+            for (const int bytes : {200, 249, 255})
+                QTest::addRow("%s, %d bytes", grouped ? "grouped" : "alone", bytes) << grouped << bytes;
+    }
+    void longestNamesAreWritten()
+    {
+        QFETCH(bool, grouped);
+        QFETCH(int, bytes);
+        QTemporaryDir dir;
+        // Two-byte letters, as a name in another script has them.
+        const int letters = bytes - 4; // before ".jpg"
+        const QString name
+            = QString(letters % 2, QLatin1Char('a')) + QString(letters / 2, QChar(0x00E9)) + QStringLiteral(".jpg");
+        QCOMPARE(QFile::encodeName(name).size(), qsizetype(bytes));
+        const QString target = dir.filePath(name);
+        auto write = [&] { return writeText(target, "whole"); };
+        Status status;
+        if (grouped) {
+            BackgroundWriter background(1, 1 << 20);
+            status = background.submit(10, write).get();
+        } else {
+            status = write();
+        }
+        QVERIFY2(status, status ? "" : qPrintable(status.error().description));
+        QCOMPARE(contentOf(target), QByteArray("whole"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
     void replacedFileKeepsItsPermissions()
     {
         QTemporaryDir dir;
