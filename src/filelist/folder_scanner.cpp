@@ -1,5 +1,4 @@
 #include "folder_scanner.h"
-
 #include "platform/run_error.h"
 
 #include <QDir>
@@ -8,6 +7,7 @@
 #include <QSet>
 
 #ifndef Q_OS_WIN
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -94,6 +94,53 @@ bool FolderScanner::passesAttributeTest(const QString& folder)
     return value.value() != 22 && value.value() != 1046;
 }
 
+namespace {
+
+// Whether `a` comes before `b` as a person reads a folder: runs of digits
+// by their value (page2 before page10), letters without regard to case; the
+// same on every system, whatever its locale.
+bool readsBefore(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a.at(ei).isDigit())
+                ++ei;
+            while (ej < b.size() && b.at(ej).isDigit())
+                ++ej;
+            // Leading zeros aside, a longer run is a larger number.
+            QStringView x = QStringView(a).mid(i, ei - i), y = QStringView(b).mid(j, ej - j);
+            while (x.size() > 1 && x.front() == QLatin1Char('0'))
+                x = x.mid(1);
+            while (y.size() > 1 && y.front() == QLatin1Char('0'))
+                y = y.mid(1);
+            if (x.size() != y.size())
+                return x.size() < y.size();
+            if (const int order = x.compare(y); order != 0)
+                return order < 0;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar x = a.at(i).toCaseFolded(), y = b.at(j).toCaseFolded();
+        if (x != y)
+            return x < y;
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j;
+    return a < b; // equal but for case or zeros: still one order
+}
+
+void sortAsPeopleRead(QStringList& names)
+{
+    std::sort(names.begin(), names.end(), readsBefore);
+}
+
+} // namespace
+
 QStringList FolderScanner::listFiles(const QString& folder, const QString& pattern)
 {
     QString d = folder;
@@ -124,6 +171,7 @@ QStringList FolderScanner::listFiles(const QString& folder, const QString& patte
     }
     ::closedir(dir);
 #endif
+    sortAsPeopleRead(names);
     return names;
 }
 
@@ -134,8 +182,8 @@ struct SubfolderListing {
     std::optional<RunError> failure;
 };
 
-// The immediate subfolders of a folder, in the order the file system lists
-// them; links to folders count as folders.
+// The immediate subfolders of a folder, sorted as a person reads them;
+// links to folders count as folders.
 SubfolderListing listSubfolders(const QString& folder)
 {
     SubfolderListing listing;
@@ -164,6 +212,7 @@ SubfolderListing listSubfolders(const QString& folder)
     }
     ::closedir(dir);
 #endif
+    sortAsPeopleRead(listing.names);
     return listing;
 }
 

@@ -113,6 +113,25 @@ private Q_SLOTS:
         QVERIFY(scanner.listFiles(tmp.path() + QStringLiteral("/folder.pub"), QStringLiteral("*.*")).isEmpty());
     }
 
+    // Files and subfolders come as a person reads the folder: numbers by
+    // their value, letters without regard to case.
+    void namesInReadingOrder()
+    {
+        QTemporaryDir tmp;
+        QDir root(tmp.path());
+        for (const char* name : {"144-b.pub", "060-a.pub", "099-c.pub", "page10.pub", "Page2.pub", "page1.pub"})
+            touch(root.filePath(QLatin1String(name)));
+        for (const char* name : {"vol 10", "vol 9", "Vol 1"})
+            QVERIFY(root.mkpath(QLatin1String(name)));
+        FolderScanner scanner(attributes, loop, reporter);
+        QCOMPARE(scanner.listFiles(tmp.path(), QStringLiteral("*.pub")),
+                 (QStringList{"060-a.pub", "099-c.pub", "144-b.pub", "page1.pub", "Page2.pub", "page10.pub"}));
+        QStringList folders{root.path() + QLatin1Char('/')};
+        scanner.addSubfolders(folders, false);
+        QCOMPARE(relative(folders.mid(1), root.path() + QLatin1Char('/')),
+                 (QStringList{"Vol 1/", "vol 9/", "vol 10/"}));
+    }
+
     void wildcards_data()
     {
         QTest::addColumn<QString>("name");
