@@ -5,6 +5,7 @@
 #include "extract/document_walk.h"
 #include "extract/picture_writer.h"
 #include "filelist/folder_scanner.h"
+#include "interruption.h"
 #include "manifest.h"
 #include "path_list.h"
 #include "picture_report.h"
@@ -264,7 +265,9 @@ int runExtractCommand(const CommandLine& command)
     QElapsedTimer timer;
     timer.start();
     summary.documents = collected.documents.size();
-    for (qsizetype i = 0; i < collected.documents.size(); ++i) {
+    watchForInterruption();
+    qsizetype documentsRead = 0;
+    for (qsizetype i = 0; i < collected.documents.size() && !interruptingSignal(); ++i, documentsRead = i) {
         const DocumentToRead& document = collected.documents.at(i);
         if (showProgress)
             std::fprintf(stderr, "\r[%lld/%lld] %s\033[K", qlonglong(i + 1), qlonglong(collected.documents.size()),
@@ -309,6 +312,15 @@ int runExtractCommand(const CommandLine& command)
     }
     if (showProgress)
         std::fprintf(stderr, "\r\033[K");
+    // Every picture of the documents read is named by now; the rest is not begun.
+    const int interrupted = interruptingSignal();
+    if (interrupted) {
+        summary.documents = documentsRead;
+        printError(QStringLiteral("interrupted after %1 of %2 documents; %3 pictures written")
+                       .arg(documentsRead)
+                       .arg(collected.documents.size())
+                       .arg(walk.record().filesWritten()));
+    }
     summary.seconds = double(timer.nsecsElapsed()) / 1e9;
     if (!command.reportFile.isEmpty() && !report.write(command.reportFile)) {
         printError(QStringLiteral("cannot write the report %1").arg(shown(command.reportFile)));
@@ -320,6 +332,8 @@ int runExtractCommand(const CommandLine& command)
     }
     if (command.json)
         printJson(summary, walk.record(), command.unique);
+    if (interrupted)
+        return 128 + interrupted; // as a shell reports a program a signal ended
     return summary.failures.isEmpty() ? 0 : 1;
 }
 

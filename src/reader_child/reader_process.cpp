@@ -403,7 +403,11 @@ int runReaderChild(int argc, char** argv)
         }
     });
 #ifdef Q_OS_LINUX
-    // The reader ends with the program, however the program ends.
+    // The reader ends with the program, however the program ends; Ctrl+C and
+    // a closed terminal, which reach the whole process group, are the
+    // program's to act on (it finishes the document the reader is reading).
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == 1)
         return 0;

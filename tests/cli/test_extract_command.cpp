@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace glintmark;
@@ -108,6 +110,48 @@ private Q_SLOTS:
             if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == reader)
                 running.append(pid);
         QVERIFY2(running.isEmpty(), qPrintable(QStringLiteral("readers still running: ") + running.join(' ')));
+    }
+
+    // A stopped run finishes the document it is on and stops: every file it
+    // wrote is whole under its name, nothing else is left in the folder,
+    // and its last line says how far it got.
+    void interruptedRunsLeaveNothingBehind_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void interruptedRunsLeaveNothingBehind()
+    {
+        if (testing::corpusFolder().isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        QFETCH(int, signal);
+        QTemporaryDir documents, out;
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(QFile::copy(corpus("libmspub-test/8.5/pub98.t2.pub"),
+                                documents.filePath(QStringLiteral("copy-%1.pub").arg(i, 2, 10, QLatin1Char('0')))));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("GLINTMARK_READER"), testing::readerProgram());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"),
+                {"--format", "bmp", "--out", out.path(), documents.path()});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(out.path()).entryList(QDir::Files).size() > 20, 20000);
+        ::kill(pid_t(p.processId()), signal);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 128 + signal);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QRegularExpression(
+                     QStringLiteral("interrupted after \\d+ of 40 documents; \\d+ pictures written\n$"))),
+                 qPrintable(err));
+        const QStringList left = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(left.size() < 40 * 74);
+        for (const QString& name : left) {
+            QVERIFY2(name.endsWith(QLatin1String(".bmp")), qPrintable(name));
+            QVERIFY2(!QImage(out.filePath(name)).isNull(), qPrintable(name + QStringLiteral(" is not whole")));
+        }
     }
 
     void helpExitsZero()

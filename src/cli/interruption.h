@@ -1,0 +1,14 @@
+#pragma once
+// Ctrl+C, a kill and a closed terminal (SIGINT, SIGTERM, SIGHUP) ask a run
+// to stop after the document it is on: the pictures written so far keep
+// their names, nothing is left half-written, and the run says how far it
+// got. The same signal again ends the program at once.
+
+namespace glintmark::cli {
+
+// From now on, the signals above are noted instead of ending the program.
+void watchForInterruption();
+// The signal that asked the run to stop, or 0.
+int interruptingSignal();
+
+} // namespace glintmark::cli
