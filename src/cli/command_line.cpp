@@ -43,6 +43,9 @@ QList<OptionHelp> optionHelp()
         {QStringLiteral("--list"), {}, QStringLiteral("print the documents that would be read, and stop")},
         {QStringLiteral("--json"), {}, QStringLiteral("print a summary as JSON on standard output")},
         {QStringLiteral("--verbose"), {}, QStringLiteral("name every picture written on standard error")},
+        {QStringLiteral("--quiet"),
+         {},
+         QStringLiteral("print nothing but errors (no progress line and no closing summary on a terminal)")},
         {QStringLiteral("--help"), {}, QStringLiteral("show this text")},
         {QStringLiteral("--version"), {}, QStringLiteral("show the version and the readers built in")},
         {QStringLiteral("--"), {}, QStringLiteral("what follows is a PATH, even when it starts with -")},
@@ -216,6 +219,8 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
                                                     {QStringLiteral("--json"), &CommandLine::json},
                                                     {QStringLiteral("--verbose"), &CommandLine::verbose},
                                                     {QStringLiteral("-v"), &CommandLine::verbose},
+                                                    {QStringLiteral("--quiet"), &CommandLine::quiet},
+                                                    {QStringLiteral("-q"), &CommandLine::quiet},
                                                     {QStringLiteral("--keep-folders"), &CommandLine::keepFolders},
                                                     {QStringLiteral("--unique"), &CommandLine::unique},
                                                     {QStringLiteral("--salvage"), &CommandLine::salvage},
@@ -238,6 +243,8 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
             return QStringLiteral("unknown option %1 (a PATH that starts with - goes after --)").arg(a);
         }
     }
+    if (out.quiet && out.verbose)
+        return QStringLiteral("--quiet and --verbose ask for opposite things");
     if (out.keepFolders && out.outputFolder.isEmpty())
         return QStringLiteral("--keep-folders goes with --out");
     if (out.nullSeparated && out.filesFrom.isEmpty())

@@ -108,6 +108,23 @@ void printJson(const Summary& summary, const RunRecord& record, bool unique)
     std::printf("%s\n", QJsonDocument(json).toJson(QJsonDocument::Indented).constData());
 }
 
+QString counted(qsizetype n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+// "59 documents read, 210 pictures written, 2 documents failed (1.8 s)".
+QString closingSummary(const Summary& summary, int picturesWritten)
+{
+    QSet<QString> failed;
+    for (const Problem& p : summary.failures)
+        failed.insert(p.path);
+    return QStringLiteral("%1 read, %2 written, %3 failed (%4 s)")
+        .arg(counted(summary.documents, "document", "documents"), counted(picturesWritten, "picture", "pictures"),
+             counted(failed.size(), "document", "documents"))
+        .arg(summary.seconds, 0, 'f', 1);
+}
+
 // The options the walk reads: the format, and where each document's pictures go.
 std::optional<FixedOutputOptions> outputOptions(const CommandLine& command)
 {
@@ -261,7 +278,7 @@ int runExtractCommand(const CommandLine& command)
     // Each document read ahead holds a reader child and up to 128 MB of
     // pictures drawn ahead: by default no more than four at once.
     const int jobs = command.jobs > 0 ? command.jobs : std::clamp(QThread::idealThreadCount(), 1, maxDefaultJobs);
-    const bool showProgress = ::isatty(STDERR_FILENO) && !command.verbose;
+    const bool showProgress = ::isatty(STDERR_FILENO) && !command.verbose && !command.quiet;
     QElapsedTimer timer;
     timer.start();
     summary.documents = collected.documents.size();
@@ -330,6 +347,8 @@ int runExtractCommand(const CommandLine& command)
         printError(QStringLiteral("the manifest %1 could not be written whole").arg(shown(command.manifestFile)));
         summary.failures.append({command.manifestFile, QStringLiteral("the manifest could not be written whole")});
     }
+    if (showProgress) // the progress line ends in one line of what the run did
+        std::fprintf(stderr, "%s\n", qPrintable(closingSummary(summary, walk.record().filesWritten())));
     if (command.json)
         printJson(summary, walk.record(), command.unique);
     if (interrupted)

@@ -15,6 +15,7 @@ struct CommandLine {
     bool listOnly = false;
     bool json = false;
     bool verbose = false;
+    bool quiet = false; // nothing but errors
     bool help = false;
     bool version = false;
     bool unique = false;  // a picture already written in the run is not written again

@@ -64,6 +64,7 @@ private Q_SLOTS:
         QTest::newRow("out without folder") << QStringList{"x.pub", "--out"};
         QTest::newRow("unknown reader") << QStringList{"--reader", "word", "x.pub"};
         QTest::newRow("salvage through Publisher") << QStringList{"--salvage", "--reader", "publisher", "x.pub"};
+        QTest::newRow("quiet and verbose") << QStringList{"--quiet", "--verbose", "x.pub"};
     }
     void badUsage()
     {
@@ -152,6 +153,40 @@ private Q_SLOTS:
             QVERIFY2(name.endsWith(QLatin1String(".bmp")), qPrintable(name));
             QVERIFY2(!QImage(out.filePath(name)).isNull(), qPrintable(name + QStringLiteral(" is not whole")));
         }
+    }
+
+    // On a terminal the progress line ends in one line of what the run did;
+    // --quiet leaves nothing but errors.
+    void terminalSummaryAndQuiet()
+    {
+        if (testing::corpusFolder().isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        QTemporaryDir out;
+        auto onTerminal = [&](const QString& options) {
+            // script(1) gives the program a terminal of its own.
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("GLINTMARK_READER"), testing::readerProgram());
+            p.setProcessEnvironment(env);
+            p.start(
+                QStringLiteral("script"),
+                {"-qec",
+                 QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract %1 --out '%2' '%3' '%4'")
+                     .arg(options, out.path(), corpus("libmspub-test/2.0/origami.pub"), out.filePath("missing.pub")),
+                 "/dev/null"});
+            p.waitForFinished(60000);
+            return QString::fromUtf8(p.readAllStandardOutput()).remove(QLatin1Char('\r'));
+        };
+        const QString shown = onTerminal(QString());
+        // The line that ends the progress line: the missing document was never read.
+        QVERIFY2(QRegularExpression(QStringLiteral("\\[K1 document read, 3 pictures written, 1 document failed "
+                                                   "\\(\\d+\\.\\d s\\)\n$"))
+                     .match(shown)
+                     .hasMatch(),
+                 qPrintable(shown));
+        const QString quiet = onTerminal(QStringLiteral("--quiet"));
+        QCOMPARE(quiet.trimmed(),
+                 QStringLiteral("glintmark-extract: %1: no such file or folder").arg(out.filePath("missing.pub")));
     }
 
     void helpExitsZero()
