@@ -276,8 +276,13 @@ TiffDecoding decodeTiff(const QByteArray& file, int maxSide, qint64 maxPixels)
         const QList<quint32> map = ifd.values(tag::colorMap, quint32(entries) * 3);
         if (map.size() < entries * 3)
             return damaged(QStringLiteral("no colour map"));
+        // Colour maps hold 16-bit values; some writers put 8-bit ones there,
+        // which shows as no value above 255 (libtiff reads them so too).
+        const bool eightBit = std::all_of(map.begin(), map.end(), [](quint32 v) { return v < 256; });
+        const int shift = eightBit ? 0 : 8;
         for (int i = 0; i < entries; ++i)
-            palette.append(qRgb(int(map[i] >> 8), int(map[entries + i] >> 8), int(map[2 * entries + i] >> 8)));
+            palette.append(
+                qRgb(int(map[i] >> shift), int(map[entries + i] >> shift), int(map[2 * entries + i] >> shift)));
     }
 
     const quint32 packing = ifd.value(tag::compression, compression::none);

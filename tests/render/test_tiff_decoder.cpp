@@ -26,7 +26,8 @@ struct Layout {
     int rowsPerStrip = 3; // several strips
     int compression = 1;  // 1 none, 8 Deflate, 32773 PackBits
     bool predictor = false;
-    bool spoilt = false; // compressed data garbled (Deflate) or cut short (PackBits)
+    bool spoilt = false;      // compressed data garbled (Deflate) or cut short (PackBits)
+    bool eightBitMap = false; // a colour map of 8-bit values, as some writers make them
 };
 
 // Sample s of pixel (x, y): a pattern that changes along both axes.
@@ -168,7 +169,7 @@ QByteArray writeTiff(const Layout& l)
         const int n = 1 << l.bits;
         for (int c = 0; c < 3; ++c)
             for (int i = 0; i < n; ++i)
-                map.append(quint32(((i * (c + 1) * 53) % 256) * 257));
+                map.append(quint32(((i * (c + 1) * 53) % 256) * (l.eightBitMap ? 1 : 257)));
         w.entry(320, 3, map);
     }
     const int planes = l.planar ? l.samples : 1;
@@ -264,6 +265,7 @@ private Q_SLOTS:
         row("palette 4", {.bits = 4, .photometric = 3, .samples = 1});
         row("palette 2", {.bits = 2, .photometric = 3, .samples = 1});
         row("cmyk 8", {.photometric = 5, .samples = 4});
+        row("palette 8, map of 8-bit values", {.photometric = 3, .samples = 1, .eightBitMap = true});
     }
     void layouts()
     {
