@@ -108,6 +108,10 @@ void MainWindow::buildControls()
     documentList_ = new QTreeWidget(this);
     documentList_->setObjectName(QStringLiteral("ListView1"));
     documentList_->setAccessibleName(QStringLiteral("Publisher File(s)"));
+    // What the tooltip says, for those who cannot hover.
+    documentList_->setAccessibleDescription(
+        QStringLiteral("The documents to extract pictures from. Drag and drop files here. Double-click an item or "
+                       "press Delete to remove it."));
     documentList_->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | line to "
                                              "right and out of window to reveal full names."));
     documentList_->setRootIsDecorated(false);
@@ -196,12 +200,18 @@ QWidget* MainWindow::buildSaveOptionFrame()
     saveOptionGroup_->addButton(besideDocumentOption_);
     outputFolderRow_ = new QWidget(saveOptionFrame_);
     outputFolderRow_->setObjectName(QStringLiteral("Frame2"));
+    // A name of its own: without one, screen readers announce the frame's
+    // "Save Option" a second time for it.
+    outputFolderRow_->setAccessibleName(QStringLiteral("Folder to save results to"));
     outputFolderRow_->setMouseTracking(true);
     auto* folderRow = new QHBoxLayout(outputFolderRow_);
     folderRow->setContentsMargins(18, 0, 0, 0);
     outputFolderEdit_ = new QLineEdit(outputFolderRow_);
     outputFolderEdit_->setObjectName(QStringLiteral("Text1"));
     outputFolderEdit_->setAccessibleName(QStringLiteral("Output folder"));
+    // Files dropped are for the list: a drag that also carries text would
+    // otherwise write the dropped paths into the folder, and the stored setting.
+    outputFolderEdit_->setAcceptDrops(false);
     chooseFolderButton_ = makeButton(outputFolderRow_, "PushButton6", QStringLiteral("..."));
     chooseFolderButton_->setAccessibleName(QStringLiteral("Choose output folder"));
     chooseFolderButton_->setFixedWidth(36);

@@ -454,6 +454,18 @@ private Q_SLOTS:
 
         QVERIFY(!w.acceptDrops());
         QVERIFY(!h.find<QPushButton>("PushButton2")->acceptDrops());
+        // A drag that carries files and text (as file managers send) leaves the folder box alone.
+        auto* folder = h.find<QLineEdit>("Text1");
+        const QString folderBefore = folder->text();
+        QMimeData both;
+        both.setUrls({QUrl::fromLocalFile(root.filePath("top.pub"))});
+        both.setText(root.filePath("top.pub"));
+        QDragEnterEvent toFolder(QPoint(5, 5), Qt::CopyAction, &both, Qt::LeftButton, {});
+        QApplication::sendEvent(folder, &toFolder);
+        QVERIFY(!toFolder.isAccepted());
+        QDropEvent dropOnFolder(QPointF(5, 5), Qt::CopyAction, &both, Qt::LeftButton, {});
+        QApplication::sendEvent(folder, &dropOnFolder);
+        QCOMPARE(folder->text(), folderBefore);
 
         auto offered = [&](QMimeData& offer) {
             QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &offer, Qt::LeftButton, {});
@@ -521,6 +533,22 @@ private Q_SLOTS:
                     QVERIFY2(!placed[i].intersects(placed[j]),
                              qPrintable(QStringLiteral("%1 covers %2").arg(names[j], names[i])));
             }
+        }
+    }
+
+    // A screen reader hears what the list is for (its tooltip, which it
+    // cannot hover), and each container's name once.
+    void screenReadersHearEachThingOnce()
+    {
+        Harness h;
+        h.open();
+        QVERIFY(h.list()->accessibleDescription().contains(QStringLiteral("Drag and drop files here")));
+        QSet<QString> names;
+        for (const char* name : {"Frame3", "Frame1", "Frame5", "Frame2"}) {
+            const QString spoken = h.find<QWidget>(name)->accessibleName();
+            QVERIFY2(!spoken.isEmpty(), name);
+            QVERIFY2(!names.contains(spoken), qPrintable(spoken + QStringLiteral(" is announced twice")));
+            names.insert(spoken);
         }
     }
 
