@@ -363,6 +363,15 @@ void MainWindow::setProgressValue(double value)
     progressBar_->setValue(int(qBound(0.0, value, 100.0)));
 }
 
+void MainWindow::showWorkingOn(int row)
+{
+    QTreeWidgetItem* item = documentList_->topLevelItem(row - 1);
+    if (!item)
+        return;
+    documentList_->setCurrentItem(item);
+    documentList_->scrollToItem(item);
+}
+
 void MainWindow::setProgressText(const QString& text)
 {
     QString escaped = text;

@@ -100,6 +100,7 @@ private:
     // RunView
     void setProgressValue(double value) override;
     void setProgressText(const QString& text) override;
+    void showWorkingOn(int row) override;
 
     void buildControls();
     QLayout* buildListButtons();

@@ -60,6 +60,7 @@ void BatchRun::start()
         view_.setPointer(Pointer::Hourglass);
         trap.line(114);
         trap.assign(path, list_.itemText(k));
+        view_.showWorkingOn(k);
         trap.line(116);
         int m = 0;
         if (trap.assign(m, list_.count()))

@@ -25,6 +25,9 @@ public:
     virtual void setPointer(Pointer pointer) = 0;
     virtual void setProgressValue(double value) = 0;
     virtual void setProgressText(const QString& text) = 0;
+    // The list's row being worked on (1-based), shown so that a user sees
+    // where the run is in a long list.
+    virtual void showWorkingOn(int row) = 0;
 };
 
 // True when the path exists and is a folder.

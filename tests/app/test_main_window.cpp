@@ -341,8 +341,12 @@ private Q_SLOTS:
         w.appendItem(QStringLiteral("/docs/two.pub"));
         QList<int> progress;
         QStringList texts;
+        QStringList current; // the row selected as the run works on it
         int nestedClicks = 0;
         h.loop.onYield = [&] {
+            if (QTreeWidgetItem* row = h.list()->currentItem();
+                row && current.value(current.size() - 1) != row->text(0))
+                current.append(row->text(0));
             progress.append(h.find<QProgressBar>("ProgressBar1")->value());
             texts.append(h.find<QProgressBar>("ProgressBar1")->format());
             QCOMPARE(w.pointer(), Pointer::Hourglass);
@@ -353,6 +357,7 @@ private Q_SLOTS:
         QCOMPARE(progress.first(), 66);
         QVERIFY(texts.contains(QStringLiteral("Processing: one.pub")));
         QVERIFY(texts.contains(QStringLiteral("Processing: two.pub")));
+        QCOMPARE(current, (QStringList{"/docs/one.pub", "/docs/two.pub"}));
         QCOMPARE(h.dialogs.texts(), QStringList{"Done."});
         QCOMPARE(h.find<QProgressBar>("ProgressBar1")->format(), QStringLiteral("Progress Bar"));
         QCOMPARE(h.find<QProgressBar>("ProgressBar1")->value(), 0);

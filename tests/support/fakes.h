@@ -231,7 +231,9 @@ public:
     QList<double> values;
     QStringList texts;
     QList<Pointer> pointers;
+    QList<int> rows;
     void setPointer(Pointer p) override { pointers.append(p); }
+    void showWorkingOn(int row) override { rows.append(row); }
     void setProgressValue(double v) override { values.append(v); }
     void setProgressText(const QString& t) override { texts.append(t); }
 };
