@@ -47,6 +47,13 @@ void removeQuietly(const QString& path)
     ::unlink(QFile::encodeName(path).constData());
 }
 
+// What a failed open or rename of `name` tells the user, from errno.
+RunError failureToPlace(const QString& name, int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS ? errors::permissionDenied(name)
+                                                               : errors::pathNotFound(name);
+}
+
 // A temporary file's name beside `name`: short and of a fixed length, so
 // that any name the file system allows can be written (a name of 250 bytes
 // and a suffix would not fit), hidden, and of this program's own making.
@@ -75,8 +82,7 @@ Result<StagedFile> stage(const QString& name, const std::function<bool(QIODevice
         temporary = temporaryBeside(name);
         descriptor = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && errno != EEXIST)
-            return errno == EACCES || errno == EPERM || errno == EROFS ? errors::permissionDenied(name)
-                                                                       : errors::pathNotFound(name);
+            return failureToPlace(name, errno);
     }
     if (descriptor < 0)
         return errors::pathNotFound(name);
@@ -104,9 +110,9 @@ Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& w
     if (!staged)
         return staged.error();
     if (::rename(QFile::encodeName(staged.value().temporary).constData(), QFile::encodeName(name).constData()) != 0) {
+        const int error = errno; // before removing the temporary file changes it
         removeQuietly(staged.value().temporary);
-        return errno == EACCES || errno == EPERM || errno == EROFS ? errors::permissionDenied(name)
-                                                                   : errors::pathNotFound(name);
+        return failureToPlace(name, error);
     }
     return {};
 }
