@@ -26,11 +26,18 @@ struct Outcome {
     QByteArray out, err;
 };
 
+// The test's environment, with this build's reader.
+QProcessEnvironment withReader()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GLINTMARK_READER"), testing::readerProgram());
+    return env;
+}
+
 Outcome extract(const QStringList& arguments, const QStringList& environment = {})
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("GLINTMARK_READER"), testing::readerProgram());
+    QProcessEnvironment env = withReader();
     for (const QString& setting : environment)
         env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     p.setProcessEnvironment(env);
@@ -133,9 +140,7 @@ private Q_SLOTS:
             QVERIFY(QFile::copy(corpus("libmspub-test/8.5/pub98.t2.pub"),
                                 documents.filePath(QStringLiteral("copy-%1.pub").arg(i, 2, 10, QLatin1Char('0')))));
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("GLINTMARK_READER"), testing::readerProgram());
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(withReader());
         p.start(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"),
                 {"--format", "bmp", "--out", out.path(), documents.path()});
         QVERIFY(p.waitForStarted());
@@ -165,9 +170,7 @@ private Q_SLOTS:
         auto onTerminal = [&](const QString& options) {
             // script(1) gives the program a terminal of its own.
             QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("GLINTMARK_READER"), testing::readerProgram());
-            p.setProcessEnvironment(env);
+            p.setProcessEnvironment(withReader());
             p.start(
                 QStringLiteral("script"),
                 {"-qec",
