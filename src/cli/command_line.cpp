@@ -1,6 +1,7 @@
 #include "extract_command.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace glintmark::cli {
 
@@ -40,7 +41,17 @@ QList<OptionHelp> optionHelp()
         {QStringLiteral("--reader"), QStringLiteral("auto|publisher|built-in"),
          QStringLiteral("who reads the documents: Microsoft Publisher itself (Windows, where it is installed) or the "
                         "built-in reader; auto (the default) takes Publisher where it can be started")},
+        {QStringLiteral("--pages"), QStringLiteral("N[-M]"),
+         QStringLiteral("only the pictures on page N, or pages N to M (N- : from N to the end); the others keep "
+                        "their numbers in the names")},
+        {QStringLiteral("--min-size"), QStringLiteral("WxH"),
+         QStringLiteral("leave out pictures narrower than W or lower than H pixels as drawn (rules, bullets, "
+                        "pattern tiles)")},
         {QStringLiteral("--list"), {}, QStringLiteral("print the documents that would be read, and stop")},
+        {QStringLiteral("--list-pictures"),
+         {},
+         QStringLiteral("write nothing; list every picture a run would write: page, number, kind, stored format, "
+                        "size in pixels, placed size in points, resolution as placed (pixels per inch), document")},
         {QStringLiteral("--json"), {}, QStringLiteral("print a summary as JSON on standard output")},
         {QStringLiteral("--verbose"), {}, QStringLiteral("name every picture written on standard error")},
         {QStringLiteral("--quiet"),
@@ -189,6 +200,35 @@ std::optional<QString> parseJobs(const QString& option, const QString& v, Comman
     return std::nullopt;
 }
 
+// "3", "2-5" or "4-": pages counted from 1.
+std::optional<QString> parsePages(const QString&, const QString& v, CommandLine& out)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,6})(?:(-)([0-9]{1,6})?)?$"));
+    const QRegularExpressionMatch m = form.match(v);
+    const QString problem = QStringLiteral("--pages takes a page or a range of pages: 3, 2-5 or 4-");
+    if (!m.hasMatch())
+        return problem;
+    const int first = m.captured(1).toInt();
+    const int last = m.captured(3).isEmpty() ? (m.captured(2).isEmpty() ? first : std::numeric_limits<int>::max())
+                                             : m.captured(3).toInt();
+    if (first < 1 || last < first)
+        return problem;
+    out.firstPage = first;
+    out.lastPage = last;
+    return std::nullopt;
+}
+
+// "64x64": width and height in pixels.
+std::optional<QString> parseMinimumSize(const QString&, const QString& v, CommandLine& out)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,6})[xX]([0-9]{1,6})$"));
+    const QRegularExpressionMatch m = form.match(v);
+    if (!m.hasMatch())
+        return QStringLiteral("--min-size takes a width and a height in pixels: 64x64");
+    out.minimumSize = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    return std::nullopt;
+}
+
 // An option whose value is a file or folder name, not empty.
 template <QString CommandLine::*field>
 std::optional<QString> parseName(const QString& option, const QString& v, CommandLine& out)
@@ -208,6 +248,8 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
                                                 {QStringLiteral("--jobs"), parseJobs},
                                                 {QStringLiteral("-j"), parseJobs},
                                                 {QStringLiteral("--reader"), parseReader},
+                                                {QStringLiteral("--pages"), parsePages},
+                                                {QStringLiteral("--min-size"), parseMinimumSize},
                                                 {QStringLiteral("--out"), parseName<&CommandLine::outputFolder>},
                                                 {QStringLiteral("--manifest"), parseName<&CommandLine::manifestFile>},
                                                 {QStringLiteral("--report"), parseName<&CommandLine::reportFile>},
@@ -216,6 +258,7 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
                                                     {QStringLiteral("-h"), &CommandLine::help},
                                                     {QStringLiteral("--version"), &CommandLine::version},
                                                     {QStringLiteral("--list"), &CommandLine::listOnly},
+                                                    {QStringLiteral("--list-pictures"), &CommandLine::listPictures},
                                                     {QStringLiteral("--json"), &CommandLine::json},
                                                     {QStringLiteral("--verbose"), &CommandLine::verbose},
                                                     {QStringLiteral("-v"), &CommandLine::verbose},
@@ -251,6 +294,14 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
         return QStringLiteral("--null goes with --files-from");
     if (out.salvage && out.reader == CommandLine::Reader::Publisher)
         return QStringLiteral("--salvage reads documents with the built-in reader, not with --reader publisher");
+    if (out.listPictures) {
+        for (const auto& [given, what] : {std::pair{!out.manifestFile.isEmpty(), "--manifest"},
+                                          std::pair{!out.reportFile.isEmpty(), "--report"},
+                                          std::pair{out.salvage, "--salvage"}, std::pair{out.json, "--json"},
+                                          std::pair{out.listOnly, "--list"}})
+            if (given)
+                return QStringLiteral("--list-pictures does not go with %1").arg(QLatin1String(what));
+    }
     if (out.manifestFile == QLatin1String("-") && out.json)
         return QStringLiteral("--manifest - and --json both want standard output");
     if (!out.help && !out.version && out.paths.isEmpty() && out.filesFrom.isEmpty())

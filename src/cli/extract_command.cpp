@@ -8,6 +8,7 @@
 #include "interruption.h"
 #include "manifest.h"
 #include "path_list.h"
+#include "picture_list.h"
 #include "picture_report.h"
 #include "platform/clipboard.h"
 #include "platform/file_attributes.h"
@@ -103,6 +104,7 @@ void printJson(const Summary& summary, const RunRecord& record, bool unique)
         {QStringLiteral("pictures_replacing_earlier_files"), record.filesReplacedFromBefore()},
         {QStringLiteral("pictures_not_written"), record.failedInRun()},
         {QStringLiteral("pictures_repeated"), unique ? QJsonValue(record.picturesRepeated()) : QJsonValue()},
+        {QStringLiteral("pictures_left_out"), record.picturesSkipped()},
         {QStringLiteral("failures"), failures},
         {QStringLiteral("seconds"), summary.seconds}};
     std::printf("%s\n", QJsonDocument(json).toJson(QJsonDocument::Indented).constData());
@@ -113,15 +115,17 @@ QString counted(qsizetype n, const char* one, const char* many)
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
-// "59 documents read, 210 pictures written, 2 documents failed (1.8 s)".
-QString closingSummary(const Summary& summary, int picturesWritten)
+// "59 documents read, 210 pictures written, 2 documents failed (1.8 s)";
+// with --list-pictures, "210 pictures listed".
+QString closingSummary(const Summary& summary, int pictures, bool listed)
 {
     QSet<QString> failed;
     for (const Problem& p : summary.failures)
         failed.insert(p.path);
     return QStringLiteral("%1 read, %2 written, %3 failed (%4 s)")
-        .arg(counted(summary.documents, "document", "documents"), counted(picturesWritten, "picture", "pictures"),
+        .arg(counted(summary.documents, "document", "documents"), counted(pictures, "picture", "pictures"),
              counted(failed.size(), "document", "documents"))
+        .replace(QStringLiteral(" written, "), listed ? QStringLiteral(" listed, ") : QStringLiteral(" written, "))
         .arg(summary.seconds, 0, 'f', 1);
 }
 
@@ -139,7 +143,8 @@ std::optional<FixedOutputOptions> outputOptions(const CommandLine& command)
     options.chosenFolder = !command.outputFolder.isEmpty();
     options.beside = command.outputFolder.isEmpty();
     if (options.chosenFolder) {
-        if (!QDir().mkpath(command.outputFolder)) {
+        // A listing writes nothing, not even the folder.
+        if (!command.listPictures && !QDir().mkpath(command.outputFolder)) {
             printError(QStringLiteral("cannot make the output folder %1").arg(shown(command.outputFolder)));
             return std::nullopt;
         }
@@ -175,11 +180,12 @@ QStringList upcoming(const QList<DocumentToRead>& documents, qsizetype first, in
 }
 
 // Where a document's pictures go with --keep-folders: its own folder under
-// the output folder, made when missing. Empty when it cannot be made.
-QString keptFolder(const QString& outputFolder, const DocumentToRead& document)
+// the output folder, made when missing (unless nothing is written). Empty
+// when it cannot be made.
+QString keptFolder(const QString& outputFolder, const DocumentToRead& document, bool make)
 {
     const QString folder = QDir(outputFolder).filePath(document.relativeFolder);
-    return QDir().mkpath(folder) ? QDir::cleanPath(folder) : QString();
+    return !make || QDir().mkpath(folder) ? QDir::cleanPath(folder) : QString();
 }
 
 } // namespace
@@ -259,13 +265,31 @@ int runExtractCommand(const CommandLine& command)
             [&](const ClipboardContent& picture, FileFormat f, const QString& file,
                 const std::shared_future<Status>& written) { repeats.remember(picture.origin, f, file, written); });
     }
+    if (command.listPictures || command.minimumSize.isValid())
+        writer.onChoose([&command](const WriteOutcome& drawn) {
+            const QSize least = command.minimumSize;
+            if (least.isValid() && (drawn.pixels.width() < least.width() || drawn.pixels.height() < least.height()))
+                return PictureWriter::Choice::Skip;
+            return command.listPictures ? PictureWriter::Choice::List : PictureWriter::Choice::Write;
+        });
     // Pictures are encoded and written on every core while the walk goes on.
     BackgroundWriter background(QThread::idealThreadCount(), maxBackgroundBytes);
     writer.writeInBackground(&background);
     PictureReport report;
     DocumentWalk walk(backend->publisher(), *options, writer, reporter, loop);
+    walk.onlyPages(command.firstPage, command.lastPage);
     QSet<QByteArray> writtenFromDocument; // stored digests, for --salvage
+    int picturesListed = 0;
+    if (command.listPictures)
+        std::fputs(qPrintable(pictureListHeader()), stdout);
     walk.onPlacement([&](const PicturePlacement& placement) {
+        if (placement.outcome.kind == WriteOutcome::Kind::Listed) {
+            std::fputs(qPrintable(pictureListLine(placement, shown(placement.document))), stdout);
+            ++picturesListed;
+            return;
+        }
+        if (placement.outcome.kind == WriteOutcome::Kind::Skipped)
+            return;
         if (placement.outcome.kind == WriteOutcome::Kind::Written)
             writtenFromDocument.insert(placement.outcome.origin.storedDigest);
         if (!command.manifestFile.isEmpty())
@@ -290,7 +314,7 @@ int runExtractCommand(const CommandLine& command)
             std::fprintf(stderr, "\r[%lld/%lld] %s\033[K", qlonglong(i + 1), qlonglong(collected.documents.size()),
                          qPrintable(QFileInfo(document.path).fileName()));
         if (command.keepFolders) {
-            options->folder = keptFolder(command.outputFolder, document);
+            options->folder = keptFolder(command.outputFolder, document, !command.listPictures);
             if (options->folder.isEmpty()) {
                 const Problem p{document.path, QStringLiteral("its output folder could not be made")};
                 printError(QStringLiteral("%1: %2").arg(shown(p.path), p.reason));
@@ -348,7 +372,10 @@ int runExtractCommand(const CommandLine& command)
         summary.failures.append({command.manifestFile, QStringLiteral("the manifest could not be written whole")});
     }
     if (showProgress) // the progress line ends in one line of what the run did
-        std::fprintf(stderr, "%s\n", qPrintable(closingSummary(summary, walk.record().filesWritten())));
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(closingSummary(summary,
+                                               command.listPictures ? picturesListed : walk.record().filesWritten(),
+                                               command.listPictures)));
     if (command.json)
         printJson(summary, walk.record(), command.unique);
     if (interrupted)

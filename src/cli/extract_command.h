@@ -2,6 +2,8 @@
 // glintmark-extract: the document walk over files and folders, from a shell.
 
 #include <QStringList>
+#include <QSize>
+#include <limits>
 #include <optional>
 
 namespace glintmark::cli {
@@ -13,6 +15,10 @@ struct CommandLine {
     QString outputFolder;     // empty: beside each document
     bool keepFolders = false; // under outputFolder, each document's folder relative to the PATH given
     bool listOnly = false;
+    bool listPictures = false; // every picture a run would write, as a table, and nothing written
+    int firstPage = 1;         // only shapes on these pages
+    int lastPage = std::numeric_limits<int>::max();
+    QSize minimumSize; // pictures narrower or lower than this are left out; empty: none
     bool json = false;
     bool verbose = false;
     bool quiet = false; // nothing but errors

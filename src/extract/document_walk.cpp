@@ -73,6 +73,8 @@ void DocumentWalk::settle(bool waitForAll)
                                : writeFailureReason(target));
             break;
         case WriteOutcome::Kind::Repeat: record_.repeated(); break;
+        case WriteOutcome::Kind::Skipped: record_.skipped(); break;
+        case WriteOutcome::Kind::Listed:
         case WriteOutcome::Kind::NoPicture: break;
         }
         if (placed_)
@@ -174,15 +176,17 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
         trap.assign(shapeCount, onPage([](PublisherApplication& a, int p) { return a.shapeCount(p); }));
         const int n = shapeCount;
         for (int k = 1; k <= n; ++k) {
-            trap.line(120);
-            const Status copied = onPage([k](PublisherApplication& a, int p) { return a.copyShape(p, k); });
-            countLostPicture(copied);
-            trap.check(copied);
-            trap.line(122);
-            loop_.yield();
-            trap.line(124);
-            loop_.yield();
-            writePicture(documentPath, counter, {page, 0}, lastName, trap, 126);
+            if (pageWanted(page)) {
+                trap.line(120);
+                const Status copied = onPage([k](PublisherApplication& a, int p) { return a.copyShape(p, k); });
+                countLostPicture(copied);
+                trap.check(copied);
+                trap.line(122);
+                loop_.yield();
+                trap.line(124);
+                loop_.yield();
+                writePicture(documentPath, counter, {page, 0}, lastName, trap, 126);
+            }
             trap.line(154);
             ++counter;
             trap.line(156);
@@ -204,13 +208,15 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
                                     return a.inlineShapeCount(textRange->page, textRange->shape);
                                 }));
                 for (int q = 1; q <= m; ++q) {
-                    trap.line(170);
-                    const Status copied = onApp([&](PublisherApplication& a) {
-                        return a.copyInlineShape(textRange->page, textRange->shape, q);
-                    });
-                    countLostPicture(copied);
-                    trap.check(copied);
-                    writePicture(documentPath, counter, {textRange->page, q}, lastName, trap, 172);
+                    if (pageWanted(textRange->page)) {
+                        trap.line(170);
+                        const Status copied = onApp([&](PublisherApplication& a) {
+                            return a.copyInlineShape(textRange->page, textRange->shape, q);
+                        });
+                        countLostPicture(copied);
+                        trap.check(copied);
+                        writePicture(documentPath, counter, {textRange->page, q}, lastName, trap, 172);
+                    }
                     trap.line(200);
                     ++counter;
                 }

@@ -11,6 +11,7 @@
 #include "run_record.h"
 
 #include <deque>
+#include <limits>
 
 namespace glintmark {
 
@@ -37,6 +38,15 @@ public:
     // What the run has written so far; a run begins with record().beginRun().
     RunRecord& record() { return record_; }
 
+    // Only shapes on pages first to last are copied and written; the shapes
+    // of other pages still take their numbers, so names stay those of a
+    // whole run.
+    void onlyPages(int first, int last)
+    {
+        firstPage_ = first;
+        lastPage_ = last;
+    }
+
     // Called for every picture written, repeated or failed, as the walk goes.
     void onPlacement(std::function<void(const PicturePlacement&)> callback) { placed_ = std::move(callback); }
 
@@ -59,6 +69,7 @@ private:
     // Reports the pictures whose writing has ended, in order: all of them
     // (waiting for those being written) or those ready now.
     void settle(bool waitForAll);
+    bool pageWanted(int page) const { return page == 0 || (page >= firstPage_ && page <= lastPage_); }
     // Counts a picture whose copy failed because it could not be drawn.
     void countLostPicture(const Status& copied);
 
@@ -69,6 +80,8 @@ private:
     EventLoop& loop_;
     RunRecord record_;
     std::function<void(const PicturePlacement&)> placed_;
+    int firstPage_ = 1;
+    int lastPage_ = std::numeric_limits<int>::max();
     // Pictures met but not yet reported, with the name each was written under.
     std::deque<std::pair<PicturePlacement, QString>> unsettled_;
 };

@@ -204,6 +204,11 @@ WriteOutcome PictureWriter::saveClipboardPicture(const QString& name, FileFormat
             outcome.pixels = picture->bitmap.isNull() && picture->kind == ClipboardContent::Kind::Bitmap
                 ? picture->origin.storedSize
                 : size;
+            if (const Choice choice = choose_ ? choose_(outcome) : Choice::Write; choice != Choice::Write) {
+                outcome.kind = choice == Choice::List ? WriteOutcome::Kind::Listed : WriteOutcome::Kind::Skipped;
+                next = Step::Clear;
+                break;
+            }
             if (repeatOf_)
                 if (auto earlier = repeatOf_(*picture, format)) {
                     outcome.kind = WriteOutcome::Kind::Repeat;

@@ -16,8 +16,9 @@ namespace glintmark {
 // What became of one shape's picture.
 struct WriteOutcome {
     // Repeat: the same picture, drawn the same way, was written earlier in
-    // the run; it is not written again.
-    enum class Kind { Written, NoPicture, Failed, Repeat };
+    // the run; it is not written again. Skipped: left out by the caller's
+    // choice (too small); Listed: would be written, but only listed.
+    enum class Kind { Written, NoPicture, Failed, Repeat, Skipped, Listed };
     Kind kind = Kind::NoPicture;
     RunError error;       // when Failed
     QString earlier;      // when Repeat: the file written before
@@ -61,6 +62,10 @@ public:
     {
         repeatOf_ = std::move(check);
     }
+    // Asked of every picture before anything else, with its origin and size
+    // as drawn: whether to write it, leave it out, or only list it.
+    enum class Choice { Write, Skip, List };
+    void onChoose(std::function<Choice(const WriteOutcome& drawn)> choose) { choose_ = std::move(choose); }
     // Called when a picture is handed on to be written under a name (in the
     // background, or after it was written here); `written` tells the end.
     using WritingCallback = std::function<void(const ClipboardContent&, FileFormat, const QString& name,
@@ -113,6 +118,7 @@ private:
     std::function<void(const QString&)> written_;
     std::function<void(const QString&)> attempt_;
     std::function<std::optional<EarlierFile>(const ClipboardContent&, FileFormat)> repeatOf_;
+    std::function<Choice(const WriteOutcome&)> choose_;
     WritingCallback writing_;
     BackgroundWriter* background_ = nullptr;
 };

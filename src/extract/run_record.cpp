@@ -60,11 +60,15 @@ QString RunRecord::claim(const QString& name)
 void RunRecord::attempting(const QString& name)
 {
     if (!written_.contains(name) && QFileInfo::exists(name))
-        replacedFromBefore_.insert(name);
+        existedBefore_.insert(name);
 }
 
 void RunRecord::written(const QString& name)
 {
+    // Counted as replaced once it is: a file that could not be written over
+    // keeps its old bytes and is not.
+    if (existedBefore_.remove(name))
+        replacedFromBefore_.insert(name);
     written_.insert(name);
     ++documentWritten_;
 }

@@ -27,12 +27,15 @@ public:
     void failed(const QString& reason);
     // A picture not written again: the same as one written before in the run.
     void repeated() { ++repeated_; }
+    // A picture left out by choice (smaller than asked for).
+    void skipped() { ++skipped_; }
 
     // Distinct files written in the run, and how many of them replaced a
     // file that was there before it.
     int filesWritten() const { return int(written_.size()); }
     int filesReplacedFromBefore() const { return int(replacedFromBefore_.size()); }
     int picturesRepeated() const { return repeated_; }
+    int picturesSkipped() const { return skipped_; }
 
     // The current document: "2 of 18 pictures could not be written: the disk
     // is full", or empty when every picture was written.
@@ -51,8 +54,10 @@ private:
     QHash<QString, QString> ownerOfStem_;    // "folder/stem" -> the document whose pictures use it
     QHash<QString, QString> stemOfDocument_; // "folder/stem" as made -> as used, for the current document
     QSet<QString> written_;
+    QSet<QString> existedBefore_; // being written over a file from before the run
     QSet<QString> replacedFromBefore_;
     int repeated_ = 0;
+    int skipped_ = 0;
 };
 
 } // namespace glintmark

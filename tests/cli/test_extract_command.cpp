@@ -72,6 +72,12 @@ private Q_SLOTS:
         QTest::newRow("unknown reader") << QStringList{"--reader", "word", "x.pub"};
         QTest::newRow("salvage through Publisher") << QStringList{"--salvage", "--reader", "publisher", "x.pub"};
         QTest::newRow("quiet and verbose") << QStringList{"--quiet", "--verbose", "x.pub"};
+        QTest::newRow("page 0") << QStringList{"--pages", "0", "x.pub"};
+        QTest::newRow("pages backwards") << QStringList{"--pages", "5-2", "x.pub"};
+        QTest::newRow("pages as words") << QStringList{"--pages", "all", "x.pub"};
+        QTest::newRow("size without height") << QStringList{"--min-size", "64", "x.pub"};
+        QTest::newRow("listing with a manifest") << QStringList{"--list-pictures", "--manifest", "m", "x.pub"};
+        QTest::newRow("listing with json") << QStringList{"--list-pictures", "--json", "x.pub"};
     }
     void badUsage()
     {
@@ -298,6 +304,15 @@ private Q_SLOTS:
 
         const Outcome again = extract({"--json", "--out", out.path(), work.filePath("a/same.pub")});
         QCOMPARE(QJsonDocument::fromJson(again.out).object().value("pictures_replacing_earlier_files").toInt(), 1);
+
+        // A name that cannot be written over (a folder holds it) keeps what
+        // it had, and is not counted as replaced.
+        QVERIFY(QFile::remove(out.filePath("same-14.jpg")) && QDir(out.path()).mkpath("same-14.jpg/held"));
+        const Outcome blocked = extract({"--json", "--out", out.path(), work.filePath("a/same.pub")});
+        QCOMPARE(blocked.exitCode, 1);
+        const QJsonObject blockedSummary = QJsonDocument::fromJson(blocked.out).object();
+        QCOMPARE(blockedSummary.value("pictures_replacing_earlier_files").toInt(), 0);
+        QCOMPARE(blockedSummary.value("pictures_not_written").toInt(), 1);
     }
 
     void keepFoldersMirrorsTheTree()

@@ -203,6 +203,87 @@ private Q_SLOTS:
         QVERIFY(jpeg.value("inline").isNull());
     }
 
+    void listPicturesWritesNothing()
+    {
+        QTemporaryDir work;
+        const QString doc = writeDocument(work.path(), QStringLiteral("art.pub"), outputsDocument());
+        const QString out = work.filePath(QStringLiteral("out"));
+        const Outcome listed = extract({"--list-pictures", "--out", out, doc});
+        QCOMPARE(listed.exitCode, 0);
+        QVERIFY(!QFileInfo::exists(out)); // not even the folder
+        const Outcome run = extract({"--manifest", work.filePath("m.jsonl"), "--out", out, doc});
+        QCOMPARE(run.exitCode, 0);
+        const QList<QJsonObject> placements = jsonLines(fileBytes(work.filePath("m.jsonl")));
+
+        // One row per picture a run writes, with what the manifest says of it.
+        QStringList rows = QString::fromUtf8(listed.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(rows.takeFirst().startsWith(QLatin1String("page  num  kind")));
+        QVERIFY(rows.takeFirst().startsWith(QLatin1String("-----")));
+        QCOMPARE(rows.size(), placements.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QStringList c = rows.at(i).simplified().split(QLatin1Char(' '));
+            const QJsonObject p = placements.at(i);
+            QCOMPARE(c.value(0).toInt(), p.value("page").toInt());
+            QCOMPARE(c.value(1).toInt(), p.value("number").toInt());
+            QCOMPARE(c.value(2), p.value("kind").toString().replace(' ', '-'));
+            QCOMPARE(c.value(3), p.value("stored_format").toString().toLower());
+            QCOMPARE(c.value(4).toInt(), p.value("pixels").toObject().value("width").toInt());
+            QCOMPARE(c.value(5).toInt(), p.value("pixels").toObject().value("height").toInt());
+            QCOMPARE(c.value(6).toDouble(), p.value("placed_points").toObject().value("width").toDouble());
+            QCOMPARE(c.value(10), QDir::toNativeSeparators(doc));
+        }
+        // The photo: 64 × 48 pixels over 2 × 1.5 inches.
+        QCOMPARE(rows.first().simplified().section(' ', 8, 9), QStringLiteral("32 32"));
+    }
+
+    void pagesAndSizeChooseThePictures_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("firstPage");
+        QTest::addColumn<int>("lastPage");
+        QTest::addColumn<QSize>("least");
+        QTest::newRow("page 2") << QStringList{"--pages", "2"} << 2 << 2 << QSize(0, 0);
+        QTest::newRow("pages 1 to 1") << QStringList{"--pages", "1-1"} << 1 << 1 << QSize(0, 0);
+        QTest::newRow("page 2 on") << QStringList{"--pages", "2-"} << 2 << 99 << QSize(0, 0);
+        QTest::newRow("past the end") << QStringList{"--pages", "3-7"} << 3 << 7 << QSize(0, 0);
+        QTest::newRow("at least 30 × 30") << QStringList{"--min-size", "30x30"} << 1 << 99 << QSize(30, 30);
+        QTest::newRow("wide ones on page 1") << QStringList{"--pages", "1", "--min-size", "40x1"} << 1 << 1
+                                             << QSize(40, 1);
+    }
+    void pagesAndSizeChooseThePictures()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, firstPage);
+        QFETCH(int, lastPage);
+        QFETCH(QSize, least);
+        QTemporaryDir work;
+        const QString doc = writeDocument(work.path(), QStringLiteral("art.pub"), outputsDocument());
+        const Outcome whole = extract({"--manifest", work.filePath("m.jsonl"), "--out", work.filePath("all"), doc});
+        QCOMPARE(whole.exitCode, 0);
+        // What a whole run wrote, narrowed by hand: the same names, as a
+        // chosen page keeps its shapes' numbers.
+        QStringList expected;
+        int leftOut = 0;
+        for (const QJsonObject& p : jsonLines(fileBytes(work.filePath("m.jsonl")))) {
+            const int page = p.value("page").toInt();
+            const QJsonObject pixels = p.value("pixels").toObject();
+            if (page < firstPage || page > lastPage)
+                continue;
+            if (pixels.value("width").toInt() < least.width() || pixels.value("height").toInt() < least.height())
+                ++leftOut;
+            else
+                expected.append(QFileInfo(p.value("file").toString()).fileName());
+        }
+        const QString out = work.filePath(QStringLiteral("some"));
+        const Outcome some = extract(options + QStringList{"--json", "--out", out, doc});
+        QCOMPARE(some.exitCode, 0);
+        expected.sort();
+        QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name), expected);
+        const QJsonObject summary = QJsonDocument::fromJson(some.out).object();
+        QCOMPARE(summary.value("pictures_written").toInt(), int(expected.size()));
+        QCOMPARE(summary.value("pictures_left_out").toInt(), leftOut);
+    }
+
     void documentsFromAList_data()
     {
         QTest::addColumn<bool>("nul");

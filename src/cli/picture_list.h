@@ -1,0 +1,18 @@
+#pragma once
+// --list-pictures: one line per picture a run would write, in columns, as
+// `pdfimages -list` lists a PDF's pictures. The effective resolution tells a
+// picture printed sharp (300 pixels per inch as placed) from one stretched
+// over a page.
+
+#include "extract/document_walk.h"
+
+#include <QString>
+
+namespace glintmark::cli {
+
+// The column heads and the rule under them.
+QString pictureListHeader();
+// One picture's line, ending with the document's path as shown to the user.
+QString pictureListLine(const PicturePlacement& placement, const QString& shownDocument);
+
+} // namespace glintmark::cli
