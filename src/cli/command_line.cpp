@@ -295,10 +295,9 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
     if (out.salvage && out.reader == CommandLine::Reader::Publisher)
         return QStringLiteral("--salvage reads documents with the built-in reader, not with --reader publisher");
     if (out.listPictures) {
-        for (const auto& [given, what] : {std::pair{!out.manifestFile.isEmpty(), "--manifest"},
-                                          std::pair{!out.reportFile.isEmpty(), "--report"},
-                                          std::pair{out.salvage, "--salvage"}, std::pair{out.json, "--json"},
-                                          std::pair{out.listOnly, "--list"}})
+        for (const auto& [given, what] :
+             {std::pair{!out.manifestFile.isEmpty(), "--manifest"}, std::pair{!out.reportFile.isEmpty(), "--report"},
+              std::pair{out.salvage, "--salvage"}, std::pair{out.json, "--json"}, std::pair{out.listOnly, "--list"}})
             if (given)
                 return QStringLiteral("--list-pictures does not go with %1").arg(QLatin1String(what));
     }

@@ -372,10 +372,10 @@ int runExtractCommand(const CommandLine& command)
         summary.failures.append({command.manifestFile, QStringLiteral("the manifest could not be written whole")});
     }
     if (showProgress) // the progress line ends in one line of what the run did
-        std::fprintf(stderr, "%s\n",
-                     qPrintable(closingSummary(summary,
-                                               command.listPictures ? picturesListed : walk.record().filesWritten(),
-                                               command.listPictures)));
+        std::fprintf(
+            stderr, "%s\n",
+            qPrintable(closingSummary(summary, command.listPictures ? picturesListed : walk.record().filesWritten(),
+                                      command.listPictures)));
     if (command.json)
         printJson(summary, walk.record(), command.unique);
     if (interrupted)

@@ -1,8 +1,8 @@
 #pragma once
 // glintmark-extract: the document walk over files and folders, from a shell.
 
-#include <QStringList>
 #include <QSize>
+#include <QStringList>
 #include <limits>
 #include <optional>
 

@@ -247,8 +247,8 @@ private Q_SLOTS:
         QTest::newRow("page 2 on") << QStringList{"--pages", "2-"} << 2 << 99 << QSize(0, 0);
         QTest::newRow("past the end") << QStringList{"--pages", "3-7"} << 3 << 7 << QSize(0, 0);
         QTest::newRow("at least 30 × 30") << QStringList{"--min-size", "30x30"} << 1 << 99 << QSize(30, 30);
-        QTest::newRow("wide ones on page 1") << QStringList{"--pages", "1", "--min-size", "40x1"} << 1 << 1
-                                             << QSize(40, 1);
+        QTest::newRow("wide ones on page 1")
+            << QStringList{"--pages", "1", "--min-size", "40x1"} << 1 << 1 << QSize(40, 1);
     }
     void pagesAndSizeChooseThePictures()
     {
