@@ -51,36 +51,39 @@ QString manualPage()
 
 QString completion()
 {
-    QStringList options, formats;
-    QStringList takesFile, takesFolder;
+    QStringList options, takesFile, takesFolder, takesNumber;
+    QString choices; // one case line per option that takes one of some words
     for (const OptionHelp& option : optionHelp()) {
         options << option.name;
-        if (option.name == QLatin1String("--format"))
-            formats = option.value.split(QLatin1Char('|'));
+        if (option.value.contains(QLatin1Char('|')))
+            choices += QStringLiteral("        %1) COMPREPLY=($(compgen -W \"%2\" -- \"$cur\")); return ;;\n")
+                           .arg(option.name, option.value.split(QLatin1Char('|')).join(QLatin1Char(' ')));
         else if (option.value == QLatin1String("DIR"))
             takesFolder << option.name;
         else if (option.value.contains(QLatin1String("FILE")))
             takesFile << option.name;
+        else if (!option.value.isEmpty()) // a number, a size, pages: nothing to offer
+            takesNumber << option.name;
     }
     return QStringLiteral("# bash completion for glintmark-extract, made from its own option table\n"
                           "_glintmark_extract()\n"
                           "{\n"
                           "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
                           "    case \"$prev\" in\n"
-                          "        --format) COMPREPLY=($(compgen -W \"%1\" -- \"$cur\")); return ;;\n"
-                          "        --quality) return ;;\n"
-                          "        %2) COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n"
-                          "        %3) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+                          "%1"
+                          "        %2) return ;;\n"
+                          "        %3) COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n"
+                          "        %4) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
                           "    esac\n"
                           "    if [[ \"$cur\" == -* ]]; then\n"
-                          "        COMPREPLY=($(compgen -W \"%4\" -- \"$cur\"))\n"
+                          "        COMPREPLY=($(compgen -W \"%5\" -- \"$cur\"))\n"
                           "        return\n"
                           "    fi\n"
                           "    COMPREPLY=($(compgen -f -X '!*.@(pub|PUB)' -- \"$cur\") $(compgen -d -- \"$cur\"))\n"
                           "}\n"
                           "complete -o filenames -F _glintmark_extract glintmark-extract\n")
-        .arg(formats.join(QLatin1Char(' ')), takesFolder.join(QLatin1Char('|')), takesFile.join(QLatin1Char('|')),
-             options.join(QLatin1Char(' ')));
+        .arg(choices, takesNumber.join(QLatin1Char('|')), takesFolder.join(QLatin1Char('|')),
+             takesFile.join(QLatin1Char('|')), options.join(QLatin1Char(' ')));
 }
 
 bool writeWhole(const QString& path, const QString& text)

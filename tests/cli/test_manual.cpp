@@ -53,6 +53,10 @@ private Q_SLOTS:
         QCOMPARE(complete({"glintmark-extract", "--format", "o"}), QStringLiteral("original"));
         QCOMPARE(complete({"glintmark-extract", "--format", "''"}).split(' ').size(), 4);
         QVERIFY(complete({"glintmark-extract", "--"}).split(' ').contains(QStringLiteral("--salvage")));
+        QCOMPARE(complete({"glintmark-extract", "--reader", "b"}), QStringLiteral("built-in"));
+        // A number or a size has nothing to offer, not file names.
+        QCOMPARE(complete({"glintmark-extract", "--min-size", "''"}), QString());
+        QCOMPARE(complete({"glintmark-extract", "--list-p"}), QStringLiteral("--list-pictures"));
     }
 };
 
