@@ -5,7 +5,8 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <algorithm>
-#include <set>
+#include <atomic>
+#include <vector>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
@@ -68,7 +69,8 @@ QString temporaryBeside(const QString& name)
 
 // Writes the bytes to a new temporary file beside `name`, with the
 // permissions a new file or the one it replaces would have; synced to disk
-// when asked (otherwise the group commit does that).
+// when asked. Otherwise its way to the disk is only started, and the group
+// commit waits for it with the others.
 Result<StagedFile> stage(const QString& name, const std::function<bool(QIODevice&)>& write, bool sync = false)
 {
     const QByteArray target = QFile::encodeName(name);
@@ -94,6 +96,8 @@ Result<StagedFile> stage(const QString& name, const std::function<bool(QIODevice
         if (file.open(descriptor, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
             whole = write(file) && file.flush();
     }
+    if (whole && !sync) // begun now, without waiting: by the commit it is mostly done
+        (void)::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
     whole = whole && (!sync || ::fdatasync(descriptor) == 0);
     whole = ::close(descriptor) == 0 && whole;
     if (!whole) {
@@ -117,23 +121,18 @@ Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& w
     return {};
 }
 
-// Flushes every file system the group's files lie on: once each.
-bool syncFileSystemsOf(const std::deque<QString>& folders)
+// Waits until a staged file's bytes are on disk. Only the run's own files
+// are flushed: flushing their whole file system (syncfs) would also wait for
+// every other program's writes to it.
+constexpr size_t flushThreads = 8;
+
+bool flushToDisk(const QString& temporary)
 {
-    std::set<dev_t> synced;
-    for (const QString& folder : folders) {
-        const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor < 0)
-            return false;
-        struct stat info { };
-        bool ok = ::fstat(descriptor, &info) == 0;
-        if (ok && synced.insert(info.st_dev).second)
-            ok = ::syncfs(descriptor) == 0; // also says when earlier writes failed to reach the disk
-        ::close(descriptor);
-        if (!ok)
-            return false;
-    }
-    return true;
+    const int descriptor = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool flushed = ::fdatasync(descriptor) == 0; // also says when the writes failed to reach the disk
+    return ::close(descriptor) == 0 && flushed;
 }
 
 #endif
@@ -223,16 +222,23 @@ void GroupCommit::run()
 void GroupCommit::commitGroup(std::deque<Waiting>& group)
 {
 #ifdef Q_OS_LINUX
-    std::deque<QString> folders;
-    for (const Waiting& w : group) {
-        const QString folder = QFileInfo(w.file.name).absolutePath();
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(folder);
-    }
-    const bool onDisk = syncFileSystemsOf(folders);
-    for (Waiting& w : group) {
+    // Every file's way to the disk began when it was staged; the flushes
+    // are waited for side by side, so that the file system joins them into
+    // few commits of its journal instead of one after another.
+    std::vector<char> flushed(group.size(), 0);
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> flushers;
+    for (size_t i = 0; i < std::min(group.size(), flushThreads); ++i)
+        flushers.emplace_back([&] {
+            for (size_t k = next++; k < group.size(); k = next++)
+                flushed[k] = flushToDisk(group[k].file.temporary);
+        });
+    for (std::thread& t : flushers)
+        t.join();
+    for (size_t k = 0; k < group.size(); ++k) {
+        Waiting& w = group[k];
         Status status;
-        if (!onDisk
+        if (!flushed[k]
             || ::rename(QFile::encodeName(w.file.temporary).constData(), QFile::encodeName(w.file.name).constData())
                 != 0) {
             removeQuietly(w.file.temporary);

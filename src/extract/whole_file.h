@@ -35,8 +35,8 @@ struct StagedFile {
 
 // A thread that gives staged files their names in groups: files handed over
 // are gathered until enough wait, someone waits for one of them, or the
-// oldest has waited a while; then they go to disk with one flush of their
-// file system, and each file is renamed.
+// oldest has waited a while; then each is flushed to disk (their writes
+// began when they were staged, so the waits overlap) and renamed.
 class GroupCommit {
 public:
     GroupCommit();
@@ -44,7 +44,7 @@ public:
     GroupCommit(const GroupCommit&) = delete;
     GroupCommit& operator=(const GroupCommit&) = delete;
 
-    // Whether this system can flush a whole file system at once.
+    // Whether this system can stage files and flush them later.
     static bool available();
 
     static constexpr size_t groupSize = 64;
