@@ -278,6 +278,14 @@ int runExtractCommand(const CommandLine& command)
     PictureReport report;
     DocumentWalk walk(backend->publisher(), *options, writer, reporter, loop);
     walk.onlyPages(command.firstPage, command.lastPage);
+    walk.onFolderBusy([&](const QString& folder, bool first) {
+        if (first && !command.quiet) {
+            if (::isatty(STDERR_FILENO))
+                std::fprintf(stderr, "\r\033[K"); // off the progress line
+            printError(QStringLiteral("waiting for another run writing into %1").arg(shown(folder)));
+        }
+        return !interruptingSignal();
+    });
     QSet<QByteArray> writtenFromDocument; // stored digests, for --salvage
     int picturesListed = 0;
     if (command.listPictures)

@@ -3,8 +3,13 @@
 #include "path_names.h"
 #include "write_failure.h"
 
+#include "whole_file.h"
+
+#include <QDir>
+
 #include <chrono>
 #include <optional>
+#include <thread>
 
 namespace glintmark {
 
@@ -17,6 +22,35 @@ struct TextRangeRef {
 };
 
 } // namespace
+
+bool DocumentWalk::holdOutputFolder(const QString& documentPath)
+{
+    const QString folder = options_.toChosenFolder() ? options_.outputFolder()
+        : options_.besideDocument()                  ? folderOf(documentPath)
+                                                     : QStringLiteral(".");
+    if (folderLock_.holds() && folderLock_.folder() == QDir::cleanPath(QDir(folder).absolutePath()))
+        return true;
+    bool first = true;
+    for (;;) {
+        const FolderLock::Outcome outcome = folderLock_.tryTake(folder);
+        if (outcome == FolderLock::Outcome::Unusable)
+            return true; // nothing to wait for: writing there says what is wrong
+        if (outcome == FolderLock::Outcome::Taken)
+            break;
+        if (folderBusy_ && !folderBusy_(folder, first))
+            return false;
+        first = false;
+        loop_.yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Nobody else writes here now: temporary files of this program's naming
+    // are what an earlier run left when it was killed.
+    if (!foldersCleared_.contains(folderLock_.folder())) {
+        foldersCleared_.insert(folderLock_.folder());
+        removeLeftoverTemporaryFiles(folderLock_.folder());
+    }
+    return true;
+}
 
 void DocumentWalk::countLostPicture(const Status& copied)
 {
@@ -150,6 +184,12 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
     };
 
     record_.beginDocument(documentPath);
+    if (!holdOutputFolder(documentPath)) {
+        trap.line(100);
+        trap.raise(errors::folderInUse(
+            QDir::toNativeSeparators(options_.toChosenFolder() ? options_.outputFolder() : folderOf(documentPath))));
+        return;
+    }
     trap.line(100);
     trap.assign(app, connector_.create());
     trap.line(102);

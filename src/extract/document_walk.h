@@ -7,6 +7,7 @@
 #include "picture_writer.h"
 #include "platform/error_report.h"
 #include "platform/event_loop.h"
+#include "platform/folder_lock.h"
 #include "publisher_application.h"
 #include "run_record.h"
 
@@ -47,6 +48,19 @@ public:
         lastPage_ = last;
     }
 
+    // While another run holds the folder a document's pictures go to, the
+    // walk waits; this is asked at every turn of the wait (first: the first
+    // time for this document) and ends it by answering false, and the
+    // document then fails with the reason.
+    void onFolderBusy(std::function<bool(const QString& folder, bool first)> callback)
+    {
+        folderBusy_ = std::move(callback);
+    }
+    // The folder last written into stays held (so that what follows a
+    // document's walk, such as salvage, writes there alone) until the next
+    // document needs another one, or until this.
+    void releaseFolder() { folderLock_.release(); }
+
     // Called for every picture written, repeated or failed, as the walk goes.
     void onPlacement(std::function<void(const PicturePlacement&)> callback) { placed_ = std::move(callback); }
 
@@ -69,6 +83,9 @@ private:
     // Reports the pictures whose writing has ended, in order: all of them
     // (waiting for those being written) or those ready now.
     void settle(bool waitForAll);
+    // Holds the folder the document's pictures go to; false when the wait
+    // for it was given up.
+    bool holdOutputFolder(const QString& documentPath);
     bool pageWanted(int page) const { return page == 0 || (page >= firstPage_ && page <= lastPage_); }
     // Counts a picture whose copy failed because it could not be drawn.
     void countLostPicture(const Status& copied);
@@ -80,6 +97,9 @@ private:
     EventLoop& loop_;
     RunRecord record_;
     std::function<void(const PicturePlacement&)> placed_;
+    std::function<bool(const QString&, bool)> folderBusy_;
+    FolderLock folderLock_;
+    QSet<QString> foldersCleared_; // folders whose leftover temporary files this run removed
     int firstPage_ = 1;
     int lastPage_ = std::numeric_limits<int>::max();
     // Pictures met but not yet reported, with the name each was written under.

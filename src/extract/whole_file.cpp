@@ -1,8 +1,10 @@
 #include "whole_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <atomic>
@@ -153,6 +155,19 @@ Status writeWholeFile(const QString& name, const std::function<bool(QIODevice&)>
     }
 #endif
     return writeSynced(name, write);
+}
+
+void removeLeftoverTemporaryFiles(const QString& folder)
+{
+#ifdef Q_OS_LINUX
+    static const QRegularExpression ours(QStringLiteral("^\\.glintmark-[A-Za-z0-9]{10}\\.part$"));
+    QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral(".glintmark-*.part")}, QDir::Files | QDir::Hidden))
+        if (ours.match(name).hasMatch())
+            removeQuietly(dir.filePath(name));
+#else
+    Q_UNUSED(folder); // temporary files there are QSaveFile's, named after their file
+#endif
 }
 
 bool GroupCommit::available()

@@ -27,6 +27,10 @@ namespace glintmark {
 // could not.
 Status writeWholeFile(const QString& name, const std::function<bool(QIODevice&)>& write);
 
+// Removes the temporary files of this program's naming in the folder: what a
+// killed run left. Only for a folder no other run is writing into.
+void removeLeftoverTemporaryFiles(const QString& folder);
+
 // A file written whole under a temporary name, waiting for its own.
 struct StagedFile {
     QString temporary;

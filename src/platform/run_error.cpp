@@ -26,6 +26,11 @@ RunError permissionDenied(const QString& path)
 {
     return {error_number::permissionDenied, QStringLiteral("Permission denied: %1").arg(path)};
 }
+RunError folderInUse(const QString& folder)
+{
+    return {error_number::pathFileAccess,
+            QStringLiteral("Another run is writing into %1; nothing was written").arg(folder)};
+}
 RunError pathNotFound(const QString& path)
 {
     return {error_number::pathNotFound, QStringLiteral("Path not found: %1").arg(path)};

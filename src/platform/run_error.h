@@ -43,6 +43,7 @@ RunError subscriptOutOfRange();                 // 9
 RunError typeMismatch();                        // 13
 RunError fileNotFound(const QString& path);     // 53
 RunError permissionDenied(const QString& path); // 70
+RunError folderInUse(const QString& folder);    // 75: another run writes into it
 RunError pathNotFound(const QString& path);     // 76
 RunError objectNotSet();                        // 91
 RunError invalidPropertyValue();                // 380

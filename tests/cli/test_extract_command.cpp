@@ -1,6 +1,7 @@
 // glintmark-extract as a user runs it: exit codes, where pictures go, the
 // summary, and plain errors.
 #include "cli/extract_command.h"
+#include "platform/folder_lock.h"
 #include "support/engine_run.h"
 
 #include <QCryptographicHash>
@@ -313,6 +314,47 @@ private Q_SLOTS:
         const QJsonObject blockedSummary = QJsonDocument::fromJson(blocked.out).object();
         QCOMPARE(blockedSummary.value("pictures_replacing_earlier_files").toInt(), 0);
         QCOMPARE(blockedSummary.value("pictures_not_written").toInt(), 1);
+    }
+
+    void aSecondRunWaitsForTheFolder()
+    {
+        if (testing::corpusFolder().isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        QTemporaryDir out;
+        // What a killed run left, and a file of someone else's that looks alike.
+        const QStringList leftovers{".glintmark-a1B2c3D4e5.part", ".glintmark-Zz9Yy8Xx7W.part"};
+        for (const QString& name : leftovers + QStringList{".glintmark-notours.part"}) {
+            QFile f(out.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("half a picture") > 0);
+        }
+        FolderLock otherRun; // as another run holds it
+        QCOMPARE(otherRun.tryTake(out.path()), FolderLock::Outcome::Taken);
+        QProcess p;
+        p.setProcessEnvironment(withReader());
+        p.start(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"),
+                {"--json", "--out", out.path(), corpus("apache-poi/51318.pub")});
+        QVERIFY(p.waitForStarted());
+        QByteArray err;
+        QElapsedTimer waited;
+        waited.start();
+        while (!err.contains("waiting for another run writing into") && waited.elapsed() < 30000) {
+            p.waitForReadyRead(100);
+            err += p.readAllStandardError();
+        }
+        QVERIFY2(err.contains("waiting for another run writing into " + QDir::toNativeSeparators(out.path()).toUtf8()),
+                 err.constData());
+        QTest::qWait(300);
+        QCOMPARE(p.state(), QProcess::Running);                    // still waiting, ...
+        QVERIFY(!QFileInfo::exists(out.filePath("51318-14.jpg"))); // ... having written nothing
+        otherRun.release();
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QJsonDocument::fromJson(p.readAllStandardOutput()).object().value("pictures_written").toInt(), 1);
+        QVERIFY(QFileInfo::exists(out.filePath("51318-14.jpg")));
+        // Holding the folder, the run removed what earlier runs of its own left.
+        for (const QString& name : leftovers)
+            QVERIFY2(!QFileInfo::exists(out.filePath(name)), qPrintable(name));
+        QVERIFY(QFileInfo::exists(out.filePath(".glintmark-notours.part")));
     }
 
     void keepFoldersMirrorsTheTree()

@@ -1,0 +1,77 @@
+#include "folder_lock.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace glintmark {
+
+FolderLock::Outcome FolderLock::tryTake(const QString& folder)
+{
+    release();
+    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+#ifdef Q_OS_WIN
+    if (!QDir(absolute).exists())
+        return Outcome::Unusable;
+    // Folder names are alike whatever their case on Windows; the mutex's name
+    // cannot hold a backslash, so the folder goes in as its digest.
+    const QByteArray digest
+        = QCryptographicHash::hash(QDir::toNativeSeparators(absolute).toLower().toUtf8(), QCryptographicHash::Sha1)
+              .toHex();
+    const std::wstring name = (QStringLiteral("Local\\Glintmark-folder-") + QString::fromLatin1(digest)).toStdWString();
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex)
+        return Outcome::Unusable;
+    const DWORD waited = WaitForSingleObject(mutex, 0);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) { // abandoned: its holder ended
+        CloseHandle(mutex);
+        return Outcome::Busy;
+    }
+    handle_ = mutex;
+#else
+    const int descriptor = ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return Outcome::Unusable;
+    int locked;
+    do
+        locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(descriptor);
+        // A file system without locks (some network shares) has nobody to wait for.
+        return busy ? Outcome::Busy : Outcome::Unusable;
+    }
+    descriptor_ = descriptor;
+#endif
+    folder_ = absolute;
+    return Outcome::Taken;
+}
+
+void FolderLock::release()
+{
+#ifdef Q_OS_WIN
+    if (handle_) {
+        ReleaseMutex(handle_);
+        CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+#else
+    if (descriptor_ >= 0) {
+        ::close(descriptor_); // the lock goes with the descriptor
+        descriptor_ = -1;
+    }
+#endif
+    folder_.clear();
+}
+
+} // namespace glintmark
