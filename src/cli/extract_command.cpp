@@ -2,6 +2,7 @@
 
 #include "backends/choice/backend_choice.h"
 #include "document_collection.h"
+#include "document_line.h"
 #include "extract/document_walk.h"
 #include "extract/picture_writer.h"
 #include "filelist/folder_scanner.h"
@@ -43,28 +44,31 @@ void printError(const QString& text)
 }
 
 // Error reports are gathered per document: a document that fails gives one
-// line, its first report (the ones after it follow from it), with any
-// pictures that could not be written.
+// line, from its first report (the ones after it follow from it) and what
+// became of its pictures.
 class CommandLineReporter final : public ErrorReporter {
 public:
     void report(const ErrorReport& report) override
     {
-        if (first_.isEmpty())
-            first_ = QStringLiteral("%1 (error %2)").arg(report.error.description).arg(report.error.number);
+        if (!first_)
+            first_ = report.error;
     }
-    void beginDocument() { first_.clear(); }
+    void beginDocument() { first_.reset(); }
     // Whether the document itself failed (not only pictures that could not be written).
-    bool documentFailed() const { return !first_.isEmpty(); }
-    // The document's one line, or empty when nothing went wrong. The line
-    // starts with the document's path, so the reason does not say it again.
-    QString documentLine(const QString& document, const QString& writeFailures) const
+    bool documentFailed() const { return first_.has_value(); }
+    // What the document's one line tells. The line starts with the
+    // document's path, so the reason does not say it again.
+    DocumentResult documentResult(const QString& document, const RunRecord& record) const
     {
-        QStringList parts;
-        if (!first_.isEmpty())
-            parts.append(withoutPath(first_, document));
-        if (!writeFailures.isEmpty())
-            parts.append(writeFailures);
-        return parts.join(QStringLiteral("; "));
+        DocumentResult result;
+        if (first_) {
+            result.reason = withoutPath(first_->description, document);
+            result.errorNumber = first_->number;
+        }
+        result.written = record.documentWritten();
+        result.lostToDamage = record.documentLostToDamage();
+        result.otherFailures = record.documentFailures(true);
+        return result;
     }
 
 private:
@@ -78,7 +82,7 @@ private:
         return reason.replace(quoted, QStringLiteral("the document"));
     }
 
-    QString first_;
+    std::optional<RunError> first_;
 };
 
 class NoYield final : public EventLoop {
@@ -206,9 +210,10 @@ int runExtractCommand(const CommandLine& command)
     FolderScanner scanner(attributes, loop, reporter);
     QStringList paths = command.paths;
     if (!command.filesFrom.isEmpty()) {
-        const auto listed = readPathList(command.filesFrom, command.nullSeparated);
+        QString problem;
+        const auto listed = readPathList(command.filesFrom, command.nullSeparated, problem);
         if (!listed) {
-            printError(QStringLiteral("cannot read the list of documents %1").arg(shown(command.filesFrom)));
+            printError(QStringLiteral("%1: %2").arg(shown(command.filesFrom), problem));
             return 2;
         }
         paths += *listed;
@@ -337,22 +342,20 @@ int runExtractCommand(const CommandLine& command)
         reporter.beginDocument();
         writtenFromDocument.clear();
         walk.extractImagesByFile(document.path);
-        QString line = reporter.documentLine(document.path, walk.record().documentFailures());
+        DocumentResult result = reporter.documentResult(document.path, walk.record());
         if (command.salvage && builtIn && reporter.documentFailed()) {
             const SalvageTarget target{
                 document.path, options->chosenFolder ? options->folder : QFileInfo(document.path).absolutePath(),
                 writtenFromDocument};
-            const int recovered = salvageDocument(*builtIn, clipboard, writer, walk.record(), target,
-                                                  [&](const QString& file, const WriteOutcome& outcome) {
-                                                      if (!command.manifestFile.isEmpty())
-                                                          manifest.addSalvaged(document.path, file, outcome);
-                                                      if (!command.reportFile.isEmpty())
-                                                          report.addSalvaged(document.path, file, outcome);
-                                                  });
-            line += recovered == 1 ? QStringLiteral("; damaged; 1 picture recovered")
-                                   : QStringLiteral("; damaged; %1 pictures recovered").arg(recovered);
+            result.recovered = salvageDocument(*builtIn, clipboard, writer, walk.record(), target,
+                                               [&](const QString& file, const WriteOutcome& outcome) {
+                                                   if (!command.manifestFile.isEmpty())
+                                                       manifest.addSalvaged(document.path, file, outcome);
+                                                   if (!command.reportFile.isEmpty())
+                                                       report.addSalvaged(document.path, file, outcome);
+                                               });
         }
-        if (!line.isEmpty()) {
+        if (const QString line = documentLine(result); !line.isEmpty()) {
             if (showProgress)
                 std::fprintf(stderr, "\r\033[K");
             printError(QStringLiteral("%1: %2").arg(shown(document.path), line));

@@ -6,9 +6,26 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+namespace {
+
+// The image libraries' own notes ("libpng error: Write Error" on a full
+// disk, "qt.gui.imageio.jpeg: …") name no document; the picture they were
+// about fails with its reason on the document's line.
+void leaveOutImageLibraryNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const bool imageNote = QByteArray(context.category ? context.category : "").startsWith("qt.gui.imageio")
+        || message.startsWith(QLatin1String("libpng ")) || message.startsWith(QLatin1String("libjpeg"));
+    if (imageNote && type != QtFatalMsg)
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     glintmark::keepFreedMemoryForPictures();
+    qInstallMessageHandler(leaveOutImageLibraryNotes);
     int exitCode = 0;
     {
         QCoreApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <unistd.h>
 
 namespace glintmark::cli {
 
@@ -66,9 +67,18 @@ void Manifest::writeLine(const QByteArray& line)
     // One write of the whole line, then out of the buffer: a reader of the
     // file never sees half a line from a finished placement.
     const QByteArray whole = line + '\n';
-    if (std::fwrite(whole.constData(), 1, size_t(whole.size()), file_) != size_t(whole.size())
-        || std::fflush(file_) != 0)
-        failed_ = true;
+    if (std::fwrite(whole.constData(), 1, size_t(whole.size()), file_) == size_t(whole.size())
+        && std::fflush(file_) == 0) {
+        wholeLinesEnd_ += long(whole.size());
+        return;
+    }
+    failed_ = true;
+    // A line that did not fit (a full disk) is taken back whole: the
+    // manifest ends with its last whole line, and says it is short.
+    if (ownsFile_) {
+        std::clearerr(file_);
+        (void)::ftruncate(::fileno(file_), off_t(wholeLinesEnd_));
+    }
 }
 
 void Manifest::add(const PicturePlacement& p)

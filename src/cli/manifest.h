@@ -25,6 +25,7 @@ private:
     std::FILE* file_ = nullptr;
     bool ownsFile_ = false;
     bool failed_ = false;
+    long wholeLinesEnd_ = 0; // where the last whole line ends in a file of our own
 };
 
 } // namespace glintmark::cli

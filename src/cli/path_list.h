@@ -8,7 +8,9 @@
 
 namespace glintmark::cli {
 
-// The paths, or nothing when the list cannot be read. Empty entries are skipped.
-std::optional<QStringList> readPathList(const QString& from, bool nullSeparated);
+// The paths, or nothing when the list cannot be read or is not a list of
+// lines (it holds NUL characters: find -print0's, meant for --null), with
+// the reason in `problem`. Empty entries are skipped.
+std::optional<QStringList> readPathList(const QString& from, bool nullSeparated, QString& problem);
 
 } // namespace glintmark::cli

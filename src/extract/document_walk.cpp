@@ -59,7 +59,7 @@ void DocumentWalk::countLostPicture(const Status& copied)
     if (copied.isOk())
         return;
     if (copied.error().number == error_number::invalidPicture)
-        record_.failed(QStringLiteral("the picture's data could not be decoded"));
+        record_.failed(RunRecord::damagedData());
     else if (copied.error().number == error_number::outOfMemory)
         record_.failed(QStringLiteral("the picture is too large to draw"));
 }

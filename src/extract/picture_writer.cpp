@@ -6,6 +6,7 @@
 #include "pictures_through_windows.h"
 #endif
 
+#include <QBuffer>
 #include <QPainter>
 
 namespace glintmark {
@@ -67,7 +68,16 @@ Status PictureWriter::savePictureAsPng(const QImage& picture, const QString& nam
 {
     if (picture.isNull())
         return errors::invalidPropertyValue();
-    return writeWholeFile(name, [&](QIODevice& file) { return picture.save(&file, "PNG"); });
+    // Encoded in memory, then written: libpng, which would meet a full disk
+    // itself, says so on the terminal in words of its own that name no
+    // document; here the write fails with the reason on the document's line.
+    QByteArray encoded;
+    {
+        QBuffer buffer(&encoded);
+        if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+            return errors::invalidPropertyValue();
+    }
+    return saveBytes(encoded, name);
 }
 
 Status PictureWriter::saveBytes(const QByteArray& bytes, const QString& name)

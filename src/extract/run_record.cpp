@@ -81,14 +81,20 @@ void RunRecord::failed(const QString& reason)
     ++runReasons_[reason];
 }
 
-QString RunRecord::documentFailures() const
+QString RunRecord::documentFailures(bool leavingOutDamage) const
 {
-    if (documentFailed_ == 0)
+    QMap<QString, int> reasons = documentReasons_;
+    if (leavingOutDamage)
+        reasons.remove(damagedData());
+    int failed = 0;
+    for (const int n : reasons)
+        failed += n;
+    if (failed == 0)
         return {};
     return QStringLiteral("%1 of %2 pictures could not be written: %3")
-        .arg(documentFailed_)
+        .arg(failed)
         .arg(documentFailed_ + documentWritten_)
-        .arg(reasonsText(documentReasons_));
+        .arg(reasonsText(reasons));
 }
 
 QString RunRecord::runFailures() const

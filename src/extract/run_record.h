@@ -37,9 +37,15 @@ public:
     int picturesRepeated() const { return repeated_; }
     int picturesSkipped() const { return skipped_; }
 
+    // The reason a picture whose data could not be decoded is counted with.
+    static QString damagedData() { return QStringLiteral("the picture's data is damaged"); }
+
     // The current document: "2 of 18 pictures could not be written: the disk
-    // is full", or empty when every picture was written.
-    QString documentFailures() const;
+    // is full", or empty when every picture was written; without the
+    // pictures lost to damaged data, when asked.
+    QString documentFailures(bool leavingOutDamage = false) const;
+    int documentWritten() const { return documentWritten_; }
+    int documentLostToDamage() const { return documentReasons_.value(damagedData()); }
     // The whole run, for one message: "3 pictures could not be written: ...".
     int failedInRun() const { return failedInRun_; }
     QString runFailures() const;

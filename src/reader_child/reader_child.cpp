@@ -89,8 +89,10 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
     if (!image) {
         RunError e = image.error();
         e.description = QStringLiteral("In \"%1\": %2").arg(path_, e.description);
-        if (const QString said = libraryMessages().take(); !said.isEmpty())
-            e.description += QStringLiteral(" (%1)").arg(said);
+        if (QString said = libraryMessages().take(); !said.isEmpty())
+            e.description += QStringLiteral(" (%1)").arg(
+                said.replace(QLatin1String("libpng error: "), QLatin1String("libpng: "))
+                    .replace(QLatin1String("libpng warning: "), QLatin1String("libpng: ")));
         return {errorReply(e), {}};
     }
     QImage pixels = std::move(image).value();
@@ -259,9 +261,9 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         // A damaged document gave what could be read; closing it says the rest is missing.
         if (document_ && !document_->damage.isEmpty())
             return {errorReply({error_number::invalidFileFormat,
-                                QStringLiteral("\"%1\" is damaged: %2; %3 pictures could be read")
-                                    .arg(path_, document_->damage)
-                                    .arg(document_->pictureCount())}),
+                                // How many of its pictures were written is the
+                                // program's to count: some found may not decode.
+                                QStringLiteral("\"%1\" is damaged: %2").arg(path_, document_->damage)}),
                     {}};
         return {okReply(MessageWriter()), {}};
     }

@@ -53,8 +53,15 @@ Result<QImage> decodeRaster(const QByteArray& bytes, const ReaderLimits& limits)
     if (size.isValid() && !withinLimits(size, limits))
         return tooLarge(size, limits);
     QImage image = reader.read();
-    if (image.isNull())
-        return invalidPicture(reader.errorString());
+    if (image.isNull()) {
+        // In our words; what the decoding library said follows them.
+        switch (reader.error()) {
+        case QImageReader::InvalidDataError: return invalidPicture(QStringLiteral("its data is damaged"));
+        case QImageReader::UnsupportedFormatError:
+            return invalidPicture(QStringLiteral("its format is not one this reader can decode"));
+        default: return invalidPicture(QStringLiteral("its data could not be decoded (%1)").arg(reader.errorString()));
+        }
+    }
     if (!withinLimits(image.size(), limits))
         return tooLarge(image.size(), limits);
     return image;

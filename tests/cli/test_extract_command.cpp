@@ -271,7 +271,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(work.filePath("sub/deeper-14.jpg")));
         QVERIFY(!QFile::exists(work.filePath("bad-1.jpg")));
         // One line per damaged document, naming it once.
-        const QString badLine = QStringLiteral("glintmark-extract: %1: is not a Publisher document (error 321)\n")
+        const QString badLine = QStringLiteral("glintmark-extract: %1: not a Publisher document (error 321)\n")
                                     .arg(work.filePath("bad.pub"));
         QCOMPARE(o.err.count(badLine.toUtf8()), 1);
         QCOMPARE(o.err.count("bad.pub"), 1);
@@ -355,6 +355,40 @@ private Q_SLOTS:
         for (const QString& name : leftovers)
             QVERIFY2(!QFileInfo::exists(out.filePath(name)), qPrintable(name));
         QVERIFY(QFileInfo::exists(out.filePath(".glintmark-notours.part")));
+    }
+
+    // A disk that fills up: each document says so once in our words, no
+    // library adds lines of its own, and the manifest ends with a whole line.
+    void aFullDiskIsSaidOncePerDocument_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("png") << "png";
+        QTest::newRow("jpg") << "jpg";
+    }
+    void aFullDiskIsSaidOncePerDocument()
+    {
+        QFETCH(QString, format);
+        if (testing::corpusFolder().isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        QTemporaryDir work;
+        const QString disk = work.filePath("small-disk");
+        QVERIFY(QDir().mkpath(disk));
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=300k", "tmpfs", disk}) != 0)
+            QSKIP("A small file system cannot be mounted here (it takes root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {disk}); });
+        const Outcome o = extract(
+            {"--format", format, "--manifest", disk + "/m.jsonl", "--out", disk + "/out", corpus("fidelity")});
+        QCOMPARE(o.exitCode, 1);
+        const QStringList lines = QString::fromUtf8(o.err).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        for (const QString& line : lines)
+            QVERIFY2(line.startsWith("glintmark-extract: "), qPrintable(line));
+        QVERIFY2(o.err.contains("could not be written: the disk is full"), o.err.constData());
+        QFile manifest(disk + "/m.jsonl");
+        QVERIFY(manifest.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : manifest.readAll().split('\n'))
+            if (!line.isEmpty())
+                QVERIFY2(QJsonDocument::fromJson(line).isObject(), line.constData());
     }
 
     void keepFoldersMirrorsTheTree()

@@ -323,11 +323,26 @@ private Q_SLOTS:
             QVERIFY(QString::fromUtf8(o.out).contains(second));
     }
 
-    void aMissingListIsBadUsage()
+    void aListThatCannotBeReadIsBadUsage_data()
     {
-        const Outcome o = extract({"--files-from", "/nonexistent/list.txt"});
+        QTest::addColumn<QString>("listFile"); // "-": standard input
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("missing") << "/nonexistent/list.txt" << QByteArray()
+                                 << QByteArray("/nonexistent/list.txt: cannot read the list of documents\n");
+        QTest::newRow("NUL-separated without --null") << "-" << QByteArray("a.pub\0b.pub\n", 12)
+                                                      << QByteArray("-: the list of documents holds NUL characters "
+                                                                    "(add --null to read it as find -print0 writes "
+                                                                    "it)\n");
+    }
+    void aListThatCannotBeReadIsBadUsage()
+    {
+        QFETCH(QString, listFile);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, said);
+        const Outcome o = extract({"--files-from", listFile}, input);
         QCOMPARE(o.exitCode, 2);
-        QVERIFY(o.err.contains("cannot read the list of documents"));
+        QCOMPARE(o.err, "glintmark-extract: " + said); // one line, nothing of a library's
     }
 
     // A document whose sector table is gone: its pictures come back as
@@ -354,7 +369,7 @@ private Q_SLOTS:
             = extract({"--salvage", "--manifest", work.filePath("m.jsonl"), "--out", work.filePath("saved"), doc});
         QCOMPARE(o.exitCode, 1);
         QCOMPARE(o.err.count('\n'), 1); // one line for the document
-        QVERIFY2(o.err.contains("damaged; 5 pictures recovered"), o.err.constData());
+        QVERIFY2(o.err.contains(": damaged: ") && o.err.contains("; 5 pictures recovered (error "), o.err.constData());
         const QStringList files = QDir(work.filePath("saved")).entryList(QDir::Files);
         QCOMPARE(files,
                  (QStringList{"broken-salvaged-1.jpg", "broken-salvaged-2.png", "broken-salvaged-3.wmf",

@@ -178,9 +178,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("number");
         QTest::addColumn<int>("lost");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("damaged data")
-            << error_number::invalidPicture << 2
-            << "2 of 2 pictures could not be written: the picture's data could not be decoded";
+        QTest::newRow("damaged data") << error_number::invalidPicture << 2
+                                      << "2 of 2 pictures could not be written: the picture's data is damaged";
         QTest::newRow("too large") << error_number::outOfMemory << 2
                                    << "2 of 2 pictures could not be written: the picture is too large to draw";
         QTest::newRow("clipboard busy: not a lost picture") << error_number::clipboardBusy << 0 << "";
