@@ -61,9 +61,11 @@ Detection detectVersion(const DocumentBytes& document)
         return {Generation::UnknownVersion,
                 QStringLiteral("Publisher version (Contents layout %1)")
                     .arg(quint8(contents.at(2)), 2, 16, QLatin1Char('0'))};
-    // Publisher's own file whose Contents stream is missing or not whole.
+    // Publisher's own file whose Contents stream is missing or not whole; or
+    // a compound file cut short, whose streams that would tell are gone
+    // (Publisher 2.0 names no class of its own): damaged, whatever it was.
     if (compound->rootClassId() == QByteArray(publisherClassId, 16) || contents.startsWith(contentsSignature)
-        || textStore)
+        || textStore || compound->incomplete())
         return {Generation::Damaged, {}};
     return {Generation::NotPublisher, {}};
 }

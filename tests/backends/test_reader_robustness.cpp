@@ -114,6 +114,10 @@ private Q_SLOTS:
         QTest::newRow("98, most") << "libmspub-test/8.5/pub98.t2.pub" << 90;
         QTest::newRow("1.0, half") << "libmspub-test/1.0/CALEND1.PUB" << 50;
         QTest::newRow("2.0, half") << "libmspub-test/2.0/wizard3.pub" << 50;
+        // Publisher 2.0 names no class of its own: a cut one was "not a
+        // Publisher document".
+        QTest::newRow("2.0, a quarter") << "libmspub-test/2.0/origami.pub" << 25;
+        QTest::newRow("2.0, three quarters") << "libmspub-test/2.0/origami.pub" << 75;
         QTest::newRow("2002, three quarters") << "apache-poi/51318.pub" << 75;
         QTest::newRow("2010, all but the end") << "libmspub-test/14.0/REG-TST2-pub2010.pub" << 99;
     }
