@@ -200,6 +200,33 @@ private Q_SLOTS:
         QCOMPARE(next.written.size(), 1);
     }
 
+    // A document cut short while the reader has it open faults the reader
+    // (SIGBUS, through its mapping of the file): the document changed, which
+    // is no fault of its contents.
+    void aDocumentCutWhileReadIsSaidSo()
+    {
+        if (corpusFolder().isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        const QString document = dir.filePath(QStringLiteral("cut-while-read.pub"));
+        writeFile(document, corpusBytes(QStringLiteral("apache-poi/51318.pub")));
+        const QString program = dir.filePath(QStringLiteral("fake-reader-cut"));
+        // Once the document is asked for, it is cut, and the reader faults
+        // (started as a reader server, it is none).
+        writeFile(program,
+                  QStringLiteral("#!/bin/sh\ncase \"$*\" in *--fork-server*) exit 1 ;; esac\n"
+                                 "head -c 1 >/dev/null\ntruncate -s 100 '%1'\nkill -BUS $$\n")
+                      .arg(document)
+                      .toUtf8());
+        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QTemporaryDir out;
+        const EngineRunResult result = runDocument(document, out.path(), true, reader::ReaderLimits(), program);
+        QCOMPARE(result.reports.size(), 1);
+        const QString said = result.reports.first().error.description;
+        QVERIFY2(said.contains(QStringLiteral("was changed or cut short while it was read (SIGBUS)")),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("contents")), qPrintable(said));
+    }
+
     void pictureLimitsFailOnlyThatPicture()
     {
         if (corpusFolder().isEmpty())

@@ -6,6 +6,7 @@
 #include "shared_pixels.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QtEndian>
 #include <csignal>
 #include <cstring>
@@ -39,6 +40,19 @@ QString crashReason(int signalNumber)
 #endif
 }
 
+// A file changed under the child's reading of it.
+QString changedWhileRead(int signalNumber)
+{
+    const QString what = QStringLiteral("the document was changed or cut short while it was read");
+#ifdef Q_OS_WIN
+    Q_UNUSED(signalNumber);
+    return what;
+#else
+    const char* name = ::sigabbrev_np(signalNumber);
+    return name ? what + QStringLiteral(" (SIG%1)").arg(QLatin1String(name)) : what;
+#endif
+}
+
 RunError readerStopped(const QString& document, const QString& why)
 {
     return {error_number::serverUnavailable,
@@ -68,6 +82,7 @@ public:
         const bool sentAhead = openSent_ && *openSent_ == path;
         openSent_.reset();
         document_ = path;
+        documentSize_ = sentAhead ? aheadSize_ : QFileInfo(path).size();
         auto reply = sentAhead ? receive() : call(openRequest(path));
         if (!reply)
             return reply.error();
@@ -83,8 +98,10 @@ public:
     void openAhead(const QString& path)
     {
         details_ |= open_detail::drawAhead;
-        if (!stopped_ && connection_->write(openRequest(path).framed()))
+        if (!stopped_ && connection_->write(openRequest(path).framed())) {
             openSent_ = path;
+            aheadSize_ = QFileInfo(path).size();
+        }
     }
 
     // After a failed Open there is no active document, and the calls that
@@ -440,8 +457,15 @@ private:
     RunError exitError()
     {
         const ReaderConnection::Ending ending = connection_->ending();
-        if (ending.crashed)
+        if (ending.crashed) {
+            // The child reads the document through a mapping of the file: a
+            // file cut short under it faults the child (SIGBUS), which is no
+            // fault of the document's contents.
+            const QFileInfo now(document_);
+            if (!now.exists() || now.size() != documentSize_)
+                return readerStopped(document_, changedWhileRead(ending.code));
             return readerStopped(document_, crashReason(ending.code));
+        }
         return readerStopped(document_, QStringLiteral("it ended with exit code %1").arg(ending.code));
     }
 
@@ -472,6 +496,8 @@ private:
     QString document_;
     QByteArray inbox_;
     QList<QList<ShapeOutline>> outline_; // what Open told of the pages and shapes
+    qint64 documentSize_ = -1;           // the document's size when it was opened
+    qint64 aheadSize_ = -1;              // the size of the document opened ahead
     std::optional<QString> openSent_;    // Open sent ahead, its answer not yet read
     bool opened_ = false;
     bool stopped_ = false;
