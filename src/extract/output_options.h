@@ -1,24 +1,21 @@
 #pragma once
 // The output choices the walk and the writer read afresh for every picture.
 
+#include "file_format.h"
+
 #include <QString>
 #include <optional>
 
 namespace glintmark {
 
-// What a picture is written as. The window offers JPEG and BMP; the command
-// line also PNG (lossless, transparency kept) and each picture as stored.
-enum class FileFormat { Jpeg, Bmp, Png, Original };
-
-class OutputOptions {
+class OutputOptions : public EncodingSettings {
 public:
-    virtual ~OutputOptions() = default;
     virtual bool jpgSelected() const = 0;     // "JPG"
     virtual bool bmpSelected() const = 0;     // "BMP"
     virtual bool toChosenFolder() const = 0;  // "Save results to this folder:"
     virtual bool besideDocument() const = 0;  // "Save results in folder of original file"
     virtual QString outputFolder() const = 0; // the folder text, as typed
-    virtual int jpegQuality() const = 0;      // the quality slider
+    int jpegQuality() const override = 0;     // the quality slider
     // A format only the command line offers; when set it takes the place of
     // the JPG/BMP choice.
     virtual std::optional<FileFormat> commandLineFormat() const { return std::nullopt; }

@@ -199,7 +199,7 @@ WriteOutcome PictureWriter::saveClipboardPicture(const QString& name, FileFormat
                 status = errors::invalidPropertyValue();
                 break;
             }
-            const int quality = options_.jpegQuality();
+            const int quality = settings_.jpegQuality();
             if (jpeg && (quality < 0 || quality > 255)) {
                 status = errors::overflow();
                 outcome.kind = WriteOutcome::Kind::Failed;

@@ -4,7 +4,7 @@
 // picture that could not be written is told to the caller, with the error.
 
 #include "background_writer.h"
-#include "output_options.h"
+#include "file_format.h"
 #include "platform/clipboard.h"
 #include "platform/event_loop.h"
 
@@ -45,8 +45,8 @@ public:
     // Pictures this large are encoded beside the window's loop.
     static constexpr qint64 largePicturePixels = 1'000'000;
 
-    PictureWriter(Clipboard& clipboard, const OutputOptions& options, Clock& clock, EventLoop& loop)
-        : clipboard_(clipboard), options_(options), clock_(clock), loop_(loop)
+    PictureWriter(Clipboard& clipboard, const EncodingSettings& settings, Clock& clock, EventLoop& loop)
+        : clipboard_(clipboard), settings_(settings), clock_(clock), loop_(loop)
     {
     }
 
@@ -112,7 +112,7 @@ private:
     Status clearClipboard();
 
     Clipboard& clipboard_;
-    const OutputOptions& options_;
+    const EncodingSettings& settings_;
     Clock& clock_;
     EventLoop& loop_;
     std::function<void(const QString&)> written_;
