@@ -7,9 +7,9 @@
 //   glintmark-bench scan DIR           the window's folder scan: time and longest gap
 #include "backends/built_in/built_in_publisher.h"
 #include "document/document_reader.h"
-#include "extract/background_writer.h"
 #include "extract/document_walk.h"
 #include "filelist/folder_scanner.h"
+#include "picture_files/background_writer.h"
 #include "publisher_document.h"
 #include "render/picture_decoder.h"
 #include "sample_documents.h"

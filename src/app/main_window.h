@@ -4,9 +4,9 @@
 
 #include "extract/batch_run.h"
 #include "extract/document_walk.h"
-#include "extract/picture_writer.h"
 #include "extract/publisher_checks.h"
 #include "filelist/folder_scanner.h"
+#include "picture_files/picture_writer.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/error_report.h"

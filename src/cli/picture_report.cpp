@@ -1,6 +1,6 @@
 #include "picture_report.h"
 
-#include "extract/whole_file.h"
+#include "picture_files/whole_file.h"
 
 #include <QBuffer>
 #include <QDir>

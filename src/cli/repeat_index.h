@@ -4,7 +4,7 @@
 // stored bytes) give the file written first.
 
 #include "extract/output_options.h"
-#include "extract/picture_writer.h"
+#include "picture_files/picture_writer.h"
 #include "platform/clipboard.h"
 
 #include <QHash>

@@ -6,8 +6,8 @@
 // written again.
 
 #include "backends/built_in/built_in_publisher.h"
-#include "extract/picture_writer.h"
 #include "extract/run_record.h"
+#include "picture_files/picture_writer.h"
 
 #include <QSet>
 #include <functional>

@@ -4,7 +4,7 @@
 // picture writer under a name made from the document and a running number.
 
 #include "output_options.h"
-#include "picture_writer.h"
+#include "picture_files/picture_writer.h"
 #include "platform/error_report.h"
 #include "platform/event_loop.h"
 #include "platform/folder_lock.h"

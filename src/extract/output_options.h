@@ -1,7 +1,7 @@
 #pragma once
 // The output choices the walk and the writer read afresh for every picture.
 
-#include "file_format.h"
+#include "picture_files/file_format.h"
 
 #include <QString>
 #include <optional>

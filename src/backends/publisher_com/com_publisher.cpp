@@ -1,6 +1,6 @@
 #include "com_publisher.h"
 
-#include "extract/windows_run_error.h"
+#include "platform/windows_run_error.h"
 #include "windows/publisher_automation.h"
 
 namespace glintmark::publisher_com {

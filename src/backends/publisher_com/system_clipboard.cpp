@@ -1,6 +1,6 @@
 #include "system_clipboard.h"
 
-#include "extract/windows_run_error.h"
+#include "platform/windows_run_error.h"
 #include "windows/system_clipboard.h"
 
 namespace glintmark::publisher_com {

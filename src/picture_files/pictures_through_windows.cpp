@@ -2,7 +2,7 @@
 // through GDI+ (`SavePictureAsJPG`), BMP as the system saves a bitmap.
 #include "pictures_through_windows.h"
 #include "jpeg_through_gdiplus.h"
-#include "windows_run_error.h"
+#include "platform/windows_run_error.h"
 
 #include "windows/bmp_file.h"
 #include "windows/gdi_handles.h"

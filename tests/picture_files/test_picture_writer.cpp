@@ -1,5 +1,5 @@
 #include "cli/repeat_index.h"
-#include "extract/picture_writer.h"
+#include "picture_files/picture_writer.h"
 #include "support/fakes.h"
 
 #include <QDir>

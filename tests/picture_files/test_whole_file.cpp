@@ -1,8 +1,8 @@
 // Files written by the workers take their names in groups after one flush
 // of the disk: every file arrives whole under its own name, a failure says
 // so for that file alone, and no temporary file is left behind.
-#include "extract/background_writer.h"
-#include "extract/whole_file.h"
+#include "picture_files/background_writer.h"
+#include "picture_files/whole_file.h"
 
 #include <QDir>
 #include <QFile>
