@@ -45,8 +45,27 @@ public:
         file_ = file;
 #endif
     }
+    // Qt's own notes on a picture being decoded ("Corrupt JPEG data: …"),
+    // which reach the child's message handler rather than the stream.
+    void addNote(const QString& note)
+    {
+        if (notes_.size() < maxKept)
+            notes_ += (notes_.isEmpty() ? QString() : QStringLiteral(" ")) + note.simplified();
+    }
+
     // What was written since the last time (its last lines), on one line.
     QString take()
+    {
+        QString said = takeStream();
+        if (!notes_.isEmpty()) {
+            said += (said.isEmpty() ? QString() : QStringLiteral(" ")) + notes_;
+            notes_.clear();
+        }
+        return said;
+    }
+
+private:
+    QString takeStream()
     {
 #ifndef Q_OS_WIN
         if (!file_)
@@ -67,6 +86,8 @@ public:
         return {};
 #endif
     }
+
+public:
     // Where a message that must be seen (the child's own fatal error) goes.
     int originalStream() const
     {
@@ -78,6 +99,7 @@ private:
     std::FILE* file_ = nullptr;
     int original_ = -1;
     off_t read_ = 0;
+    QString notes_;
 };
 
 // The child's one capture.

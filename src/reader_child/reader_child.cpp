@@ -72,6 +72,20 @@ const ShapeModel* ReaderSession::shapeAt(qint32 page, qint32 shape) const
     return &shapes.at(shape - 1);
 }
 
+bool ReaderSession::salvagedWhole(const PictureData& picture)
+{
+    // Bytes that look whole can still hold a block from elsewhere in the
+    // file: a recovered picture must decode to its end without a word from
+    // its decoder. Pattern tiles and the like are no pictures of their own.
+    constexpr int leastSide = 16;
+    if (picture.kind == PictureKind::Wmf || picture.kind == PictureKind::Emf || picture.kind == PictureKind::Pict)
+        ensureGuiApplication();
+    (void)libraryMessages().take();
+    const auto image = decodePicture(picture, limits_);
+    const bool quiet = libraryMessages().take().isEmpty();
+    return image && quiet && std::max(image.value().width(), image.value().height()) >= leastSide;
+}
+
 ChildReply ReaderSession::pictureReply(const PictureData& picture)
 {
     // Written as stored: a picture whose stored file checks out needs no decoding.
@@ -242,10 +256,13 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         auto found = salvageDocument(path);
         if (!found)
             return {errorReply(found.error()), {}};
-        salvaged_ = std::move(found).value();
+        salvaged_.clear();
         drawnPictures_.clear();
-        for (PictureData& picture : salvaged_)
-            picture.role = PictureRole::Recovered;
+        for (PictureData& picture : found.value())
+            if (salvagedWhole(picture)) {
+                picture.role = PictureRole::Recovered;
+                salvaged_.append(std::move(picture));
+            }
         return {okReply(MessageWriter().i32(qint32(salvaged_.size()))), {}};
     }
     case Op::CopySalvaged: {

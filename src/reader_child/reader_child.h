@@ -46,6 +46,8 @@ private:
     std::optional<PicturePlace> placeAfter(const PicturePlace& place) const;
 
     ChildReply pictureReply(const PictureData& picture);
+    // Whether a picture salvage found decodes whole, and is large enough to be one.
+    bool salvagedWhole(const PictureData& picture);
     const ShapeModel* shapeAt(qint32 page, qint32 shape) const;
     // Why no document can be read when image plugins are missing.
     RunError incompleteReader(const QString& path) const;

@@ -381,6 +381,36 @@ private Q_SLOTS:
         QCOMPARE(lines.first().value("kind").toString(), QStringLiteral("recovered"));
     }
 
+    // Bytes that look like a whole JPEG, with a block of the file lost in
+    // them (a sector out of place): not recovered, as it does not decode whole.
+    void salvageKeepsOnlyPicturesThatDecodeWhole()
+    {
+        QTemporaryDir work;
+        const QByteArray large = landscapePhotoJpeg(320, 240, 3);
+        DocumentDescription d;
+        d.pages.append(
+            PageDescription({ShapeDescription::pictureAt({PictureFormat::Jpeg, photo}, QRectF(1, 1, 2, 1)),
+                             ShapeDescription::pictureAt({PictureFormat::Jpeg, large}, QRectF(1, 3, 4, 3))}));
+        QByteArray file = writePublisherDocument(d);
+        const int sectorShift = qFromLittleEndian<quint16>(file.constData() + 0x1E);
+        const quint32 fatSector = qFromLittleEndian<quint32>(file.constData() + 0x4C);
+        const qsizetype fat = (qsizetype(fatSector) + 1) << sectorShift;
+        std::fill(file.begin() + fat, file.begin() + fat + (qsizetype(1) << sectorShift), '\0');
+        const qsizetype at = file.indexOf(large);
+        QVERIFY(at > 0);
+        std::fill(file.begin() + at + large.size() / 2, file.begin() + at + large.size() / 2 + 512, '\x55');
+        const QString doc = work.filePath(QStringLiteral("broken.pub"));
+        QFile out(doc);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        out.close();
+
+        const Outcome o = extract({"--salvage", "--format", "original", "--out", work.filePath("saved"), doc});
+        QCOMPARE(o.exitCode, 1);
+        QVERIFY2(o.err.contains("; 1 picture recovered (error "), o.err.constData());
+        QCOMPARE(QDir(work.filePath("saved")).entryList(QDir::Files), QStringList{"broken-salvaged-1.jpg"});
+        QCOMPARE(fileBytes(work.filePath("saved/broken-salvaged-1.jpg")), photo);
+    }
+
     void reportShowsEveryPicture()
     {
         QTemporaryDir work;
