@@ -60,7 +60,7 @@ QString completion()
                            .arg(option.name, option.value.split(QLatin1Char('|')).join(QLatin1Char(' ')));
         else if (option.value == QLatin1String("DIR"))
             takesFolder << option.name;
-        else if (option.value.contains(QLatin1String("FILE")))
+        else if (option.value.contains(QLatin1String("FILE")) || option.value == QLatin1String("MANIFEST"))
             takesFile << option.name;
         else if (!option.value.isEmpty()) // a number, a size, pages: nothing to offer
             takesNumber << option.name;

@@ -26,6 +26,10 @@ QList<OptionHelp> optionHelp()
         {QStringLiteral("--manifest"), QStringLiteral("FILE"),
          QStringLiteral("write one JSON line per picture placement to FILE (- for standard output), as the run "
                         "goes: document, page, number, file, kind, stored format, sizes, position, crop, SHA-256")},
+        {QStringLiteral("--resume"), QStringLiteral("MANIFEST"),
+         QStringLiteral("go on with a run that was stopped, from its --manifest: documents whose pictures are all "
+                        "in it, on disk as recorded, are skipped; the rest are read again, and the manifest goes "
+                        "on")},
         {QStringLiteral("--report"), QStringLiteral("FILE.html"),
          QStringLiteral("write one page showing every picture written as a thumbnail, by document and page")},
         {QStringLiteral("--files-from"), QStringLiteral("FILE"),
@@ -253,6 +257,7 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
                                                 {QStringLiteral("--out"), parseName<&CommandLine::outputFolder>},
                                                 {QStringLiteral("--manifest"), parseName<&CommandLine::manifestFile>},
                                                 {QStringLiteral("--report"), parseName<&CommandLine::reportFile>},
+                                                {QStringLiteral("--resume"), parseName<&CommandLine::resumeFile>},
                                                 {QStringLiteral("--files-from"), parseName<&CommandLine::filesFrom>}};
     const QHash<QString, bool CommandLine::*> flags{{QStringLiteral("--help"), &CommandLine::help},
                                                     {QStringLiteral("-h"), &CommandLine::help},
@@ -294,6 +299,17 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
         return QStringLiteral("--null goes with --files-from");
     if (out.salvage && out.reader == CommandLine::Reader::Publisher)
         return QStringLiteral("--salvage reads documents with the built-in reader, not with --reader publisher");
+    if (!out.resumeFile.isEmpty()) {
+        if (!out.manifestFile.isEmpty())
+            return QStringLiteral("--resume goes on with its own manifest: leave --manifest out");
+        // Which file a repeat points to depends on every document before
+        // it, finished ones too; a resumed run does not know them all.
+        if (out.unique)
+            return QStringLiteral("--resume does not go with --unique");
+        if (out.resumeFile == QLatin1String("-"))
+            return QStringLiteral("--resume takes the manifest file of the stopped run");
+        out.manifestFile = out.resumeFile;
+    }
     if (out.listPictures) {
         for (const auto& [given, what] :
              {std::pair{!out.manifestFile.isEmpty(), "--manifest"}, std::pair{!out.reportFile.isEmpty(), "--report"},

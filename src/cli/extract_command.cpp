@@ -14,6 +14,7 @@
 #include "platform/clipboard.h"
 #include "platform/file_attributes.h"
 #include "repeat_index.h"
+#include "resume_point.h"
 #include "salvage_run.h"
 
 #include <QDir>
@@ -92,6 +93,7 @@ public:
 
 struct Summary {
     qsizetype documents = 0;
+    qsizetype alreadyDone = 0; // with --resume: finished by the stopped run
     QList<Problem> failures;
     double seconds = 0;
 };
@@ -109,6 +111,7 @@ void printJson(const Summary& summary, const RunRecord& record, bool unique)
         {QStringLiteral("pictures_not_written"), record.failedInRun()},
         {QStringLiteral("pictures_repeated"), unique ? QJsonValue(record.picturesRepeated()) : QJsonValue()},
         {QStringLiteral("pictures_left_out"), record.picturesSkipped()},
+        {QStringLiteral("documents_already_done"), qint64(summary.alreadyDone)},
         {QStringLiteral("failures"), failures},
         {QStringLiteral("seconds"), summary.seconds}};
     std::printf("%s\n", QJsonDocument(json).toJson(QJsonDocument::Indented).constData());
@@ -233,6 +236,15 @@ int runExtractCommand(const CommandLine& command)
     if (!options)
         return 2;
 
+    std::optional<ResumePoint> resume;
+    if (!command.resumeFile.isEmpty()) {
+        QString problem;
+        resume = ResumePoint::load(command.resumeFile, problem);
+        if (!resume) {
+            printError(QStringLiteral("--resume %1: %2").arg(shown(command.resumeFile), problem));
+            return 2;
+        }
+    }
     Manifest manifest;
     if (!command.manifestFile.isEmpty() && !manifest.open(command.manifestFile)) {
         printError(QStringLiteral("cannot write the manifest %1").arg(shown(command.manifestFile)));
@@ -335,6 +347,16 @@ int runExtractCommand(const CommandLine& command)
                 continue;
             }
         }
+        // A document a stopped run finished stays as it is; its names stay its own.
+        if (resume)
+            if (const auto files = resume->finishedFiles(shown(document.path))) {
+                walk.record().beginDocument(document.path);
+                for (const QString& file : *files)
+                    walk.record().adopt(file);
+                manifest.addAsWritten(resume->linesOf(shown(document.path)));
+                ++summary.alreadyDone;
+                continue;
+            }
         // The next documents are read ahead, each by a reader of its own,
         // while this one is written; everything is still told in order.
         if (jobs > 1 && builtIn)

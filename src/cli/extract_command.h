@@ -27,6 +27,7 @@ struct CommandLine {
     bool unique = false;  // a picture already written in the run is not written again
     bool salvage = false; // pictures whose bytes are whole, from documents that cannot be read
     QString manifestFile; // JSON Lines, one line per placement; "-" for standard output
+    QString resumeFile;   // the manifest of a stopped run, which this run goes on from (and with)
     QString reportFile;   // an HTML page of thumbnails
     QString filesFrom;    // more PATHs, one a line (NUL-separated with nullSeparated); "-" for standard input
     bool nullSeparated = false;

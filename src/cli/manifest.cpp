@@ -1,6 +1,8 @@
 #include "manifest.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <unistd.h>
@@ -39,6 +41,15 @@ QJsonObject pictureFields(const WriteOutcome& outcome)
     line[QStringLiteral("sha256")]
         = origin.storedDigest.isEmpty() ? QJsonValue() : QJsonValue(QString::fromLatin1(origin.storedDigest.toHex()));
     return line;
+}
+
+QJsonValue fileDigest(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 } // namespace
@@ -81,6 +92,12 @@ void Manifest::writeLine(const QByteArray& line)
     }
 }
 
+void Manifest::addAsWritten(const QList<QByteArray>& lines)
+{
+    for (const QByteArray& line : lines)
+        writeLine(line);
+}
+
 void Manifest::add(const PicturePlacement& p)
 {
     QJsonObject line = pictureFields(p.outcome);
@@ -91,6 +108,8 @@ void Manifest::add(const PicturePlacement& p)
     const bool written = p.outcome.kind == WriteOutcome::Kind::Written;
     const bool repeat = p.outcome.kind == WriteOutcome::Kind::Repeat;
     line[QStringLiteral("file")] = written || repeat ? QJsonValue(QDir::toNativeSeparators(p.file)) : QJsonValue();
+    // The file as written, for --resume to know it is still whole.
+    line[QStringLiteral("file_sha256")] = written ? fileDigest(p.file) : QJsonValue();
     line[QStringLiteral("repeat")] = repeat;
     if (p.outcome.kind == WriteOutcome::Kind::Failed)
         line[QStringLiteral("error")] = p.outcome.error.description;

@@ -15,6 +15,8 @@ public:
     ~Manifest();
     // "-" is standard output; false when the file cannot be made.
     bool open(const QString& path);
+    // Lines of an earlier run's manifest, as they were (--resume).
+    void addAsWritten(const QList<QByteArray>& lines);
     void add(const PicturePlacement& placement);
     // A picture recovered from a damaged document (no page, no frame).
     void addSalvaged(const QString& document, const QString& file, const WriteOutcome& outcome);

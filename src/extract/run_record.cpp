@@ -1,5 +1,6 @@
 #include "run_record.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace glintmark {
@@ -55,6 +56,14 @@ QString RunRecord::claim(const QString& name)
         chosen = stemOfDocument_.insert(stem, candidate);
     }
     return *chosen + name.mid(number);
+}
+
+void RunRecord::adopt(const QString& shownFile)
+{
+    const QString file = QDir::fromNativeSeparators(shownFile); // as the walk forms names
+    const qsizetype number = numberStart(file);
+    if (number >= 0 && !ownerOfStem_.contains(file.left(number)))
+        ownerOfStem_.insert(file.left(number), document_);
 }
 
 void RunRecord::attempting(const QString& name)

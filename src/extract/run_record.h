@@ -21,6 +21,9 @@ public:
     // The name the current document's picture is written under: `name` as
     // the walk made it, or with the document part told apart.
     QString claim(const QString& name);
+    // A file an earlier run wrote for the current document (the run goes on
+    // from it): its name stays the document's, as if written now.
+    void adopt(const QString& shownFile);
     // Before writing: notes whether the file was there before the run.
     void attempting(const QString& name);
     void written(const QString& name);

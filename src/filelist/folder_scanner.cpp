@@ -383,8 +383,12 @@ QStringList FolderScanner::filesUnder(const QString& folder, const QString& patt
                 }
             }
             ::closedir(handle);
+            // As a person reads the folder (and as the window lists it), not
+            // in the order the file system returns.
+            sortAsPeopleRead(here);
             files.append(here);
         }
+        std::sort(next.begin(), next.end(), [](const auto& a, const auto& b) { return readsBefore(a.first, b.first); });
         level = next;
     }
     return files;

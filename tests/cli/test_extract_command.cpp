@@ -79,6 +79,9 @@ private Q_SLOTS:
         QTest::newRow("size without height") << QStringList{"--min-size", "64", "x.pub"};
         QTest::newRow("listing with a manifest") << QStringList{"--list-pictures", "--manifest", "m", "x.pub"};
         QTest::newRow("listing with json") << QStringList{"--list-pictures", "--json", "x.pub"};
+        QTest::newRow("resume with another manifest") << QStringList{"--resume", "a", "--manifest", "b", "x.pub"};
+        QTest::newRow("resume from standard input") << QStringList{"--resume", "-", "x.pub"};
+        QTest::newRow("resume with unique") << QStringList{"--resume", "m", "--unique", "x.pub"};
     }
     void badUsage()
     {

@@ -411,6 +411,54 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(work.filePath("saved/broken-salvaged-1.jpg")), photo);
     }
 
+    // A run stopped part-way (its manifest cut inside a document's lines,
+    // a file it wrote changed since) goes on with --resume: the same files
+    // and the same manifest lines as one whole run.
+    void resumeGoesOnWhereARunStopped()
+    {
+        QTemporaryDir work;
+        const QString documents = work.filePath(QStringLiteral("documents"));
+        QVERIFY(QDir().mkpath(documents));
+        for (const char* name : {"a.pub", "b.pub", "c.pub", "d.pub"})
+            QVERIFY(!writeDocument(documents, QString::fromLatin1(name), outputsDocument()).isEmpty());
+        const auto run = [&](const QString& name, const QStringList& options) {
+            return extract(options + QStringList{"--format", "png", "--out", work.filePath(name), documents});
+        };
+        QCOMPARE(run("whole", {"--manifest", work.filePath("whole.jsonl")}).exitCode, 0);
+        QCOMPARE(run("stopped", {"--manifest", work.filePath("stopped.jsonl")}).exitCode, 0);
+
+        // As a run killed in c.pub leaves it: b.pub whole, c.pub's lines cut
+        // (the last one half written), d.pub never begun; a.pub's first file
+        // changed since.
+        const QList<QByteArray> lines = fileBytes(work.filePath("stopped.jsonl")).split('\n');
+        QByteArray cut;
+        int cLines = 0;
+        for (const QByteArray& line : lines) {
+            if (line.contains("d.pub") || (line.contains("c.pub") && ++cLines > 3))
+                break;
+            cut += line + '\n';
+        }
+        cut += lines.at(cut.count('\n')).left(40);
+        QFile manifest(work.filePath("stopped.jsonl"));
+        QVERIFY(manifest.open(QIODevice::WriteOnly) && manifest.write(cut) == cut.size());
+        manifest.close();
+        for (const QString& file : QDir(work.filePath("stopped")).entryList({"c-*", "d-*"}, QDir::Files))
+            QVERIFY(QFile::remove(work.filePath("stopped/" + file)));
+        QFile changed(work.filePath("stopped/a-1.png"));
+        QVERIFY(changed.open(QIODevice::WriteOnly) && changed.write("not the picture") > 0);
+        changed.close();
+
+        const Outcome resumed = run("stopped", {"--json", "--resume", work.filePath("stopped.jsonl")});
+        QCOMPARE(resumed.exitCode, 0);
+        QCOMPARE(QJsonDocument::fromJson(resumed.out).object().value("documents_already_done").toInt(), 1); // b.pub
+        QCOMPARE(fileBytes(work.filePath("stopped.jsonl")).replace("stopped", "RUN"),
+                 fileBytes(work.filePath("whole.jsonl")).replace("whole", "RUN"));
+        const QStringList files = QDir(work.filePath("whole")).entryList(QDir::Files);
+        QCOMPARE(QDir(work.filePath("stopped")).entryList(QDir::Files), files);
+        for (const QString& file : files)
+            QCOMPARE(fileBytes(work.filePath("stopped/" + file)), fileBytes(work.filePath("whole/" + file)));
+    }
+
     void reportShowsEveryPicture()
     {
         QTemporaryDir work;

@@ -1,0 +1,92 @@
+#include "resume_point.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonDocument>
+
+namespace glintmark::cli {
+
+namespace {
+
+QByteArray fileDigest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return hash.addData(&file) ? hash.result().toHex() : QByteArray();
+}
+
+// A line whose picture is on disk as recorded.
+bool placedWhole(const QJsonObject& line)
+{
+    if (line.contains(QStringLiteral("error")) || line.value(QStringLiteral("salvaged")).toBool())
+        return false; // a picture that failed is tried again
+    const QString file = line.value(QStringLiteral("file")).toString();
+    if (file.isEmpty())
+        return false;
+    const QString digest = line.value(QStringLiteral("file_sha256")).toString();
+    if (digest.isEmpty()) // a repeat under --unique: the earlier file's line checks its bytes
+        return QFile::exists(file);
+    return fileDigest(file) == digest.toLatin1();
+}
+
+} // namespace
+
+std::optional<ResumePoint> ResumePoint::load(const QString& manifest, QString& problem)
+{
+    ResumePoint point;
+    QFile file(manifest);
+    if (!file.exists())
+        return point;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("cannot read the manifest");
+        return std::nullopt;
+    }
+    const QByteArray all = file.readAll();
+    QString last;
+    qint64 at = 0;
+    for (const QByteArray& text : all.split('\n')) {
+        const qint64 begins = at;
+        at += text.size() + 1;
+        if (text.isEmpty())
+            continue;
+        const QJsonObject line = QJsonDocument::fromJson(text).object();
+        const QString document = line.value(QStringLiteral("document")).toString();
+        if (document.isEmpty()) {
+            if (at > all.size()) // a last line cut short: read again with its document
+                break;
+            problem = QStringLiteral("is not a manifest of this program (line at byte %1)").arg(begins);
+            return std::nullopt;
+        }
+        last = document;
+        point.lines_[document].append({line, text});
+    }
+    // The last document may have been cut short: it is read again.
+    point.lines_.remove(last);
+    return point;
+}
+
+std::optional<QStringList> ResumePoint::finishedFiles(const QString& shownDocument) const
+{
+    const auto lines = lines_.constFind(shownDocument);
+    if (lines == lines_.constEnd())
+        return std::nullopt;
+    QStringList files;
+    for (const Line& line : *lines) {
+        if (!placedWhole(line.fields))
+            return std::nullopt;
+        files.append(line.fields.value(QStringLiteral("file")).toString());
+    }
+    return files;
+}
+
+QList<QByteArray> ResumePoint::linesOf(const QString& shownDocument) const
+{
+    QList<QByteArray> texts;
+    for (const Line& line : lines_.value(shownDocument))
+        texts.append(line.text);
+    return texts;
+}
+
+} // namespace glintmark::cli
