@@ -158,8 +158,13 @@ QSize vectorTargetSize(QSizeF placedInches, QSizeF ownInches, QSizeF ownUnits, i
     auto known = [](QSizeF s) { return s.width() > 0 && s.height() > 0 ? s : QSizeF(0, 0); };
     QSizeF pixels = known(placedInches) * 96.0;
     const QSizeF own = known(ownInches) * 96.0;
-    if (own.width() * own.height() > pixels.width() * pixels.height())
+    if (pixels.isEmpty()) {
         pixels = own;
+    } else if (own.width() * own.height() > pixels.width() * pixels.height()) {
+        // Drawn at its own resolution where that is finer, at the frame's
+        // proportions: the page shows it stretched to its frame.
+        pixels *= std::max(own.width() / pixels.width(), own.height() / pixels.height());
+    }
     if (pixels.width() < 1 || pixels.height() < 1) {
         // Nothing says how large it is: take its logical size, within reason.
         pixels = QSizeF(std::abs(ownUnits.width()), std::abs(ownUnits.height()));
@@ -173,6 +178,24 @@ QSize vectorTargetSize(QSizeF placedInches, QSizeF ownInches, QSizeF ownUnits, i
     if (longer > maxSide)
         pixels *= double(maxSide) / longer;
     return QSize(std::max(1, int(std::lround(pixels.width()))), std::max(1, int(std::lround(pixels.height()))));
+}
+
+QImage stretchToFrame(QImage picture, QSizeF frame)
+{
+    // Within a hundredth the frame keeps the picture's proportions (what
+    // rounding to whole pixels and points leaves), and the picture stays
+    // exactly as it is.
+    constexpr double kept = 0.01;
+    if (picture.isNull() || frame.width() <= 0 || frame.height() <= 0)
+        return picture;
+    const double frameRatio = frame.width() / frame.height();
+    const double ratio = double(picture.width()) / picture.height();
+    if (std::abs(frameRatio / ratio - 1) <= kept)
+        return picture;
+    // One side grows, so that no stored pixel is lost.
+    const QSize size = frameRatio > ratio ? QSize(int(std::lround(picture.height() * frameRatio)), picture.height())
+                                          : QSize(picture.width(), int(std::lround(picture.width() / frameRatio)));
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 namespace {
@@ -205,8 +228,21 @@ Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& lim
     // make no sense are ignored.
     const QMarginsF& c = picture.crop;
     const bool cropped = !c.isNull() && usableCrop(c);
-    if (!cropped && !picture.appearance.changesPixels())
-        return decodeWhole(picture, limits);
+    // A raster picture in a frame takes the frame's proportions, as the page
+    // stretches it (metafiles and border art are drawn at the frame's size
+    // already; a fill may be tiled, so it is left as it is).
+    const bool stretched = picture.kind != PictureKind::Wmf && picture.kind != PictureKind::Emf
+        && picture.kind != PictureKind::BorderArt && picture.kind != PictureKind::Pict
+        && (picture.role == PictureRole::Frame || picture.role == PictureRole::EmbeddedObject);
+    if (!cropped && !picture.appearance.changesPixels()) {
+        auto image = decodeWhole(picture, limits);
+        if (!image || !stretched)
+            return image;
+        QImage shown = stretchToFrame(std::move(image).value(), picture.frameInches);
+        if (!withinLimits(shown.size(), limits))
+            return tooLarge(shown.size(), limits);
+        return shown;
+    }
     PictureData whole = picture;
     if (cropped && whole.frameInches.width() > 0 && whole.frameInches.height() > 0) // the frame shows part of it
         whole.frameInches = QSizeF(whole.frameInches.width() / (1 - c.left() - c.right()),
@@ -215,6 +251,8 @@ Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& lim
     if (!image)
         return image;
     QImage shown = cropped ? cropPicture(image.value(), c) : std::move(image).value();
+    if (stretched)
+        shown = stretchToFrame(std::move(shown), picture.frameInches);
     shown = applyAppearance(std::move(shown), picture.appearance);
     if (!withinLimits(shown.size(), limits))
         return tooLarge(shown.size(), limits);

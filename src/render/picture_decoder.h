@@ -15,5 +15,10 @@ Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& lim
 
 // The pixel size a vector picture is drawn at.
 QSize vectorTargetSize(QSizeF placedInches, QSizeF ownInches, QSizeF ownUnits, int maxSide);
+// A picture at its frame's proportions, as the page shows a frame resized
+// without keeping them: one side grows (none shrinks, so no stored pixel is
+// lost). A frame within a hundredth of the picture's proportions leaves it
+// as it is.
+QImage stretchToFrame(QImage picture, QSizeF frame);
 
 } // namespace glintmark::reader

@@ -176,7 +176,9 @@ private Q_SLOTS:
         QVERIFY(std::abs(qBlue(recoloured) - 255 * grey) < 2);
         QCOMPARE(picture(7).pixel(2, 2), white); // the transparent red laid on white
         QCOMPARE(picture(7).pixel(38, 2), green);
-        QCOMPARE(picture(9).size(), QSize(60, 15)); // padded on the left, cropped below
+        // Padded on the left, cropped below (60 × 15), then at its frame's
+        // proportions (2 × 1.5 inches), as the page stretches what the crop left.
+        QCOMPARE(picture(9).size(), QSize(60, 45));
         QCOMPARE(picture(9).pixel(2, 2), white);
         QCOMPARE(picture(10).size(), QSize(20, 30)); // the fill's right half cropped away
     }

@@ -125,12 +125,14 @@ private Q_SLOTS:
         } else if (PictureFormat(format) == PictureFormat::Wmf) {
             QCOMPARE(written.size(), QSize(48, 32)); // its placed size at 96 dpi: it names no size of its own
         } else {
-            // Its own frame (in hundredths of a millimetre) is larger than the placed one: drawn at its own.
+            // Its own frame (in hundredths of a millimetre) is larger than the placed one: drawn at its own
+            // resolution, at the placed frame's proportions (the page stretches it to its frame).
             const auto frame = [&](int at) { return qFromLittleEndian<qint32>(picture.bytes.constData() + at); };
             const QSize own(qRound((frame(32) - frame(24)) / 2540.0 * 96),
                             qRound((frame(36) - frame(28)) / 2540.0 * 96));
             QVERIFY(own.width() > 48);
-            QCOMPARE(written.size(), own);
+            QVERIFY(written.width() >= own.width() && written.height() >= own.height());
+            QVERIFY(std::abs(written.width() * 2 - written.height() * 3) <= 3); // 0.5 by 1/3 of an inch
         }
     }
 
@@ -154,9 +156,9 @@ private Q_SLOTS:
     {
         DocumentDescription description;
         description.master
-            = PageDescription{{pic(PictureFormat::Png, QRectF(0.5, 0.5, 1, 1)),
+            = PageDescription{{pic(PictureFormat::Png, QRectF(0.5, 0.5, 1.5, 1)),
                                ShapeDescription::textBoxAt(QStringLiteral("Header"), QRectF(2, 0.5, 4, 1))}};
-        description.pages.append(PageDescription{{pic(PictureFormat::Jpeg, QRectF(1, 3, 2, 2))}});
+        description.pages.append(PageDescription{{pic(PictureFormat::Jpeg, QRectF(1, 3, 3, 2))}});
         description.pages.append(
             PageDescription{{ShapeDescription::textBoxAt(QStringLiteral("Text"), QRectF(1, 3, 3, 1))}});
         const QString path = writeDocument(dir, QStringLiteral("master.pub"), description);

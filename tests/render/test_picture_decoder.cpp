@@ -166,6 +166,8 @@ private Q_SLOTS:
     {
         QCOMPARE(vectorTargetSize(QSizeF(2, 1), QSizeF(), QSizeF(), 4096), QSize(192, 96));
         QCOMPARE(vectorTargetSize(QSizeF(1, 1), QSizeF(3, 3), QSizeF(), 4096), QSize(288, 288));
+        // Its own size is finer, but the frame is square: drawn square, at its own resolution.
+        QCOMPARE(vectorTargetSize(QSizeF(1, 1), QSizeF(3, 1), QSizeF(), 4096), QSize(288, 288));
         QCOMPARE(vectorTargetSize(QSizeF(1000, 500), QSizeF(), QSizeF(), 4096), QSize(4096, 2048));
         QCOMPARE(vectorTargetSize(QSizeF(), QSizeF(), QSizeF(50000, 25000), 4096), QSize(1024, 512));
         QCOMPARE(vectorTargetSize(QSizeF(0.5, 0.25), QSizeF(), QSizeF(1000, 1000), 4096), QSize(48, 24));
@@ -173,6 +175,40 @@ private Q_SLOTS:
 
     // Found by fuzzing: a polygon reaching far outside a tiny window kept the
     // rasterizer busy for minutes. It must come back (a hang, not a speed goal).
+    // A frame resized without keeping its picture's proportions shows it
+    // stretched: one side grows, none shrinks; a frame that keeps them (to a
+    // hundredth) leaves the picture exactly as it is.
+    void picturesTakeTheirFramesProportions_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSizeF>("frame");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("kept") << QSize(400, 300) << QSizeF(4, 3) << QSize(400, 300);
+        QTest::newRow("kept to a hundredth") << QSize(400, 300) << QSizeF(4.03, 3) << QSize(400, 300);
+        QTest::newRow("wider frame") << QSize(400, 300) << QSizeF(8, 3) << QSize(800, 300);
+        QTest::newRow("taller frame") << QSize(400, 300) << QSizeF(1, 2.43) << QSize(400, 972);
+        QTest::newRow("unknown frame") << QSize(400, 300) << QSizeF() << QSize(400, 300);
+    }
+    void picturesTakeTheirFramesProportions()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSizeF, frame);
+        QFETCH(QSize, shown);
+        QImage image(picture, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QCOMPARE(stretchToFrame(image, frame).size(), shown);
+
+        // Through the decoder: a frame's picture is stretched, a fill's is not (it may be tiled).
+        PictureData placed(PictureKind::Png, encode(image, "PNG"), frame);
+        const auto framed = decodePicture(placed, {});
+        QVERIFY(framed);
+        QCOMPARE(framed.value().size(), shown);
+        placed.role = PictureRole::Fill;
+        const auto filled = decodePicture(placed, {});
+        QVERIFY(filled);
+        QCOMPARE(filled.value().size(), picture);
+    }
+
     void borderArtDrawsTilesAroundTheFrame()
     {
         BorderArt border;
