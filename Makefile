@@ -63,6 +63,7 @@ bench: build
 fuzz: build
 	@bench/fuzz-reader $(BUILD) $(FUZZ_SECONDS)
 	@bench/mutation-run $(BUILD) $(MUTATED_DOCUMENTS)
+	@bench/hostile-cases $(BUILD)
 
 format:
 	@find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
