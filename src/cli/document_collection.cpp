@@ -1,10 +1,11 @@
 #include "document_collection.h"
 
 #include "platform/file_kind.h"
+#include "platform/native_path.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 
 namespace glintmark::cli {
 
@@ -13,33 +14,34 @@ DocumentCollection collectDocuments(const QStringList& paths, FolderScanner& sca
     DocumentCollection out;
     QSet<QString> seen; // the same document listed twice is read once
     auto add = [&](const QString& file, const QString& relativeFolder) {
-        const QFileInfo info(file);
         // One look at the file (the scan has just listed it); a second only
         // for what is not a regular file.
-        if (!info.isFile() && !info.isDir()) {
+        const PathKind kind = pathKind(file);
+        if (kind != PathKind::File && kind != PathKind::Folder) {
             if (const QString kind = nonRegularFileKind(file); !kind.isEmpty()) {
                 out.problems.append({file, QStringLiteral("is %1, not a document file; skipped").arg(kind)});
                 return;
             }
         }
-        const QString identity = QDir::cleanPath(info.absoluteFilePath());
-        if (seen.contains(identity))
+        const QString absolute = absolutePath(file);
+        if (seen.contains(absolute))
             return;
-        seen.insert(identity);
-        out.documents.append({info.absoluteFilePath(), relativeFolder});
+        seen.insert(absolute);
+        out.documents.append({absolute, relativeFolder});
     };
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            const QDir root(info.absoluteFilePath());
-            const QStringList found = scanner.filesUnder(info.absoluteFilePath(), QStringLiteral("*.pub"));
+        const PathKind kind = pathKind(path);
+        if (kind == PathKind::Folder) {
+            const QDir root(absolutePath(path));
+            const QStringList found = scanner.filesUnder(absolutePath(path), QStringLiteral("*.pub"));
             if (found.isEmpty())
                 out.problems.append({path, QStringLiteral("holds no Publisher document (*.pub)")});
             for (const QString& file : found) {
-                const QString folder = root.relativeFilePath(QFileInfo(file).absolutePath());
+                const qsizetype end = std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\')));
+                const QString folder = root.relativeFilePath(file.left(end));
                 add(file, folder == QLatin1String(".") ? QString() : folder);
             }
-        } else if (info.exists()) {
+        } else if (kind != PathKind::Missing) {
             add(path, {});
         } else {
             out.problems.append({path, QStringLiteral("no such file or folder")});

@@ -13,6 +13,7 @@
 #include "picture_report.h"
 #include "platform/clipboard.h"
 #include "platform/file_attributes.h"
+#include "platform/native_path.h"
 #include "repeat_index.h"
 #include "resume_point.h"
 #include "salvage_run.h"
@@ -34,14 +35,15 @@ namespace {
 
 // A path as the system writes it: with backslashes on Windows, as users
 // read and paste paths there.
+// Bytes of a name that are not UTF-8 are written \xNN, so nothing is lost.
 QString shown(const QString& path)
 {
-    return QDir::toNativeSeparators(path);
+    return shownPath(path);
 }
 
 void printError(const QString& text)
 {
-    std::fprintf(stderr, "glintmark-extract: %s\n", qPrintable(text));
+    std::fprintf(stderr, "glintmark-extract: %s\n", qPrintable(withBytesEscaped(text)));
 }
 
 // Error reports are gathered per document: a document that fails gives one
@@ -103,7 +105,7 @@ void printJson(const Summary& summary, const RunRecord& record, bool unique)
     QJsonArray failures;
     for (const Problem& f : summary.failures)
         failures.append(QJsonObject{{QStringLiteral("document"), shown(f.path)},
-                                    {QStringLiteral("reasons"), QJsonArray{f.reason}}});
+                                    {QStringLiteral("reasons"), QJsonArray{withBytesEscaped(f.reason)}}});
     const QJsonObject json{
         {QStringLiteral("documents"), qint64(summary.documents)},
         {QStringLiteral("pictures_written"), record.filesWritten()},
@@ -151,11 +153,11 @@ std::optional<FixedOutputOptions> outputOptions(const CommandLine& command)
     options.beside = command.outputFolder.isEmpty();
     if (options.chosenFolder) {
         // A listing writes nothing, not even the folder.
-        if (!command.listPictures && !QDir().mkpath(command.outputFolder)) {
+        if (!command.listPictures && !makeFolders(command.outputFolder)) {
             printError(QStringLiteral("cannot make the output folder %1").arg(shown(command.outputFolder)));
             return std::nullopt;
         }
-        options.folder = QFileInfo(command.outputFolder).absoluteFilePath();
+        options.folder = absolutePath(command.outputFolder);
     }
     return options;
 }
@@ -192,7 +194,7 @@ QStringList upcoming(const QList<DocumentToRead>& documents, qsizetype first, in
 QString keptFolder(const QString& outputFolder, const DocumentToRead& document, bool make)
 {
     const QString folder = QDir(outputFolder).filePath(document.relativeFolder);
-    return !make || QDir().mkpath(folder) ? QDir::cleanPath(folder) : QString();
+    return !make || makeFolders(folder) ? QDir::cleanPath(folder) : QString();
 }
 
 } // namespace
@@ -228,8 +230,14 @@ int runExtractCommand(const CommandLine& command)
         summary.failures.append(p);
     }
     if (command.listOnly) {
+        // The names as the file system has them, as find prints them, for
+        // other programs to open.
         for (const DocumentToRead& d : collected.documents)
+#ifdef Q_OS_WIN
             std::printf("%s\n", qPrintable(shown(d.path)));
+#else
+            std::printf("%s\n", nativePath(d.path).constData());
+#endif
         return summary.failures.isEmpty() ? 0 : 1;
     }
     auto options = outputOptions(command);

@@ -1,5 +1,6 @@
 // glintmark-extract: writes the pictures of Publisher documents from a shell.
 #include "extract_command.h"
+#include "platform/native_path.h"
 #include "platform/picture_memory.h"
 #include "platform/process_end.h"
 
@@ -20,6 +21,23 @@ void leaveOutImageLibraryNotes(QtMsgType type, const QMessageLogContext& context
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
+// The arguments as given: on Linux byte for byte (Qt's own list turns a
+// name that is not UTF-8 into one that names no file).
+QStringList arguments(int argc, char** argv, const QCoreApplication& app)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return app.arguments().mid(1);
+#else
+    Q_UNUSED(app);
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given.append(glintmark::pathFromNative(QByteArray(argv[i])));
+    return given;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -30,7 +48,7 @@ int main(int argc, char** argv)
     {
         QCoreApplication app(argc, argv);
         glintmark::cli::CommandLine command;
-        if (const auto problem = glintmark::cli::parseCommandLine(app.arguments().mid(1), command)) {
+        if (const auto problem = glintmark::cli::parseCommandLine(arguments(argc, argv, app), command)) {
             std::fputs(qPrintable(glintmark::cli::usageErrorText(*problem)), stderr);
             exitCode = 2;
         } else {

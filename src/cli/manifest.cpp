@@ -1,5 +1,7 @@
 #include "manifest.h"
 
+#include "platform/native_path.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -45,9 +47,9 @@ QJsonObject pictureFields(const WriteOutcome& outcome)
 
 QJsonValue fileDigest(const QString& path)
 {
-    QFile file(path);
+    QFile file;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    if (!openForReading(file, path) || !hash.addData(&file))
         return {};
     return QString::fromLatin1(hash.result().toHex());
 }
@@ -66,7 +68,7 @@ bool Manifest::open(const QString& path)
         file_ = stdout;
         return true;
     }
-    file_ = std::fopen(QFile::encodeName(path).constData(), "wb");
+    file_ = std::fopen(nativePath(path).constData(), "wb");
     ownsFile_ = file_ != nullptr;
     return file_ != nullptr;
 }
@@ -101,13 +103,13 @@ void Manifest::addAsWritten(const QList<QByteArray>& lines)
 void Manifest::add(const PicturePlacement& p)
 {
     QJsonObject line = pictureFields(p.outcome);
-    line[QStringLiteral("document")] = QDir::toNativeSeparators(p.document);
+    line[QStringLiteral("document")] = shownPath(p.document);
     line[QStringLiteral("page")] = p.page;
     line[QStringLiteral("number")] = p.counter;
     line[QStringLiteral("inline")] = p.inlineIndex > 0 ? QJsonValue(p.inlineIndex) : QJsonValue();
     const bool written = p.outcome.kind == WriteOutcome::Kind::Written;
     const bool repeat = p.outcome.kind == WriteOutcome::Kind::Repeat;
-    line[QStringLiteral("file")] = written || repeat ? QJsonValue(QDir::toNativeSeparators(p.file)) : QJsonValue();
+    line[QStringLiteral("file")] = written || repeat ? QJsonValue(shownPath(p.file)) : QJsonValue();
     // The file as written, for --resume to know it is still whole.
     line[QStringLiteral("file_sha256")] = written ? fileDigest(p.file) : QJsonValue();
     line[QStringLiteral("repeat")] = repeat;
@@ -119,13 +121,13 @@ void Manifest::add(const PicturePlacement& p)
 void Manifest::addSalvaged(const QString& document, const QString& file, const WriteOutcome& outcome)
 {
     QJsonObject line = pictureFields(outcome);
-    line[QStringLiteral("document")] = QDir::toNativeSeparators(document);
+    line[QStringLiteral("document")] = shownPath(document);
     line[QStringLiteral("page")] = QJsonValue();
     line[QStringLiteral("number")] = QJsonValue();
     line[QStringLiteral("inline")] = QJsonValue();
     const bool written = outcome.kind == WriteOutcome::Kind::Written;
     const bool repeat = outcome.kind == WriteOutcome::Kind::Repeat;
-    line[QStringLiteral("file")] = written || repeat ? QJsonValue(QDir::toNativeSeparators(file)) : QJsonValue();
+    line[QStringLiteral("file")] = written || repeat ? QJsonValue(shownPath(file)) : QJsonValue();
     line[QStringLiteral("repeat")] = repeat;
     line[QStringLiteral("salvaged")] = true;
     if (outcome.kind == WriteOutcome::Kind::Failed)

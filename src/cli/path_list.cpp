@@ -1,5 +1,7 @@
 #include "path_list.h"
 
+#include "platform/native_path.h"
+
 #include <QFile>
 #include <cstdio>
 
@@ -28,7 +30,7 @@ std::optional<QStringList> readPathList(const QString& from, bool nullSeparated,
         if (!nullSeparated && entry.endsWith('\r'))
             entry.chop(1);
         if (!entry.isEmpty())
-            paths.append(QFile::decodeName(entry));
+            paths.append(pathFromNative(entry));
     }
     return paths;
 }

@@ -9,6 +9,7 @@
 #include "format/version_detection.h"
 
 #include "platform/file_kind.h"
+#include "platform/native_path.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,15 +67,15 @@ struct FileBytes {
 // The checks a user can act on, before libmspub sees the file.
 Result<FileBytes> readFile(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const PathKind kind = pathKind(path);
+    if (kind == PathKind::Missing)
         return errors::fileNotFound(path);
-    if (info.isDir())
+    if (kind == PathKind::Folder)
         return document_errors::isFolder(path);
-    if (const QString kind = nonRegularFileKind(path); !kind.isEmpty())
-        return document_errors::notRegularFile(path, kind);
-    FileBytes read{std::make_unique<QFile>(path), {}};
-    if (!read.file->open(QIODevice::ReadOnly))
+    if (const QString other = nonRegularFileKind(path); !other.isEmpty())
+        return document_errors::notRegularFile(path, other);
+    FileBytes read{std::make_unique<QFile>(), {}};
+    if (!openForReading(*read.file, path))
         return errors::permissionDenied(path);
     // A regular file's size is what it holds (pipes and devices are refused above).
     const qint64 size = read.file->size();

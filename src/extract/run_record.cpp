@@ -1,5 +1,7 @@
 #include "run_record.h"
 
+#include "platform/native_path.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -68,7 +70,7 @@ void RunRecord::adopt(const QString& shownFile)
 
 void RunRecord::attempting(const QString& name)
 {
-    if (!written_.contains(name) && QFileInfo::exists(name))
+    if (!written_.contains(name) && pathKind(name) != PathKind::Missing)
         existedBefore_.insert(name);
 }
 

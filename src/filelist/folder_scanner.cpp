@@ -1,4 +1,5 @@
 #include "folder_scanner.h"
+#include "platform/native_path.h"
 #include "platform/run_error.h"
 
 #include <QDir>
@@ -153,12 +154,12 @@ QStringList FolderScanner::listFiles(const QString& folder, const QString& patte
         if (matchesWildcard(name, pattern) && isExistingFile(d + name))
             names.append(name);
 #else
-    const QByteArray native = QFile::encodeName(d);
+    const QByteArray native = nativePath(d);
     DIR* dir = ::opendir(native.constData());
     if (!dir)
         return names;
     while (const dirent* entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = pathFromNative(entry->d_name);
         if (!matchesWildcard(name, pattern))
             continue;
         bool regular = entry->d_type == DT_REG;
@@ -195,7 +196,7 @@ SubfolderListing listSubfolders(const QString& folder)
     }
     listing.names = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
 #else
-    const QByteArray native = QFile::encodeName(folder);
+    const QByteArray native = nativePath(folder);
     DIR* dir = ::opendir(native.constData());
     if (!dir) {
         listing.failure = errno == EACCES ? errors::permissionDenied(folder) : errors::pathNotFound(folder);
@@ -208,7 +209,7 @@ SubfolderListing listSubfolders(const QString& folder)
             isFolder = ::stat((native + entry->d_name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
         }
         if (isFolder)
-            listing.names.append(QFile::decodeName(entry->d_name));
+            listing.names.append(pathFromNative(entry->d_name));
     }
     ::closedir(dir);
 #endif
@@ -223,7 +224,7 @@ QString folderIdentity(const QString& folder)
     return QFileInfo(folder).canonicalFilePath();
 #else
     struct stat info { };
-    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+    if (::stat(nativePath(folder).constData(), &info) != 0)
         return folder;
     return QString::number(info.st_dev) + QLatin1Char(':') + QString::number(info.st_ino);
 #endif
@@ -334,7 +335,7 @@ QStringList FolderScanner::filesUnder(const QString& folder, const QString& patt
     if (!start.endsWith(folderSeparator()))
         start += folderSeparator();
     struct stat rootInfo { };
-    if (::stat(QFile::encodeName(start).constData(), &rootInfo) != 0 || !S_ISDIR(rootInfo.st_mode))
+    if (::stat(nativePath(start).constData(), &rootInfo) != 0 || !S_ISDIR(rootInfo.st_mode))
         return {};
     QSet<QPair<quint64, quint64>> visited{{quint64(rootInfo.st_dev), quint64(rootInfo.st_ino)}};
     QStringList files;
@@ -343,7 +344,7 @@ QStringList FolderScanner::filesUnder(const QString& folder, const QString& patt
         QList<QPair<QString, dev_t>> next;
         for (const auto& [dir, device] : level) {
             loop_.yield();
-            const QByteArray native = QFile::encodeName(dir);
+            const QByteArray native = nativePath(dir);
             DIR* handle = ::opendir(native.constData());
             if (!handle)
                 continue; // unreadable: left out
@@ -363,7 +364,7 @@ QStringList FolderScanner::filesUnder(const QString& folder, const QString& patt
                     dev = quint64(info.st_dev);
                     ino = quint64(info.st_ino);
                 }
-                const QString name = QFile::decodeName(n);
+                const QString name = pathFromNative(n);
                 if (type == DT_DIR) {
                     if (name.size() >= 260 || hasOddCharacters(name))
                         continue;

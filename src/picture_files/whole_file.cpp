@@ -1,5 +1,7 @@
 #include "whole_file.h"
 
+#include "platform/native_path.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,7 +49,7 @@ Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& w
 
 void removeQuietly(const QString& path)
 {
-    ::unlink(QFile::encodeName(path).constData());
+    ::unlink(nativePath(path).constData());
 }
 
 // What a failed open or rename of `name` tells the user, from errno.
@@ -75,7 +77,7 @@ QString temporaryBeside(const QString& name)
 // commit waits for it with the others.
 Result<StagedFile> stage(const QString& name, const std::function<bool(QIODevice&)>& write, bool sync = false)
 {
-    const QByteArray target = QFile::encodeName(name);
+    const QByteArray target = nativePath(name);
     struct stat existing { };
     const bool replacing = ::stat(target.constData(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode))
@@ -84,7 +86,7 @@ Result<StagedFile> stage(const QString& name, const std::function<bool(QIODevice
     int descriptor = -1;
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
         temporary = temporaryBeside(name);
-        descriptor = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        descriptor = ::open(nativePath(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && errno != EEXIST)
             return failureToPlace(name, errno);
     }
@@ -115,7 +117,7 @@ Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& w
     auto staged = stage(name, write, true);
     if (!staged)
         return staged.error();
-    if (::rename(QFile::encodeName(staged.value().temporary).constData(), QFile::encodeName(name).constData()) != 0) {
+    if (::rename(nativePath(staged.value().temporary).constData(), nativePath(name).constData()) != 0) {
         const int error = errno; // before removing the temporary file changes it
         removeQuietly(staged.value().temporary);
         return failureToPlace(name, error);
@@ -130,7 +132,7 @@ constexpr size_t flushThreads = 8;
 
 bool flushToDisk(const QString& temporary)
 {
-    const int descriptor = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = ::open(nativePath(temporary).constData(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
     const bool flushed = ::fdatasync(descriptor) == 0; // also says when the writes failed to reach the disk
@@ -254,8 +256,7 @@ void GroupCommit::commitGroup(std::deque<Waiting>& group)
         Waiting& w = group[k];
         Status status;
         if (!flushed[k]
-            || ::rename(QFile::encodeName(w.file.temporary).constData(), QFile::encodeName(w.file.name).constData())
-                != 0) {
+            || ::rename(nativePath(w.file.temporary).constData(), nativePath(w.file.name).constData()) != 0) {
             removeQuietly(w.file.temporary);
             status = accessError();
         }

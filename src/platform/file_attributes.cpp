@@ -1,5 +1,7 @@
 #include "file_attributes.h"
 
+#include "native_path.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,7 +27,7 @@ Result<quint32> NativeFileAttributes::of(const QString& path)
     QString trimmed = path;
     while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
         trimmed.chop(1);
-    const QByteArray native = QFile::encodeName(trimmed);
+    const QByteArray native = nativePath(trimmed);
     struct stat info { };
     if (::lstat(native.constData(), &info) != 0)
         return errno == EACCES ? errors::permissionDenied(path) : errors::fileNotFound(path);

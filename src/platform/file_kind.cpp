@@ -1,5 +1,7 @@
 #include "file_kind.h"
 
+#include "native_path.h"
+
 #include <QFile>
 
 #ifndef Q_OS_WIN
@@ -15,7 +17,7 @@ QString nonRegularFileKind(const QString& path)
     return {};
 #else
     struct stat info { };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(nativePath(path).constData(), &info) != 0)
         return {};
     if (S_ISFIFO(info.st_mode))
         return QStringLiteral("a named pipe");

@@ -1,5 +1,7 @@
 #include "folder_lock.h"
 
+#include "native_path.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -38,7 +40,7 @@ FolderLock::Outcome FolderLock::tryTake(const QString& folder)
     }
     handle_ = mutex;
 #else
-    const int descriptor = ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int descriptor = ::open(nativePath(absolute).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return Outcome::Unusable;
     int locked;

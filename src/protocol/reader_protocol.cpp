@@ -1,5 +1,7 @@
 #include "reader_protocol.h"
 
+#include "platform/native_path.h"
+
 #include <cstring>
 
 #include <QtEndian>
@@ -32,6 +34,11 @@ MessageWriter& MessageWriter::bytes(const QByteArray& v)
 MessageWriter& MessageWriter::text(const QString& v)
 {
     return bytes(v.toUtf8());
+}
+
+MessageWriter& MessageWriter::path(const QString& v)
+{
+    return bytes(nativePath(v));
 }
 
 MessageWriter& MessageWriter::content(const ClipboardContent& v)
@@ -99,6 +106,16 @@ bool MessageReader::i32(qint32& v)
     if (!take(4, p))
         return false;
     v = qFromLittleEndian<qint32>(p);
+    return true;
+}
+
+bool MessageReader::path(QString& v)
+{
+    qint32 n = 0;
+    const char* p = nullptr;
+    if (!i32(n) || !take(n, p))
+        return false;
+    v = pathFromNative(QByteArray(p, n));
     return true;
 }
 

@@ -53,6 +53,8 @@ public:
     MessageWriter& u8(quint8 v);
     MessageWriter& i32(qint32 v);
     MessageWriter& text(const QString& v);
+    // A file's path, as its own bytes (a name need not be UTF-8).
+    MessageWriter& path(const QString& v);
     MessageWriter& bytes(const QByteArray& v);
     MessageWriter& content(const ClipboardContent& v);
     MessageWriter& origin(const PictureOrigin& v);
@@ -70,6 +72,7 @@ public:
     bool u8(quint8& v);
     bool i32(qint32& v);
     bool text(QString& v);
+    bool path(QString& v);
     bool bytes(QByteArray& v);
     bool content(ClipboardContent& v);
     bool origin(PictureOrigin& v);

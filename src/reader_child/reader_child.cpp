@@ -195,7 +195,7 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
     switch (Op(op)) {
     case Op::Open: {
         QString path;
-        if (!in.text(path))
+        if (!in.path(path))
             return {errorReply(errors::invalidArgument()), {}};
         path_ = path;
         details_ = 0;
@@ -248,7 +248,7 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
     }
     case Op::Salvage: {
         QString path;
-        if (!in.text(path) || !in.u8(details_))
+        if (!in.path(path) || !in.u8(details_))
             return {errorReply(errors::invalidArgument()), {}};
         if (!missingFormats_.isEmpty())
             return {errorReply(incompleteReader(path)), {}};

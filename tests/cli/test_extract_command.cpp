@@ -319,6 +319,54 @@ private Q_SLOTS:
         QCOMPARE(blockedSummary.value("pictures_not_written").toInt(), 1);
     }
 
+    // A document named in Latin-1 (as archives from old Windows machines
+    // are): found through an argument, a folder and a NUL-separated list,
+    // its pictures written under names that open again, shown escaped.
+    void namesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("command"); // a shell's line, its bytes as they are
+        QTest::newRow("argument") << QByteArray("\"$TOOL\" --json --out 'o-\xE9' 'caf\xE9.pub'");
+        QTest::newRow("folder") << QByteArray("\"$TOOL\" --json --out 'o-\xE9' .");
+        QTest::newRow("NUL-separated list")
+            << QByteArray("printf 'caf\\351.pub\\0' | \"$TOOL\" --json --null --files-from - --out 'o-\xE9'");
+    }
+    void namesThatAreNotUtf8()
+    {
+        QFETCH(QByteArray, command);
+        if (testing::corpusFolder().isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        QTemporaryDir work;
+        const QByteArray folder = QFile::encodeName(work.path());
+        QVERIFY(QFile::copy(corpus("apache-poi/51318.pub"), work.filePath("plain.pub")));
+        QVERIFY(::rename((folder + "/plain.pub").constData(), (folder + "/caf\xE9.pub").constData()) == 0);
+        QFile script(work.filePath("run.sh"));
+        QVERIFY(script.open(QIODevice::WriteOnly) && script.write(command + '\n') > 0);
+        script.close();
+        QProcess p;
+        QProcessEnvironment env = withReader();
+        env.insert("TOOL", QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(work.path());
+        p.start(QStringLiteral("sh"), {script.fileName()});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QJsonDocument::fromJson(p.readAllStandardOutput()).object().value("pictures_written").toInt(), 1);
+        // The picture is in the folder named as given, named after the document's own bytes.
+        const QByteArray picture = folder + "/o-\xE9/caf\xE9-14.jpg";
+        struct stat info { };
+        QVERIFY2(::stat(picture.constData(), &info) == 0 && info.st_size > 0, picture.constData());
+
+        // Shown escaped where a message names it.
+        QVERIFY(QFile::remove(work.filePath("run.sh")));
+        QProcess broken;
+        broken.setProcessEnvironment(env);
+        broken.setWorkingDirectory(work.path());
+        QVERIFY(::truncate((folder + "/caf\xE9.pub").constData(), 100) == 0);
+        broken.start(QStringLiteral("sh"), {"-c", "exec \"$TOOL\" --out o ."});
+        QVERIFY(broken.waitForFinished(60000));
+        QVERIFY2(broken.readAllStandardError().contains("/caf\\xE9.pub: "), "the name is not shown escaped");
+    }
+
     void aSecondRunWaitsForTheFolder()
     {
         if (testing::corpusFolder().isEmpty())

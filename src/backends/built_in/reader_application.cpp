@@ -1,6 +1,7 @@
 #include "reader_application.h"
 
 #include "format/document_model.h"
+#include "platform/native_path.h"
 #include "protocol/reader_protocol.h"
 #include "reader_connection.h"
 #include "shared_pixels.h"
@@ -82,7 +83,7 @@ public:
         const bool sentAhead = openSent_ && *openSent_ == path;
         openSent_.reset();
         document_ = path;
-        documentSize_ = sentAhead ? aheadSize_ : QFileInfo(path).size();
+        documentSize_ = sentAhead ? aheadSize_ : fileSize(path);
         auto reply = sentAhead ? receive() : call(openRequest(path));
         if (!reply)
             return reply.error();
@@ -100,7 +101,7 @@ public:
         details_ |= open_detail::drawAhead;
         if (!stopped_ && connection_->write(openRequest(path).framed())) {
             openSent_ = path;
-            aheadSize_ = QFileInfo(path).size();
+            aheadSize_ = fileSize(path);
         }
     }
 
@@ -184,7 +185,7 @@ public:
     Result<int> salvage(const QString& path)
     {
         document_ = path;
-        return integer(MessageWriter().u8(quint8(Op::Salvage)).text(path).u8(details_));
+        return integer(MessageWriter().u8(quint8(Op::Salvage)).path(path).u8(details_));
     }
     Status copySalvaged(int index)
     {
@@ -319,7 +320,7 @@ private:
     // straight into the image that will hold them.
     MessageWriter openRequest(const QString& path) const
     {
-        return MessageWriter().u8(quint8(Op::Open)).text(path).u8(details_);
+        return MessageWriter().u8(quint8(Op::Open)).path(path).u8(details_);
     }
 
     Result<Reply> call(const MessageWriter& request)
@@ -461,8 +462,7 @@ private:
             // The child reads the document through a mapping of the file: a
             // file cut short under it faults the child (SIGBUS), which is no
             // fault of the document's contents.
-            const QFileInfo now(document_);
-            if (!now.exists() || now.size() != documentSize_)
+            if (fileSize(document_) != documentSize_)
                 return readerStopped(document_, changedWhileRead(ending.code));
             return readerStopped(document_, crashReason(ending.code));
         }
