@@ -30,6 +30,7 @@ void BatchRun::start()
     auto finish = [&] {
         trap.line(146);
         running_ = false;
+        walk_.releaseFolder(); // another run may write there once this one is done
     };
 
     trap.line(104);

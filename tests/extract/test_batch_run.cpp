@@ -74,6 +74,9 @@ private Q_SLOTS:
         QCOMPARE(b.dialogs.texts(), QStringList{"Done."});
         QVERIFY(QFile::exists(dir.filePath("three-1.bmp")));
         QVERIFY(!b.run.isRunning());
+        // Done, the window no longer holds the folder: another run may write there.
+        FolderLock another;
+        QCOMPARE(another.tryTake(dir.path()), FolderLock::Outcome::Taken);
     }
 
     // Pictures that could not be written are told once for the run, before
