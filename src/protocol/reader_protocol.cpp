@@ -38,7 +38,11 @@ MessageWriter& MessageWriter::text(const QString& v)
 
 MessageWriter& MessageWriter::path(const QString& v)
 {
+#ifdef Q_OS_WIN
+    return text(v); // names are UTF-16 there: UTF-8 carries them whole
+#else
     return bytes(nativePath(v));
+#endif
 }
 
 MessageWriter& MessageWriter::content(const ClipboardContent& v)
@@ -111,12 +115,16 @@ bool MessageReader::i32(qint32& v)
 
 bool MessageReader::path(QString& v)
 {
+#ifdef Q_OS_WIN
+    return text(v);
+#else
     qint32 n = 0;
     const char* p = nullptr;
     if (!i32(n) || !take(n, p))
         return false;
     v = pathFromNative(QByteArray(p, n));
     return true;
+#endif
 }
 
 bool MessageReader::text(QString& v)
