@@ -28,8 +28,11 @@ LevelTable brightnessContrastTable(double brightness, double contrast)
     return table;
 }
 
-// For each grey level, the colour a recolouring or greyscale gives it,
-// already through brightness and contrast.
+// For each grey level, the colour a recolouring or greyscale gives it.
+// Brightness and contrast come first, as the page shows it: a dark shape
+// recoloured keeps the recolour colour itself however its brightness is
+// set (a document's own thumbnail shows #5B9BD5 as (95,157,214) under
+// brightness -0.2 and contrast 1.67; applied after, it was (56,128,191)).
 struct GreyTable {
     QRgb colour[256];
 };
@@ -38,7 +41,8 @@ GreyTable greyTable(const PictureAppearance& look, const LevelTable& levels)
 {
     GreyTable table;
     const QRgb recolor = look.recolor.value_or(0);
-    for (int grey = 0; grey < 256; ++grey) {
+    for (int stored = 0; stored < 256; ++stored) {
+        const int grey = levels.level[stored];
         int r = grey, g = grey, b = grey;
         if (look.recolor) {
             // Black takes the colour, white stays white, greys lie between.
@@ -49,7 +53,7 @@ GreyTable greyTable(const PictureAppearance& look, const LevelTable& levels)
         } else if (look.blackAndWhite) {
             r = g = b = grey >= 128 ? 255 : 0;
         }
-        table.colour[grey] = qRgb(levels.level[r], levels.level[g], levels.level[b]);
+        table.colour[stored] = qRgb(r, g, b);
     }
     return table;
 }

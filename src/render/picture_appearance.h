@@ -1,7 +1,7 @@
 #pragma once
 // A frame's settings applied to its decoded picture, as Publisher shows it:
-// crop, then recolour, brightness and contrast, the transparent colour, the
-// flips and the rotation. What is blank (a frame larger than its picture,
+// crop, then brightness and contrast, recolour (or greyscale, black and
+// white), the transparent colour, the flips and the rotation. What is blank (a frame larger than its picture,
 // a transparent colour, the corners of a turned picture) comes out
 // transparent; the caller lays it on white where the output has no alpha.
 
@@ -19,8 +19,8 @@ bool usableCrop(const QMarginsF& crop);
 // The part of the picture its frame shows; negative sides add blank space.
 QImage cropPicture(const QImage& whole, const QMarginsF& crop);
 
-// Recolour, brightness, contrast, transparent colour, flips and rotation, in
-// that order. The image is returned as it came when nothing is set.
+// Brightness and contrast, recolour, transparent colour, flips and
+// rotation, in that order. The image is returned as it came when nothing is set.
 QImage applyAppearance(QImage picture, const PictureAppearance& look);
 
 } // namespace glintmark::reader

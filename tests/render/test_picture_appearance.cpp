@@ -127,6 +127,15 @@ private Q_SLOTS:
         seeThrough.transparentColor = qRgb(64, 64, 64);
         QTest::newRow("transparent colour")
             << seeThrough << QList<QRgb>{qRgb(0, 0, 0), 0u, qRgb(192, 192, 192), qRgb(255, 255, 255)};
+        // Brightness and contrast before the recolouring: dark parts keep the
+        // recolour colour itself, as a document's own thumbnail shows it.
+        PictureAppearance recolouredDarker;
+        recolouredDarker.recolor = qRgb(0x5B, 0x9B, 0xD5);
+        recolouredDarker.brightness = -0.2;
+        recolouredDarker.contrast = 5.0 / 3;
+        QTest::newRow("brightness and contrast, then recoloured")
+            << recolouredDarker
+            << QList<QRgb>{qRgb(91, 155, 213), qRgb(91, 155, 213), qRgb(209, 227, 243), qRgb(255, 255, 255)};
         // The transparent colour is the picture's own, before recolouring.
         PictureAppearance both = recolor;
         both.transparentColor = qRgb(0, 0, 0);
