@@ -1,9 +1,8 @@
 #include "document_walk.h"
 
 #include "path_names.h"
-#include "picture_files/write_failure.h"
-
 #include "picture_files/whole_file.h"
+#include "picture_files/write_failure.h"
 
 #include <QDir>
 
