@@ -342,6 +342,10 @@ int appearance()
         {"horizontal flip", [](reader::PictureData& p) { p.appearance.flipHorizontal = true; }},
         {"half turn", [](reader::PictureData& p) { p.appearance.rotationDegrees = 180; }},
         {"crop", [](reader::PictureData& p) { p.crop = QMarginsF(0.1, 0.1, 0.1, 0.1); }},
+        {"stretched to its frame",
+         [&decoded](reader::PictureData& p) {
+             p.frameInches = QSizeF(decoded.width() * 1.25, decoded.height()) / 96.0; // a frame 25 % wider
+         }},
     };
     for (const Setting& setting : settings) {
         reader::PictureData picture = plain;
