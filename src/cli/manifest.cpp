@@ -45,16 +45,16 @@ QJsonObject pictureFields(const WriteOutcome& outcome)
     return line;
 }
 
-QJsonValue fileDigest(const QString& path)
+} // namespace
+
+QByteArray fileSha256(const QString& path)
 {
     QFile file;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!openForReading(file, path) || !hash.addData(&file))
         return {};
-    return QString::fromLatin1(hash.result().toHex());
+    return hash.result().toHex();
 }
-
-} // namespace
 
 Manifest::~Manifest()
 {
@@ -111,7 +111,8 @@ void Manifest::add(const PicturePlacement& p)
     const bool repeat = p.outcome.kind == WriteOutcome::Kind::Repeat;
     line[QStringLiteral("file")] = written || repeat ? QJsonValue(shownPath(p.file)) : QJsonValue();
     // The file as written, for --resume to know it is still whole.
-    line[QStringLiteral("file_sha256")] = written ? fileDigest(p.file) : QJsonValue();
+    const QByteArray digest = written ? fileSha256(p.file) : QByteArray();
+    line[QStringLiteral("file_sha256")] = digest.isEmpty() ? QJsonValue() : QJsonValue(QString::fromLatin1(digest));
     line[QStringLiteral("repeat")] = repeat;
     if (p.outcome.kind == WriteOutcome::Kind::Failed)
         line[QStringLiteral("error")] = p.outcome.error.description;

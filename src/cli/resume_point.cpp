@@ -1,21 +1,13 @@
 #include "resume_point.h"
 
-#include <QCryptographicHash>
+#include "manifest.h"
+
 #include <QFile>
 #include <QJsonDocument>
 
 namespace glintmark::cli {
 
 namespace {
-
-QByteArray fileDigest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return hash.addData(&file) ? hash.result().toHex() : QByteArray();
-}
 
 // A line whose picture is on disk as recorded.
 bool placedWhole(const QJsonObject& line)
@@ -28,7 +20,7 @@ bool placedWhole(const QJsonObject& line)
     const QString digest = line.value(QStringLiteral("file_sha256")).toString();
     if (digest.isEmpty()) // a repeat under --unique: the earlier file's line checks its bytes
         return QFile::exists(file);
-    return fileDigest(file) == digest.toLatin1();
+    return fileSha256(file) == digest.toLatin1();
 }
 
 } // namespace
