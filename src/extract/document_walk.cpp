@@ -27,7 +27,7 @@ bool DocumentWalk::holdOutputFolder(const QString& documentPath)
     const QString folder = options_.toChosenFolder() ? options_.outputFolder()
         : options_.besideDocument()                  ? folderOf(documentPath)
                                                      : QStringLiteral(".");
-    if (folderLock_.holds() && folderLock_.folder() == QDir::cleanPath(QDir(folder).absolutePath()))
+    if (folderLock_.holds(folder))
         return true;
     bool first = true;
     for (;;) {

@@ -17,10 +17,15 @@
 
 namespace glintmark {
 
+QString FolderLock::normalised(const QString& folder)
+{
+    return QDir::cleanPath(QDir(folder).absolutePath());
+}
+
 FolderLock::Outcome FolderLock::tryTake(const QString& folder)
 {
     release();
-    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString absolute = normalised(folder);
 #ifdef Q_OS_WIN
     if (!QDir(absolute).exists())
         return Outcome::Unusable;

@@ -25,9 +25,12 @@ public:
     Outcome tryTake(const QString& folder);
     void release();
     bool holds() const { return !folder_.isEmpty(); }
+    // Whether this object holds that folder (named as tryTake takes it).
+    bool holds(const QString& folder) const { return holds() && folder_ == normalised(folder); }
     const QString& folder() const { return folder_; }
 
 private:
+    static QString normalised(const QString& folder);
     QString folder_;
 #ifdef Q_OS_WIN
     void* handle_ = nullptr;
