@@ -131,10 +131,10 @@ QString closingSummary(const Summary& summary, int pictures, bool listed)
     QSet<QString> failed;
     for (const Problem& p : summary.failures)
         failed.insert(p.path);
-    return QStringLiteral("%1 read, %2 written, %3 failed (%4 s)")
+    return QStringLiteral("%1 read, %2 %3, %4 failed (%5 s)")
         .arg(counted(summary.documents, "document", "documents"), counted(pictures, "picture", "pictures"),
+             listed ? QStringLiteral("listed") : QStringLiteral("written"),
              counted(failed.size(), "document", "documents"))
-        .replace(QStringLiteral(" written, "), listed ? QStringLiteral(" listed, ") : QStringLiteral(" written, "))
         .arg(summary.seconds, 0, 'f', 1);
 }
 
