@@ -1,5 +1,7 @@
 #include "publisher_automation.h"
 
+#include "busy_server_filter.h"
+
 #include <utility>
 
 namespace glintmark::windows {
@@ -45,24 +47,110 @@ Done copy(const Outcome<DispatchRef>& object)
     return invokeMember(object.value(), L"Copy", CallKind::Method).done();
 }
 
+AutomationError notAnswering(DWORD milliseconds)
+{
+    return {static_cast<std::int32_t>(RPC_E_TIMEOUT),
+            L"Microsoft Publisher did not answer within " + std::to_wstring(milliseconds / 1000)
+                + L" s (it may be waiting on a dialog), and was ended"};
+}
+
 } // namespace
 
-PublisherAutomation::PublisherAutomation(DispatchRef application) : application_(std::move(application)) { }
+bool isServerLost(std::int32_t number)
+{
+    for (HRESULT lost : {HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE), HRESULT_FROM_WIN32(RPC_S_CALL_FAILED),
+                         HRESULT_FROM_WIN32(RPC_S_CALL_FAILED_DNE), RPC_E_DISCONNECTED, RPC_E_SERVER_DIED,
+                         RPC_E_SERVER_DIED_DNE, CO_E_OBJNOTCONNECTED}) {
+        if (number == static_cast<std::int32_t>(lost))
+            return true;
+    }
+    return false;
+}
+
+bool isServerBusy(std::int32_t number)
+{
+    return number == static_cast<std::int32_t>(RPC_E_CALL_REJECTED)
+        || number == static_cast<std::int32_t>(RPC_E_SERVERCALL_RETRYLATER);
+}
+
+PublisherAutomation::PublisherAutomation(DispatchRef application, ServerProcess server, CallLimits limits)
+    : application_(std::move(application)), server_(std::move(server)), limits_(limits)
+{
+    if (server_)
+        watchdog_ = std::make_unique<CallWatchdog>();
+}
+
+PublisherAutomation::~PublisherAutomation()
+{
+    letGo();
+}
+
+void PublisherAutomation::letGo()
+{
+    textRange_.reset();
+    pages_.clear();
+    application_.reset();
+    if (server_)
+        server_.endUnlessGoneWithin(lost_ ? 0 : limits_.quitMilliseconds);
+    server_ = ServerProcess();
+}
+
+// Windows' own retry (the message filter) covers a busy server on Windows;
+// the loop here covers a COM that gives the rejection back at once, as
+// Wine's does. A rejected call was not carried out, so trying it again is
+// safe. Once Publisher is lost, every call says why at once.
+template <typename Call> auto PublisherAutomation::guarded(Call call) -> decltype(call())
+{
+    using Answer = decltype(call());
+    if (lost_)
+        return Answer(*lost_);
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (watchdog_)
+            watchdog_->arm(server_.handle(), limits_.answerMilliseconds);
+        Answer answer = call();
+        if (watchdog_ && watchdog_->disarm()) {
+            lost_ = notAnswering(limits_.answerMilliseconds);
+            return Answer(*lost_);
+        }
+        if (answer.isOk())
+            return answer;
+        if (isServerBusy(answer.error().number)) {
+            if (GetTickCount64() - start < limits_.busyMilliseconds) {
+                Sleep(busyRetryPauseMilliseconds);
+                continue;
+            }
+            // Busy past the time allowed: stuck in something of its own, and
+            // every later call would wait as long again.
+            lost_ = answer.error();
+        }
+        if (isServerLost(answer.error().number))
+            lost_ = answer.error();
+        return answer;
+    }
+}
 
 Outcome<std::wstring> PublisherAutomation::name()
 {
-    Outcome<Variant> value = invokeMember(application_, L"Name", CallKind::Property);
-    if (!value)
-        return value.error();
-    return value.value().asText();
+    return guarded([&]() -> Outcome<std::wstring> {
+        Outcome<Variant> value = invokeMember(application_, L"Name", CallKind::Property);
+        if (!value)
+            return value.error();
+        return value.value().asText();
+    });
 }
 
 Done PublisherAutomation::open(const std::wstring& path)
 {
-    return invokeMember(application_, L"Open", CallKind::Method, path).done();
+    return guarded([&] { return invokeMember(application_, L"Open", CallKind::Method, path).done(); });
 }
 
 Outcome<int> PublisherAutomation::pageCount()
+{
+    return guarded([&] { return walkPages(); });
+}
+
+Outcome<int> PublisherAutomation::walkPages()
 {
     Outcome<DispatchRef> document = objectProperty(application_, L"ActiveDocument");
     if (!document)
@@ -102,18 +190,25 @@ Outcome<DispatchRef> PublisherAutomation::shapeObject(int page, int shape)
 
 Outcome<int> PublisherAutomation::shapeCount(int page)
 {
-    Outcome<DispatchRef> shapes = shapesOf(page);
-    if (!shapes)
-        return shapes.error();
-    return integerProperty(shapes.value(), L"Count");
+    return guarded([&]() -> Outcome<int> {
+        Outcome<DispatchRef> shapes = shapesOf(page);
+        if (!shapes)
+            return shapes.error();
+        return integerProperty(shapes.value(), L"Count");
+    });
 }
 
 Done PublisherAutomation::copyShape(int page, int shape)
 {
-    return copy(shapeObject(page, shape));
+    return guarded([&] { return copy(shapeObject(page, shape)); });
 }
 
 Outcome<int> PublisherAutomation::hasTextFrame(int page, int shape)
+{
+    return guarded([&] { return textFrameState(page, shape); });
+}
+
+Outcome<int> PublisherAutomation::textFrameState(int page, int shape)
 {
     Outcome<DispatchRef> shapeAt = shapeObject(page, shape);
     if (!shapeAt)
@@ -127,6 +222,11 @@ Outcome<int> PublisherAutomation::hasTextFrame(int page, int shape)
 }
 
 Done PublisherAutomation::takeTextRange(int page, int shape)
+{
+    return guarded([&] { return keepTextRange(page, shape); });
+}
+
+Done PublisherAutomation::keepTextRange(int page, int shape)
 {
     // A failed take keeps the range taken before, as a failed assignment does.
     Outcome<DispatchRef> object = shapeObject(page, shape);
@@ -150,34 +250,39 @@ Outcome<DispatchRef> PublisherAutomation::inlineShapesOf(int page, int shape)
 
 Outcome<int> PublisherAutomation::inlineShapeCount(int page, int shape)
 {
-    Outcome<DispatchRef> inlineShapes = inlineShapesOf(page, shape);
-    if (!inlineShapes)
-        return inlineShapes.error();
-    return integerProperty(inlineShapes.value(), L"Count");
+    return guarded([&]() -> Outcome<int> {
+        Outcome<DispatchRef> inlineShapes = inlineShapesOf(page, shape);
+        if (!inlineShapes)
+            return inlineShapes.error();
+        return integerProperty(inlineShapes.value(), L"Count");
+    });
 }
 
 Done PublisherAutomation::copyInlineShape(int page, int shape, int inlineShape)
 {
-    Outcome<DispatchRef> inlineShapes = inlineShapesOf(page, shape);
-    if (!inlineShapes)
-        return inlineShapes.error();
-    return copy(item(inlineShapes.value(), inlineShape));
+    return guarded([&]() -> Done {
+        Outcome<DispatchRef> inlineShapes = inlineShapesOf(page, shape);
+        if (!inlineShapes)
+            return inlineShapes.error();
+        return copy(item(inlineShapes.value(), inlineShape));
+    });
 }
 
 Done PublisherAutomation::quit()
 {
-    Done done = invokeMember(application_, L"Quit", CallKind::Method).done();
-    textRange_.reset();
-    pages_.clear();
+    Done done = guarded([&] { return invokeMember(application_, L"Quit", CallKind::Method).done(); });
+    letGo();
     return done;
 }
 
-Outcome<PublisherAutomation> createPublisher(ObjectSource& source)
+Outcome<PublisherAutomation> createPublisher(ObjectSource& source, CallLimits limits)
 {
-    Outcome<DispatchRef> application = source.createNew(publisherProgramId);
+    ServerProcess started;
+    Outcome<DispatchRef> application = startedBy(
+        localServerProgram(publisherProgramId), [&] { return source.createNew(publisherProgramId); }, started);
     if (!application)
         return application.error();
-    return PublisherAutomation(std::move(application).value());
+    return PublisherAutomation(std::move(application).value(), std::move(started), limits);
 }
 
 Outcome<PublisherAutomation> attachToRunningPublisher(ObjectSource& source)
@@ -190,8 +295,9 @@ Outcome<PublisherAutomation> attachToRunningPublisher(ObjectSource& source)
 
 bool publisherInstalled(ObjectSource& source)
 {
-    Outcome<DispatchRef> application = source.createNew(publisherProgramId);
-    return application.isOk() && static_cast<bool>(application.value());
+    // Through createPublisher, so a Publisher started only to be asked goes again.
+    Outcome<PublisherAutomation> application = createPublisher(source);
+    return application.isOk();
 }
 
 bool publisherRunning(ObjectSource& source)

@@ -2,10 +2,20 @@
 // Microsoft Publisher driven through its automation interface: the calls the
 // document walk makes, each a late-bound call on Publisher's own objects.
 // One instance is one Publisher application, used for one document.
+//
+// Publisher runs in a process of its own, and the process can fail the
+// program: a busy Publisher rejects calls (they are tried again for a
+// while), one waiting on a dialog never answers (it is ended after a time
+// limit), one that crashed answers nothing more (every later call says so at
+// once), and one that stays after Quit is ended. Only a Publisher this
+// program started is ever ended, never one the user had running.
 
+#include "call_watchdog.h"
 #include "dispatch.h"
 #include "object_source.h"
+#include "server_process.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,9 +24,23 @@ namespace glintmark::windows {
 
 inline constexpr wchar_t publisherProgramId[] = L"Publisher.Application";
 
+struct CallLimits {
+    DWORD busyMilliseconds = 60'000;    // how long a busy Publisher is asked again
+    DWORD answerMilliseconds = 120'000; // how long one call may take before Publisher is ended
+    DWORD quitMilliseconds = 10'000;    // how long Publisher may take to go once let go
+};
+
+// Errors that say the server's process is gone (crashed, or ended).
+bool isServerLost(std::int32_t number);
+// Errors that say the server is busy and the call was not carried out.
+bool isServerBusy(std::int32_t number);
+
 class PublisherAutomation {
 public:
-    explicit PublisherAutomation(DispatchRef application);
+    explicit PublisherAutomation(DispatchRef application, ServerProcess server = {}, CallLimits limits = {});
+    PublisherAutomation(PublisherAutomation&&) noexcept = default;
+    PublisherAutomation& operator=(PublisherAutomation&&) noexcept = default;
+    ~PublisherAutomation(); // lets go of Publisher; one this program started is ended if it stays
 
     Outcome<std::wstring> name();
     Done open(const std::wstring& path); // the path goes by reference
@@ -34,7 +58,20 @@ public:
     Done copyInlineShape(int page, int shape, int inlineShape);
     Done quit();
 
+    // Why Publisher answers no more: its process crashed or was ended
+    // (isServerLost), it hung and was ended (RPC_E_TIMEOUT), or it stayed
+    // busy past the time allowed (isServerBusy); empty while it answers.
+    const std::optional<AutomationError>& lost() const { return lost_; }
+    const CallLimits& limits() const { return limits_; }
+
 private:
+    // One call, tried again while Publisher is busy and watched for an answer.
+    template <typename Call> auto guarded(Call call) -> decltype(call());
+    void letGo();
+    Outcome<int> walkPages();
+    Outcome<int> textFrameState(int page, int shape);
+    Done keepTextRange(int page, int shape);
+
     Outcome<DispatchRef> pageObject(int page);
     Outcome<DispatchRef> shapesOf(int page);
     Outcome<DispatchRef> shapeObject(int page, int shape);
@@ -49,10 +86,14 @@ private:
         DispatchRef range;
     };
     std::optional<KeptTextRange> textRange_;
+    ServerProcess server_;
+    CallLimits limits_;
+    std::unique_ptr<CallWatchdog> watchdog_; // only for a process of our own
+    std::optional<AutomationError> lost_;
 };
 
 // A new Publisher.Application, or the one running.
-Outcome<PublisherAutomation> createPublisher(ObjectSource& source);
+Outcome<PublisherAutomation> createPublisher(ObjectSource& source, CallLimits limits = {});
 Outcome<PublisherAutomation> attachToRunningPublisher(ObjectSource& source);
 // Publisher can be created (the instance is released at once, not quit).
 bool publisherInstalled(ObjectSource& source);

@@ -313,10 +313,14 @@ FakePublisher::~FakePublisher()
     DestroyWindow(clipboardOwner_);
 }
 
-const FakeFailure* FakePublisher::failureOf(const std::wstring& member) const
+const FakeFailure* FakePublisher::failureOf(const std::wstring& member)
 {
     const auto found = failures_.find(member);
-    return found == failures_.end() ? nullptr : &found->second;
+    if (found == failures_.end() || found->second.times == 0)
+        return nullptr;
+    if (found->second.times > 0)
+        --found->second.times;
+    return &found->second;
 }
 
 void FakePublisher::putOnClipboard(PictureOnCopy picture)

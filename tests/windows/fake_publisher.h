@@ -46,6 +46,7 @@ struct FakeFailure {
     HRESULT scode = 0;
     std::wstring description;
     bool deferred = false; // filled in only through pfnDeferredFillIn
+    int times = -1;        // how many calls fail before the member answers; -1: every one
 };
 
 // Picture drawn by every Copy: left half red, right half blue.
@@ -71,7 +72,8 @@ public:
     // Used by the fake's objects.
     const FakeDocument& document() const { return document_; }
     const std::wstring& name() const { return name_; }
-    const FakeFailure* failureOf(const std::wstring& member) const;
+    // The failure the member's next call meets, if any (counted as met).
+    const FakeFailure* failureOf(const std::wstring& member);
     void putOnClipboard(PictureOnCopy picture);
 
 private:

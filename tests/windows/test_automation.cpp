@@ -200,12 +200,83 @@ TEST_F(AutomationTest, AFailingCallBecomesARunTimeError)
         FakePublisher publisher(twoPages());
         publisher.failOn(c.member, c.failure);
         FakeObjectSource source(&publisher);
-        PublisherAutomation automation = createPublisher(source).value();
+        // No time for a busy Publisher: its rejection is the answer here.
+        PublisherAutomation automation = createPublisher(source, CallLimits{0, 120'000, 0}).value();
         ASSERT_TRUE(automation.pageCount());
         const Done done = c.member == L"Open" ? automation.open(L"C:\\x.pub") : automation.copyShape(1, 1);
         ASSERT_FALSE(done);
         EXPECT_EQ(done.error().number, c.number);
         EXPECT_EQ(done.error().description, c.description);
+    }
+}
+
+std::size_t callsOf(const FakePublisher& publisher, const std::wstring& member)
+{
+    std::size_t n = 0;
+    for (const RecordedCall& c : publisher.calls)
+        n += c.member == member;
+    return n;
+}
+
+TEST_F(AutomationTest, ABusyPublisherIsAskedAgainUntilItAnswersOrTheTimeIsUp)
+{
+    struct BusyCase {
+        const char* name;
+        HRESULT rejection;
+        int rejections; // -1: for good
+        DWORD busyMilliseconds;
+    };
+    const std::vector<BusyCase> cases = {
+        {"rejected three times, then answers", RPC_E_CALL_REJECTED, 3, 5'000},
+        {"retry later twice, then answers", RPC_E_SERVERCALL_RETRYLATER, 2, 5'000},
+        {"busy past the time allowed", RPC_E_CALL_REJECTED, -1, 600},
+    };
+    for (const BusyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePublisher publisher(twoPages());
+        publisher.failOn(L"Count", {c.rejection, 0, 0, {}, false, c.rejections});
+        FakeObjectSource source(&publisher);
+        PublisherAutomation automation = createPublisher(source, CallLimits{c.busyMilliseconds, 120'000, 0}).value();
+        ASSERT_TRUE(automation.pageCount());
+        const Outcome<int> count = automation.shapeCount(1);
+        if (c.rejections >= 0) {
+            ASSERT_TRUE(count);
+            EXPECT_EQ(count.value(), 2);
+            EXPECT_EQ(callsOf(publisher, L"Count"), std::size_t(c.rejections + 1));
+            EXPECT_FALSE(automation.lost());
+            continue;
+        }
+        ASSERT_FALSE(count);
+        EXPECT_EQ(count.error().number, static_cast<std::int32_t>(c.rejection));
+        EXPECT_GE(callsOf(publisher, L"Count"), 2u); // asked again a quarter second apart
+        ASSERT_TRUE(automation.lost());
+        // Stuck: the document's later calls fail at once, without asking.
+        const std::size_t before = publisher.calls.size();
+        EXPECT_FALSE(automation.copyShape(1, 1));
+        EXPECT_EQ(publisher.calls.size(), before);
+    }
+}
+
+TEST_F(AutomationTest, APublisherThatIsGoneIsNotCalledAgain)
+{
+    for (HRESULT gone :
+         {RPC_E_DISCONNECTED, HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE), HRESULT_FROM_WIN32(RPC_S_CALL_FAILED)}) {
+        SCOPED_TRACE(gone);
+        FakePublisher publisher(twoPages());
+        publisher.failOn(L"Copy", {gone, 0, 0, {}, false});
+        FakeObjectSource source(&publisher);
+        PublisherAutomation automation = createPublisher(source).value();
+        ASSERT_TRUE(automation.pageCount());
+        ASSERT_FALSE(automation.lost());
+        const Done copied = automation.copyShape(1, 1);
+        ASSERT_FALSE(copied);
+        ASSERT_TRUE(automation.lost());
+        EXPECT_EQ(automation.lost()->number, static_cast<std::int32_t>(gone));
+        const std::size_t before = publisher.calls.size();
+        const Outcome<int> shapes = automation.shapeCount(2);
+        ASSERT_FALSE(shapes);
+        EXPECT_EQ(shapes.error().number, static_cast<std::int32_t>(gone));
+        EXPECT_EQ(publisher.calls.size(), before);
     }
 }
 
