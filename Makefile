@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 MUTATED_DOCUMENTS ?= 400
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build run test test-sanitize test-windows windows test-windows-app windows-installer test-windows-installer release-check bench fuzz format check-format install package clean
+.PHONY: deps configure build run test test-sanitize test-windows windows test-windows-app test-windows-automation windows-installer test-windows-installer release-check bench fuzz format check-format install package clean
 
 deps:
 	@scripts/install-deps
@@ -42,6 +42,9 @@ windows: build
 
 test-windows-app: windows
 	@scripts/test-windows-app $(BUILD)
+
+test-windows-automation: windows
+	@scripts/test-windows-automation $(BUILD)
 
 # Glintmark-<version>-x64.msi (Debian's wixl): a per-user install with a
 # Start-menu shortcut, an Apps & features entry and Explorer's verb; tested

@@ -35,8 +35,8 @@ std::unique_ptr<Backend> Backend::choose(ReaderChoice choice, EventLoop& loop, Q
         return backend;
 #ifdef GLINTMARK_PUBLISHER_AUTOMATION
     if (publisher_com::publisherInstalled()) {
-        backend->automation_ = std::make_unique<publisher_com::ComPublisher>();
         backend->systemClipboard_ = std::make_unique<publisher_com::SystemClipboard>();
+        backend->automation_ = std::make_unique<publisher_com::ComPublisher>(*backend->systemClipboard_);
         return backend;
     }
     if (choice == ReaderChoice::Publisher) {
