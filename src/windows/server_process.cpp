@@ -66,22 +66,39 @@ std::vector<DWORD> processesRunning(const std::wstring& program)
 }
 
 ServerProcess::ServerProcess(DWORD processId)
-    : handle_(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)),
+    : handle_(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_SET_QUOTA | PROCESS_QUERY_LIMITED_INFORMATION,
+                          FALSE, processId)),
       id_(processId)
 {
+    if (!handle_)
+        handle_ = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!handle_)
+        return;
+    job_ = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
+    limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    // Without a job the process is still ended by letting go; only a sudden
+    // end of this program would leave it.
+    if (job_
+        && (!SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limit, sizeof limit)
+            || !AssignProcessToJobObject(job_, handle_))) {
+        CloseHandle(job_);
+        job_ = nullptr;
+    }
 }
 
 ServerProcess::ServerProcess(ServerProcess&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), id_(std::exchange(other.id_, 0))
+    : handle_(std::exchange(other.handle_, nullptr)), job_(std::exchange(other.job_, nullptr)),
+      id_(std::exchange(other.id_, 0))
 {
 }
 
 ServerProcess& ServerProcess::operator=(ServerProcess&& other) noexcept
 {
     if (this != &other) {
-        if (handle_)
-            CloseHandle(handle_);
+        close();
         handle_ = std::exchange(other.handle_, nullptr);
+        job_ = std::exchange(other.job_, nullptr);
         id_ = std::exchange(other.id_, 0);
     }
     return *this;
@@ -89,8 +106,16 @@ ServerProcess& ServerProcess::operator=(ServerProcess&& other) noexcept
 
 ServerProcess::~ServerProcess()
 {
+    close();
+}
+
+void ServerProcess::close()
+{
+    if (job_)
+        CloseHandle(job_); // ends the process if it is still there
     if (handle_)
         CloseHandle(handle_);
+    job_ = handle_ = nullptr;
 }
 
 bool ServerProcess::running() const

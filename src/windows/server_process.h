@@ -19,6 +19,10 @@ std::wstring localServerProgram(const std::wstring& programId);
 // The processes running that program file now.
 std::vector<DWORD> processesRunning(const std::wstring& program);
 
+// A server process this program started. It is also put in a job object
+// that ends it when the job's last handle closes: should this program itself
+// end without letting go (killed, or a second Ctrl+C), the Publisher it
+// started goes with it instead of staying behind unseen.
 class ServerProcess {
 public:
     ServerProcess() = default;
@@ -38,7 +42,10 @@ public:
     bool endUnlessGoneWithin(DWORD milliseconds);
 
 private:
+    void close();
+
     HANDLE handle_ = nullptr;
+    HANDLE job_ = nullptr;
     DWORD id_ = 0;
 };
 
