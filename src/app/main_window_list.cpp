@@ -187,7 +187,7 @@ void MainWindow::addPathsGiven(const QStringList& arguments)
     QStringList paths;
     for (const QString& argument : arguments)
         if (!argument.isEmpty())
-            paths.append(QFileInfo(argument).absoluteFilePath());
+            paths.append(QDir::toNativeSeparators(QFileInfo(argument).absoluteFilePath())); // as a drop gives them
     addDroppedPaths(paths);
 }
 
