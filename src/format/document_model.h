@@ -15,6 +15,24 @@ namespace glintmark::reader {
 // BorderArt is this program's own: a bordered shape's tiles (see border_art.h).
 enum class PictureKind { Png, Jpeg, Gif, Bmp, Dib, Tiff, Wmf, Emf, Pict, BorderArt, Unknown };
 
+// A line the frame draws along one side of its picture.
+struct FrameLine {
+    quint32 color = 0xFF000000; // 0xAARRGGBB
+    double widthPoints = 0.75;
+    int dashing = 0;    // the drawing format's dash style: 0 solid, 1 dash, 2 dot, 3 dash-dot, ...
+    int compound = 0;   // 0 simple, 1 double, 2 thick-thin, 3 thin-thick, 4 triple
+    bool inset = false; // wholly inside the frame; otherwise centred on its edge
+    friend bool operator==(const FrameLine&, const FrameLine&) = default;
+};
+
+// A frame's shadow: its outline again, offset, in a colour of its own.
+struct FrameShadow {
+    quint32 color = 0xFF808080; // 0xAARRGGBB, the opacity in the alpha
+    double offsetXPoints = 2;   // right of the frame
+    double offsetYPoints = 2;   // below it
+    friend bool operator==(const FrameShadow&, const FrameShadow&) = default;
+};
+
 // How a frame changes the look of its picture without changing the picture:
 // Publisher's Copy gives the picture as the page shows it, with these
 // applied (after the crop) in the order they are listed.
@@ -30,11 +48,18 @@ struct PictureAppearance {
     bool flipHorizontal = false;
     bool flipVertical = false;
     double rotationDegrees = 0; // clockwise, about the frame's centre
+    // Around the picture, before it turns: the frame's line on each side
+    // (left, top, right, bottom; the same on all four unless the document
+    // draws them per side), and its shadow. The output grows by what lies
+    // outside the frame.
+    std::optional<FrameLine> lines[4];
+    std::optional<FrameShadow> shadow;
 
+    bool hasLine() const { return lines[0] || lines[1] || lines[2] || lines[3]; }
     bool changesPixels() const
     {
         return recolor || greyscale || blackAndWhite || brightness != 0 || contrast != 1 || transparentColor
-            || flipHorizontal || flipVertical || rotationDegrees != 0;
+            || flipHorizontal || flipVertical || rotationDegrees != 0 || hasLine() || shadow;
     }
     friend bool operator==(const PictureAppearance&, const PictureAppearance&) = default;
 };

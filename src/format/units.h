@@ -4,6 +4,7 @@
 namespace glintmark::reader {
 
 constexpr double emuPerInch = 914400.0;
+constexpr double emuPerPoint = 12700.0;
 constexpr double twipsPerInch = 1440.0;
 
 } // namespace glintmark::reader

@@ -48,6 +48,24 @@ QString lookOf(const PictureData& picture)
                     .arg(int(a.flipHorizontal))
                     .arg(int(a.flipVertical))
                     .arg(a.rotationDegrees);
+    for (const auto& line : a.lines) {
+        if (!a.hasLine())
+            break;
+        if (line)
+            look += QStringLiteral(" line %1 %2 %3 %4 %5")
+                        .arg(qint64(line->color))
+                        .arg(line->widthPoints)
+                        .arg(line->dashing)
+                        .arg(line->compound)
+                        .arg(int(line->inset));
+        else
+            look += QStringLiteral(" no-line");
+    }
+    if (a.shadow)
+        look += QStringLiteral(" shadow %1 %2 %3")
+                    .arg(qint64(a.shadow->color))
+                    .arg(a.shadow->offsetXPoints)
+                    .arg(a.shadow->offsetYPoints);
     return look;
 }
 

@@ -2,6 +2,7 @@
 
 #include "border_art_drawing.h"
 #include "emf_drawing.h"
+#include "frame_decoration.h"
 #include "picture_appearance.h"
 #include "tiff_decoder.h"
 #include "wmf_player.h"
@@ -253,7 +254,19 @@ Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& lim
     QImage shown = cropped ? cropPicture(image.value(), c) : std::move(image).value();
     if (stretched)
         shown = stretchToFrame(std::move(shown), picture.frameInches);
-    shown = applyAppearance(std::move(shown), picture.appearance);
+    // The frame's line and shadow go round the picture before it turns:
+    // they turn with it.
+    PictureAppearance look = picture.appearance;
+    const bool decorated = look.hasLine() || look.shadow;
+    if (decorated)
+        look.rotationDegrees = 0;
+    shown = applyAppearance(std::move(shown), look);
+    if (decorated) {
+        shown = decorateFrame(shown, picture.frameInches, picture.appearance);
+        PictureAppearance turning;
+        turning.rotationDegrees = picture.appearance.rotationDegrees;
+        shown = applyAppearance(std::move(shown), turning);
+    }
     if (!withinLimits(shown.size(), limits))
         return tooLarge(shown.size(), limits);
     return shown;

@@ -183,6 +183,79 @@ private Q_SLOTS:
         QCOMPARE(picture(10).size(), QSize(20, 30)); // the fill's right half cropped away
     }
 
+    // A frame's line and shadow, written, read back and drawn round the
+    // picture (40 × 30 pixels in a 2 × 1.5 inch frame: 0.28 pixels a point).
+    void linesAndShadowsGoRoundThePicture()
+    {
+        constexpr quint32 magenta = 0x00FF00FF; // as the document keeps it: 0x00BBGGRR
+        auto lined = [](LineDescription line) { return pictureWith([line](ShapeDescription& s) { s.line = line; }); };
+        LineDescription wide{magenta, 18}; // 5 pixels: 3 outside the frame, rounded up
+        LineDescription inset = wide;
+        inset.inset = true;
+        LineDescription styled{0x08000007, 3.6, 1, 1}; // the scheme's gold, dashed, double
+        QList<ShapeDescription> shapes{
+            lined(wide),
+            lined(inset),
+            pictureWith([&](ShapeDescription& s) { s.sideLines[1] = s.sideLines[3] = wide; }), // top and bottom
+            pictureWith([](ShapeDescription& s) {
+                s.shadow = ShadowDescription{0x000000, 0.5, 7.2, 10.8};
+            }),
+            lined(styled),
+            pictureWith([&](ShapeDescription& s) {
+                s.line = wide;
+                s.rotationDegrees = 90;
+            }),
+        };
+        QTemporaryDir folder;
+        DocumentDescription description;
+        description.pages = {PageDescription(shapes)};
+        description.colourScheme = scheme;
+        const QString path = writeDocument(folder.path(), description);
+
+        // What the reader finds.
+        auto document = readDocument(path);
+        QVERIFY(document);
+        auto look = [&](int n) { return document.value().pages.at(0).shapes.at(n).picture->appearance; };
+        for (int side = 0; side < 4; ++side) {
+            QVERIFY(look(0).lines[side]);
+            QCOMPARE(look(0).lines[side]->color, 0xFFFF00FFu);
+            QCOMPARE(look(0).lines[side]->widthPoints, 18.0);
+            QVERIFY(look(1).lines[side]->inset);
+            QCOMPARE(look(2).lines[side].has_value(), side == 1 || side == 3);
+        }
+        QVERIFY(!look(0).shadow && !look(3).hasLine());
+        QCOMPARE(look(3).shadow->color, 0x80000000u); // black at half opacity
+        QCOMPARE(look(3).shadow->offsetXPoints, 7.2);
+        QCOMPARE(look(4).lines[0]->color, gold);
+        QCOMPARE(look(4).lines[0]->dashing, 1);
+        QCOMPARE(look(4).lines[0]->compound, 1);
+
+        // Drawn: the output grows by what lies outside the frame.
+        const QList<QImage> drawn = pagePictures(path, 1);
+        QCOMPARE(drawn.size(), 6);
+        QCOMPARE(drawn.at(0).size(), QSize(46, 36));
+        QCOMPARE(drawn.at(0).pixel(1, 18), qRgb(255, 0, 255));          // the line (2.5 pixels outside the edge)
+        QVERIFY(std::abs(qAlpha(drawn.at(0).pixel(0, 18)) - 128) <= 1); // its outer half pixel
+        QCOMPARE(drawn.at(0).pixel(10, 10), qRgb(255, 0, 0));           // the picture inside, untouched
+        QCOMPARE(drawn.at(1).size(), QSize(40, 30));                    // inset: within the frame
+        QCOMPARE(drawn.at(1).pixel(0, 15), qRgb(255, 0, 255));
+        QCOMPARE(drawn.at(2).size(), QSize(40, 36)); // top and bottom only
+        QCOMPARE(drawn.at(2).pixel(20, 1), qRgb(255, 0, 255));
+        QCOMPARE(drawn.at(3).size(), QSize(42, 33));      // the shadow 2 right, 3 down
+        QCOMPARE(qAlpha(drawn.at(3).pixel(41, 0)), 0);    // nothing drawn there
+        QCOMPARE(qAlpha(drawn.at(3).pixel(41, 32)), 128); // the shadow, half opaque
+        QCOMPARE(drawn.at(5).size(), QSize(36, 46));      // the line turns with the picture
+
+        // Through a run: white where the line and shadow leave nothing (BMP).
+        const QString out = folder.path() + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(out));
+        const auto result = glintmark::testing::runDocument(path, out, /*jpeg=*/false);
+        QVERIFY(result.reports.isEmpty());
+        const QImage shadowed(out + QStringLiteral("/settings-4.bmp"));
+        QCOMPARE(shadowed.pixel(41, 0), qRgb(255, 255, 255));
+        QVERIFY(std::abs(qRed(shadowed.pixel(41, 32)) - 127) <= 1); // half black on white
+    }
+
     void publisherThumbnailIsFound()
     {
         const QString path = fidelityDocument(QStringLiteral("easter-egg-hunt-flyer.pub"));

@@ -1,5 +1,7 @@
 #include "publisher_document.h"
 
+#include <algorithm>
+
 #include "compound_file.h"
 
 #include <QCryptographicHash>
@@ -319,20 +321,57 @@ struct Writer {
         } else if (s.kind == ShapeDescription::Kind::Plain) {
             property(0x0181, 0x00CC8844); // fill colour
         }
+        // A line is drawn (bit 3, with its "use" bit 19); an inset one lies
+        // inside the frame (bit 6, with bit 22).
+        auto lineFlags = [](bool inset) { return 0x00080008u | (inset ? 0x00400040u : 0); };
         if (!s.borderTile.isEmpty()) {
             property(0x01C0, 0);                               // line colour
             property(0x01CB, quint32(s.borderPoints * 12700)); // line width: the border's
-            property(0x01FF, 0x00080008);                      // the line is drawn
+            property(0x01FF, lineFlags(false));                // the line is drawn
+        } else if (s.line) {
+            property(0x01C0, s.line->color);
+            property(0x01CB, quint32(std::lround(s.line->points * 12700)));
+            if (s.line->compound != 0)
+                property(0x01CD, quint32(s.line->compound));
+            if (s.line->dashing != 0)
+                property(0x01CE, quint32(s.line->dashing));
+            property(0x01FF, lineFlags(s.line->inset));
+        }
+        if (s.shadow) {
+            property(0x0201, s.shadow->color);
+            property(0x0204, quint32(std::lround(s.shadow->opacity * 65536)));
+            property(0x0205, quint32(qint32(std::lround(s.shadow->offsetXPoints * 12700))));
+            property(0x0206, quint32(qint32(std::lround(s.shadow->offsetYPoints * 12700))));
+            property(0x023F, 0x00020002); // the shape has a shadow
         }
         record(sp, 3, quint16(count), 0xF00B, options.data);
+        Bytes tertiary;
+        int tertiaryCount = 0;
+        auto tertiaryProperty = [&](quint16 id, quint32 value) {
+            tertiary.u16(id).u32(value);
+            ++tertiaryCount;
+        };
         if (s.recolor) {
             // Publisher keeps the recolouring among the tertiary options, with
             // the picture's booleans (here: "leave greys" said and off).
-            Bytes tertiary;
-            tertiary.u16(0x011A).u32(*s.recolor);
-            tertiary.u16(0x013F).u32(0x00400000);
-            record(sp, 3, 2, 0xF122, tertiary.data);
+            tertiaryProperty(0x011A, *s.recolor);
+            tertiaryProperty(0x013F, 0x00400000);
         }
+        const bool perSide = !s.line && s.borderTile.isEmpty()
+            && std::any_of(std::begin(s.sideLines), std::end(s.sideLines), [](const auto& l) { return l.has_value(); });
+        if (perSide) {
+            tertiaryProperty(0x01FF, lineFlags(false));
+            for (int side = 0; side < 4; ++side) { // left, top, right, bottom: 0x40 apart
+                if (!s.sideLines[side])
+                    continue;
+                const quint16 colour = quint16(0x0540 + side * 0x40);
+                tertiaryProperty(colour, s.sideLines[side]->color);
+                tertiaryProperty(quint16(colour + 0x0B), quint32(std::lround(s.sideLines[side]->points * 12700)));
+                tertiaryProperty(quint16(colour + 0x3F), lineFlags(s.sideLines[side]->inset));
+            }
+        }
+        if (tertiaryCount > 0)
+            record(sp, 3, quint16(tertiaryCount), 0xF122, tertiary.data);
         anchorAndData(sp, s, seqNum);
         record(group, 0xF, 0, 0xF004, sp.data);
         return seqNum;

@@ -20,6 +20,21 @@ struct PictureDescription {
     QByteArray bytes; // PNG/JPEG/TIFF files; a DIB without file header; a WMF or EMF
 };
 
+// A frame's line: colour 0x00BBGGRR (or 0x080000NN for a scheme entry).
+struct LineDescription {
+    quint32 color = 0;
+    double points = 0.75;
+    int dashing = 0;  // the drawing format's dash style
+    int compound = 0; // 0 simple, 1 double, 2 thick-thin, 3 thin-thick, 4 triple
+    bool inset = false;
+};
+
+struct ShadowDescription {
+    quint32 color = 0x808080; // 0x00BBGGRR
+    double opacity = 1;
+    double offsetXPoints = 2, offsetYPoints = 2;
+};
+
 struct ShapeDescription {
     // Plain: a rectangle with a colour fill, or filled with `picture` when it has one.
     enum class Kind { Picture, TextBox, Group, Plain };
@@ -38,6 +53,11 @@ struct ShapeDescription {
     std::optional<quint32> transparentColor; // 0x00BBGGRR
     double brightness = 0;                   // -1 .. 1
     double contrast = 1;
+    // The frame's line all round, or lines per side (left, top, right,
+    // bottom; kept among the tertiary options, as Publisher keeps them).
+    std::optional<LineDescription> line;
+    std::optional<LineDescription> sideLines[4];
+    std::optional<ShadowDescription> shadow;
     // Border art: one metafile tile repeated around the frame, this many points wide.
     QByteArray borderTile;
     double borderPoints = 0;

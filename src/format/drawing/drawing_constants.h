@@ -52,9 +52,24 @@ constexpr quint16 pictureBrightness = 0x0109;  // -32768 (black) .. 32768 (white
 constexpr quint16 pictureRecolor = 0x011A;     // a colour reference
 constexpr quint16 pictureFlags = 0x013F;       // the picture's booleans, with "use" bits above
 constexpr quint16 fillType = 0x0180;
-constexpr quint16 fillPicture = 0x0186; // fillBlip
-constexpr quint16 lineWidth = 0x01CB;   // in EMU
-constexpr quint16 lineFlags = 0x01FF;   // line style booleans
+constexpr quint16 fillPicture = 0x0186;  // fillBlip
+constexpr quint16 lineColor = 0x01C0;    // a colour reference
+constexpr quint16 lineWidth = 0x01CB;    // in EMU
+constexpr quint16 lineCompound = 0x01CD; // lineStyle: simple, double, thick-thin, thin-thick, triple
+constexpr quint16 lineDashing = 0x01CE;
+constexpr quint16 lineFlags = 0x01FF; // line style booleans
+// Publisher's lines per side, among the tertiary options: each side's
+// colour, width and booleans, 0x40 apart from the left's.
+constexpr quint16 leftLineColor = 0x0540;
+constexpr quint16 sideLineWidth = 0x000B; // added to a side's colour id
+constexpr quint16 sideLineFlags = 0x003F; // likewise
+constexpr quint16 sideLineStep = 0x0040;  // left, top, right, bottom
+constexpr quint16 shadowType = 0x0200;
+constexpr quint16 shadowColor = 0x0201;   // a colour reference
+constexpr quint16 shadowOpacity = 0x0204; // 16.16
+constexpr quint16 shadowOffsetX = 0x0205; // EMU
+constexpr quint16 shadowOffsetY = 0x0206; // EMU
+constexpr quint16 shadowFlags = 0x023F;
 // Publisher's own client anchor and client data.
 constexpr quint16 anchorLeft = 0x2001;
 constexpr quint16 anchorTop = 0x2002;
@@ -82,7 +97,17 @@ constexpr quint32 colorSchemeReference = 0x08000000;
 namespace line_flag {
 constexpr quint32 line = 1u << 3;
 constexpr quint32 useLine = 1u << 19;
+constexpr quint32 insetPen = 1u << 6; // the line lies inside the frame
+constexpr quint32 useInsetPen = 1u << 22;
 } // namespace line_flag
+
+namespace shadow_flag {
+constexpr quint32 shadow = 1u << 1;
+constexpr quint32 useShadow = 1u << 17;
+} // namespace shadow_flag
+
+// The drawing format's default shadow offset: two points.
+constexpr quint32 defaultShadowOffsetEmu = 25400;
 
 // Publisher's default line: three quarters of a point.
 constexpr quint32 defaultLineWidthEmu = 9525;

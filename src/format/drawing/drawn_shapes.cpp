@@ -11,6 +11,81 @@ namespace {
 
 using namespace drawing_property;
 
+// A line is drawn when its flags say so (and do not say "use the line
+// flag" without it): border art takes its width so.
+bool lineDrawn(std::optional<quint32> flags)
+{
+    return flags && !((*flags & line_flag::useLine) && !(*flags & line_flag::line));
+}
+
+// A frame's line round its picture only when its flags say "drawn" in so
+// many words: Publisher's pictures carry lines per side whose flags say
+// nothing either way (0x200020), and their pages show no line there.
+bool lineSaidDrawn(std::optional<quint32> flags)
+{
+    return flags && (*flags & line_flag::useLine) && (*flags & line_flag::line);
+}
+
+bool insetLine(std::optional<quint32> flags)
+{
+    return flags && (*flags & line_flag::useInsetPen) && (*flags & line_flag::insetPen);
+}
+
+// The frame's one line, all round: its colour, width, dashes and compound
+// style. Without a colour of its own the line is drawn per side (below).
+void readLine(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
+{
+    auto option = [&](quint16 id) { return drawingOption(d, part, id); };
+    const auto flags = option(lineFlags);
+    const auto colour = option(lineColor);
+    if (!lineSaidDrawn(flags) || !colour)
+        return;
+    LineReference line;
+    line.color = *colour;
+    line.widthEmu = option(lineWidth).value_or(defaultLineWidthEmu);
+    line.dashing = int(option(lineDashing).value_or(0));
+    line.compound = int(option(lineCompound).value_or(0));
+    line.inset = insetLine(flags);
+    for (auto& side : shape.lines)
+        side = line;
+}
+
+// Publisher's lines per side, among the tertiary options.
+void readSideLines(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
+{
+    auto option = [&](quint16 id) { return drawingOption(d, part, id); };
+    if (shape.lines[0] || !lineSaidDrawn(option(lineFlags)))
+        return;
+    // Stored left, top, right, bottom: the order the shape keeps them in.
+    for (int side = 0; side < 4; ++side) {
+        const quint16 colourId = quint16(leftLineColor + side * sideLineStep);
+        const auto colour = option(colourId);
+        const auto flags = option(quint16(colourId + sideLineFlags));
+        if (!colour || !lineSaidDrawn(flags))
+            continue;
+        LineReference line;
+        line.color = *colour;
+        line.widthEmu = option(quint16(colourId + sideLineWidth)).value_or(defaultLineWidthEmu);
+        line.inset = insetLine(flags);
+        shape.lines[side] = line;
+    }
+}
+
+// The frame's shadow, when its flags say it has one.
+void readShadow(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
+{
+    auto option = [&](quint16 id) { return drawingOption(d, part, id); };
+    const auto flags = option(shadowFlags);
+    if (!flags || !(*flags & shadow_flag::shadow) || !(*flags & shadow_flag::useShadow))
+        return;
+    ShadowReference shadow;
+    shadow.color = option(shadowColor).value_or(shadow.color);
+    shadow.opacity = std::clamp(qint32(option(shadowOpacity).value_or(65536)) / 65536.0, 0.0, 1.0);
+    shadow.offsetXEmu = qint32(option(shadowOffsetX).value_or(defaultShadowOffsetEmu));
+    shadow.offsetYEmu = qint32(option(shadowOffsetY).value_or(defaultShadowOffsetEmu));
+    shape.shadow = shadow;
+}
+
 // What the frame does to its picture's look. The settings are spread over
 // the options and the tertiary options; each is taken where it is found.
 void readAppearance(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
@@ -32,6 +107,8 @@ void readAppearance(const QByteArray& d, const DrawingRecord& part, DrawnShape& 
         look.greyscale = (*flags & picture_flag::useGreyscale) && (*flags & picture_flag::greyscale);
         look.blackAndWhite = (*flags & picture_flag::useBlackAndWhite) && (*flags & picture_flag::blackAndWhite);
     }
+    readLine(d, part, shape);
+    readShadow(d, part, shape);
 }
 
 void readOptions(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
@@ -42,10 +119,7 @@ void readOptions(const QByteArray& d, const DrawingRecord& part, DrawnShape& sha
     const quint32 fill = option(fillType).value_or(0);
     if (fill == fill_type::texture || fill == fill_type::picture)
         shape.fillPib = option(fillPicture);
-    // A line is drawn when its flags say so (and do not say "use the line
-    // flag" without it).
-    const auto flags = option(lineFlags);
-    if (flags && !((*flags & line_flag::useLine) && !(*flags & line_flag::line)))
+    if (lineDrawn(option(lineFlags)))
         shape.lineWidthEmu = option(lineWidth).value_or(defaultLineWidthEmu);
     // Crop from each side: signed 16.16 fractions of the picture.
     auto fraction = [&](quint16 id) { return qint32(option(id).value_or(0)) / 65536.0; };
@@ -68,7 +142,10 @@ void readPart(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
         }
         break;
     case drawing_record::options: readOptions(d, part, shape); break;
-    case drawing_record::tertiaryOptions: readAppearance(d, part, shape); break;
+    case drawing_record::tertiaryOptions:
+        readAppearance(d, part, shape);
+        readSideLines(d, part, shape);
+        break;
     case drawing_record::clientAnchor: {
         const auto xs = drawingRecordValue(d, part, anchorLeft, 4, 4),
                    ys = drawingRecordValue(d, part, anchorTop, 4, 4);

@@ -15,6 +15,22 @@
 
 namespace glintmark::reader {
 
+// A frame's line and shadow as the drawing store keeps them, colours still
+// references.
+struct LineReference {
+    quint32 color = 0;
+    quint32 widthEmu = 9525;
+    int dashing = 0;
+    int compound = 0;
+    bool inset = false;
+};
+struct ShadowReference {
+    quint32 color = 0x808080;
+    double opacity = 1;
+    qint32 offsetXEmu = 25400;
+    qint32 offsetYEmu = 25400;
+};
+
 struct DrawnShape {
     quint32 seqNum = 0; // the shape's chunk in the Contents stream
     bool hasSeqNum = false;
@@ -34,6 +50,8 @@ struct DrawnShape {
     // (a colour scheme entry is resolved by the document's reader).
     PictureAppearance appearance;
     std::optional<quint32> recolorReference, transparentReference;
+    std::optional<LineReference> lines[4]; // left, top, right, bottom
+    std::optional<ShadowReference> shadow;
 };
 
 // The shapes within a drawing or group record, in order; a nested group is

@@ -243,7 +243,7 @@ private:
             shape.picture->pageInches = onPage;
             shape.picture->role = pib == s.pib ? PictureRole::Frame : PictureRole::Fill;
             shape.picture->crop = s.crop; // a picture fill is cropped as a frame's picture is
-            shape.picture->appearance = appearanceOf(s);
+            shape.picture->appearance = appearanceOf(s, shape.picture->role);
         } else if (pib && *pib != 0) {
             unreadablePicture_ = true;
         } else if (s.hasSeqNum && facts_.borderOfShape.contains(s.seqNum)) {
@@ -256,14 +256,38 @@ private:
         return shape;
     }
 
-    // The frame's settings for its picture, its colours made real.
-    PictureAppearance appearanceOf(const DrawnShape& s) const
+    // The frame's settings for its picture, its colours made real. A
+    // frame's line and shadow go round a picture frame's picture (a fill
+    // fills the shape inside its line; border art is drawn in the line's place).
+    PictureAppearance appearanceOf(const DrawnShape& s, PictureRole role) const
     {
         PictureAppearance look = s.appearance;
         if (s.recolorReference)
             look.recolor = resolveColour(*s.recolorReference, facts_.colourScheme);
         if (s.transparentReference)
             look.transparentColor = resolveColour(*s.transparentReference, facts_.colourScheme);
+        if (role != PictureRole::Frame)
+            return look;
+        const bool borderArt = s.hasSeqNum && facts_.borderOfShape.contains(s.seqNum);
+        for (int side = 0; side < 4 && !borderArt; ++side) {
+            if (const auto& line = s.lines[side]) {
+                FrameLine drawn;
+                drawn.color = resolveColour(line->color, facts_.colourScheme).value_or(drawn.color);
+                drawn.widthPoints = line->widthEmu / emuPerPoint;
+                drawn.dashing = line->dashing;
+                drawn.compound = line->compound;
+                drawn.inset = line->inset;
+                look.lines[side] = drawn;
+            }
+        }
+        if (s.shadow) {
+            FrameShadow shadow;
+            const quint32 rgb = resolveColour(s.shadow->color, facts_.colourScheme).value_or(shadow.color) & 0x00FFFFFF;
+            shadow.color = rgb | (quint32(std::lround(s.shadow->opacity * 255)) << 24);
+            shadow.offsetXPoints = s.shadow->offsetXEmu / emuPerPoint;
+            shadow.offsetYPoints = s.shadow->offsetYEmu / emuPerPoint;
+            look.shadow = shadow;
+        }
         return look;
     }
 

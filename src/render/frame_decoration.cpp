@@ -1,0 +1,140 @@
+#include "frame_decoration.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <cmath>
+
+namespace glintmark::reader {
+namespace {
+
+enum Side { Left, Top, Right, Bottom };
+
+// The strokes of a compound line, as spans across its width measured from
+// its outer edge inwards (fractions of the width).
+struct Span {
+    double from, to;
+};
+QList<Span> strokesOf(int compound)
+{
+    switch (compound) {
+    case 1: return {{0, 1.0 / 3}, {2.0 / 3, 1}};                     // double
+    case 2: return {{0, 0.5}, {0.75, 1}};                            // thick outside, thin inside
+    case 3: return {{0, 0.25}, {0.5, 1}};                            // thin outside, thick inside
+    case 4: return {{0, 1.0 / 6}, {1.0 / 3, 2.0 / 3}, {5.0 / 6, 1}}; // triple
+    default: return {{0, 1}};
+    }
+}
+
+// The drawing format's dash styles as pen patterns (in line widths, as the
+// format measures them).
+void setDashes(QPen& pen, int dashing)
+{
+    switch (dashing) {
+    case 0: pen.setStyle(Qt::SolidLine); return;
+    case 1:
+    case 6: pen.setDashPattern({4, 4}); break;
+    case 2:
+    case 5: pen.setDashPattern({1, 1}); break;
+    case 3:
+    case 8: pen.setDashPattern({4, 3, 1, 3}); break;
+    case 4: pen.setDashPattern({4, 3, 1, 3, 1, 3}); break;
+    case 7: pen.setDashPattern({8, 3}); break;
+    case 9: pen.setDashPattern({8, 3, 1, 3}); break;
+    case 10: pen.setDashPattern({8, 3, 1, 3, 1, 3}); break;
+    default: pen.setStyle(Qt::SolidLine); return;
+    }
+    pen.setCapStyle(Qt::FlatCap);
+}
+
+// How far a side's line reaches outside the frame, in whole pixels.
+int outsideReach(const std::optional<FrameLine>& line, double pixelsPerPoint)
+{
+    if (!line || line->inset)
+        return 0;
+    return int(std::ceil(line->widthPoints * pixelsPerPoint / 2 - 1e-9));
+}
+
+void drawSide(QPainter& painter, Side side, const FrameLine& line, const QRectF& frame, double pixelsPerPoint)
+{
+    const double width = std::max(1.0, line.widthPoints * pixelsPerPoint);
+    // The line's outer edge: half its width outside the frame, or on the
+    // frame's edge for an inset line.
+    const double outer = line.inset ? 0 : width / 2;
+    for (const Span& span : strokesOf(line.compound)) {
+        const double strokeWidth = (span.to - span.from) * width;
+        const double inward = (span.from + span.to) / 2 * width - outer; // the stroke's centre, inwards of the edge
+        QPen pen(QColor::fromRgba(line.color), strokeWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+        setDashes(pen, line.dashing);
+        painter.setPen(pen);
+        // Along the side, from corner to corner of this stroke's own rectangle.
+        const QRectF path = frame.adjusted(inward, inward, -inward, -inward);
+        switch (side) {
+        case Left: painter.drawLine(path.topLeft(), path.bottomLeft()); break;
+        case Top: painter.drawLine(path.topLeft(), path.topRight()); break;
+        case Right: painter.drawLine(path.topRight(), path.bottomRight()); break;
+        case Bottom: painter.drawLine(path.bottomLeft(), path.bottomRight()); break;
+        }
+    }
+}
+
+} // namespace
+
+QImage decorateFrame(const QImage& picture, QSizeF frameInches, const PictureAppearance& look)
+{
+    if (picture.isNull() || (!look.hasLine() && !look.shadow))
+        return picture;
+    const double pixelsPerPoint
+        = frameInches.width() > 0 ? picture.width() / (frameInches.width() * 72.0) : 96.0 / 72.0;
+    // The picture with its lines: the lines' outer halves lie outside the
+    // frame, in whole pixels so that the picture is copied as it is.
+    const int reach[4]
+        = {outsideReach(look.lines[Left], pixelsPerPoint), outsideReach(look.lines[Top], pixelsPerPoint),
+           outsideReach(look.lines[Right], pixelsPerPoint), outsideReach(look.lines[Bottom], pixelsPerPoint)};
+    const QRect frame(0, 0, picture.width(), picture.height());
+    const QRect outline = frame.adjusted(-reach[Left], -reach[Top], reach[Right], reach[Bottom]);
+    QImage body(outline.size(), QImage::Format_ARGB32_Premultiplied);
+    if (body.isNull())
+        return {};
+    body.fill(Qt::transparent);
+    {
+        QPainter painter(&body);
+        painter.translate(-outline.topLeft());
+        painter.drawImage(0, 0, picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (Side side : {Left, Top, Right, Bottom}) {
+            if (const auto& line = look.lines[side])
+                drawSide(painter, side, *line, QRectF(frame), pixelsPerPoint);
+        }
+    }
+    if (!look.shadow) {
+        body.setDotsPerMeterX(picture.dotsPerMeterX());
+        body.setDotsPerMeterY(picture.dotsPerMeterY());
+        return body;
+    }
+    // The shadow is what the frame draws, again, offset and in the shadow's
+    // colour: a photo casts a rectangle, a cut-out picture its own outline.
+    const QPoint offset(int(std::lround(look.shadow->offsetXPoints * pixelsPerPoint)),
+                        int(std::lround(look.shadow->offsetYPoints * pixelsPerPoint)));
+    QImage shadow = body;
+    {
+        QPainter painter(&shadow);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(shadow.rect(), QColor::fromRgba(look.shadow->color));
+    }
+    const QRect bounds = outline.united(outline.translated(offset));
+    QImage canvas(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return {};
+    canvas.setDotsPerMeterX(picture.dotsPerMeterX());
+    canvas.setDotsPerMeterY(picture.dotsPerMeterY());
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.translate(-bounds.topLeft());
+    painter.drawImage(outline.topLeft() + offset, shadow);
+    painter.drawImage(outline.topLeft(), body);
+    painter.end();
+    return canvas;
+}
+
+} // namespace glintmark::reader
