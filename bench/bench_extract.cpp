@@ -346,6 +346,17 @@ int appearance()
          [&decoded](reader::PictureData& p) {
              p.frameInches = QSizeF(decoded.width() * 1.25, decoded.height()) / 96.0; // a frame 25 % wider
          }},
+        {"line round the frame",
+         [&decoded](reader::PictureData& p) {
+             p.frameInches = QSizeF(decoded.width(), decoded.height()) / 96.0;
+             for (auto& side : p.appearance.lines)
+                 side = reader::FrameLine{0xFF203040, 6};
+         }},
+        {"shadow",
+         [&decoded](reader::PictureData& p) {
+             p.frameInches = QSizeF(decoded.width(), decoded.height()) / 96.0;
+             p.appearance.shadow = reader::FrameShadow{0x80000000, 4, 4};
+         }},
     };
     for (const Setting& setting : settings) {
         reader::PictureData picture = plain;

@@ -80,57 +80,80 @@ void drawSide(QPainter& painter, Side side, const FrameLine& line, const QRectF&
 
 } // namespace
 
+namespace {
+
+// The picture and its lines onto `painter`, the frame at the origin.
+void drawFramed(QPainter& painter, const QImage& picture, const PictureAppearance& look, double pixelsPerPoint)
+{
+    painter.drawImage(0, 0, picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (Side side : {Left, Top, Right, Bottom}) {
+        if (const auto& line = look.lines[side])
+            drawSide(painter, side, *line, QRectF(0, 0, picture.width(), picture.height()), pixelsPerPoint);
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+QImage transparentCanvas(QSize size, const QImage& like)
+{
+    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return canvas;
+    canvas.setDotsPerMeterX(like.dotsPerMeterX());
+    canvas.setDotsPerMeterY(like.dotsPerMeterY());
+    canvas.fill(Qt::transparent);
+    return canvas;
+}
+
+} // namespace
+
 QImage decorateFrame(const QImage& picture, QSizeF frameInches, const PictureAppearance& look)
 {
     if (picture.isNull() || (!look.hasLine() && !look.shadow))
         return picture;
     const double pixelsPerPoint
         = frameInches.width() > 0 ? picture.width() / (frameInches.width() * 72.0) : 96.0 / 72.0;
-    // The picture with its lines: the lines' outer halves lie outside the
-    // frame, in whole pixels so that the picture is copied as it is.
+    // The lines' outer halves lie outside the frame, in whole pixels so that
+    // the picture is copied as it is.
     const int reach[4]
         = {outsideReach(look.lines[Left], pixelsPerPoint), outsideReach(look.lines[Top], pixelsPerPoint),
            outsideReach(look.lines[Right], pixelsPerPoint), outsideReach(look.lines[Bottom], pixelsPerPoint)};
-    const QRect frame(0, 0, picture.width(), picture.height());
-    const QRect outline = frame.adjusted(-reach[Left], -reach[Top], reach[Right], reach[Bottom]);
-    QImage body(outline.size(), QImage::Format_ARGB32_Premultiplied);
-    if (body.isNull())
-        return {};
-    body.fill(Qt::transparent);
-    {
-        QPainter painter(&body);
-        painter.translate(-outline.topLeft());
-        painter.drawImage(0, 0, picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        for (Side side : {Left, Top, Right, Bottom}) {
-            if (const auto& line = look.lines[side])
-                drawSide(painter, side, *line, QRectF(frame), pixelsPerPoint);
-        }
-    }
-    if (!look.shadow) {
-        body.setDotsPerMeterX(picture.dotsPerMeterX());
-        body.setDotsPerMeterY(picture.dotsPerMeterY());
-        return body;
-    }
+    const QRect outline = QRect(0, 0, picture.width(), picture.height())
+                              .adjusted(-reach[Left], -reach[Top], reach[Right], reach[Bottom]);
     // The shadow is what the frame draws, again, offset and in the shadow's
     // colour: a photo casts a rectangle, a cut-out picture its own outline.
-    const QPoint offset(int(std::lround(look.shadow->offsetXPoints * pixelsPerPoint)),
+    QPoint offset;
+    if (look.shadow)
+        offset = QPoint(int(std::lround(look.shadow->offsetXPoints * pixelsPerPoint)),
                         int(std::lround(look.shadow->offsetYPoints * pixelsPerPoint)));
-    QImage shadow = body;
-    {
-        QPainter painter(&shadow);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(shadow.rect(), QColor::fromRgba(look.shadow->color));
-    }
-    const QRect bounds = outline.united(outline.translated(offset));
-    QImage canvas(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRect bounds = look.shadow ? outline.united(outline.translated(offset)) : outline;
+    QImage canvas = transparentCanvas(bounds.size(), picture);
     if (canvas.isNull())
         return {};
-    canvas.setDotsPerMeterX(picture.dotsPerMeterX());
-    canvas.setDotsPerMeterY(picture.dotsPerMeterY());
-    canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     painter.translate(-bounds.topLeft());
+    if (!look.shadow || !picture.hasAlphaChannel()) {
+        // One pass over the picture: the shadow a rectangle beneath it.
+        if (look.shadow)
+            painter.fillRect(outline.translated(offset), QColor::fromRgba(look.shadow->color));
+        drawFramed(painter, picture, look, pixelsPerPoint);
+        painter.end();
+        return canvas;
+    }
+    QImage body = transparentCanvas(outline.size(), picture);
+    if (body.isNull())
+        return {};
+    {
+        QPainter onBody(&body);
+        onBody.translate(-outline.topLeft());
+        drawFramed(onBody, picture, look, pixelsPerPoint);
+    }
+    QImage shadow = body;
+    {
+        QPainter onShadow(&shadow);
+        onShadow.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        onShadow.fillRect(shadow.rect(), QColor::fromRgba(look.shadow->color));
+    }
     painter.drawImage(outline.topLeft() + offset, shadow);
     painter.drawImage(outline.topLeft(), body);
     painter.end();
