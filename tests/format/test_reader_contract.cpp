@@ -1,6 +1,7 @@
 // One contract for the reader of every Publisher generation: the same pages
 // of picture frames, written as a Publisher 1.0, 98 and 2002 document, read
-// back as the same pages of shapes with the same pictures at the same sizes.
+// back as the same pages of shapes with the same pictures at the same sizes
+// and places (from the page's top left corner).
 
 #include "document/document_reader.h"
 #include "format/version_detection.h"
@@ -16,7 +17,7 @@ namespace pw = glintmark::pubwriter;
 namespace {
 
 struct Frame {
-    QSizeF inches;
+    QRectF inches; // on its page
     QByteArray picture;
 };
 using Pages = QList<QList<Frame>>;
@@ -27,7 +28,8 @@ QByteArray metafile(int n)
     return pw::starWmf() + QByteArray(2 * n, char('a' + n));
 }
 
-const Pages pages{{{QSizeF(1, 0.5), metafile(1)}, {QSizeF(2, 2), metafile(2)}}, {{QSizeF(3, 1), metafile(3)}}};
+const Pages pages{{{QRectF(1, 1, 1, 0.5), metafile(1)}, {QRectF(4.5, 7.25, 2, 2), metafile(2)}},
+                  {{QRectF(0.5, 9, 3, 1), metafile(3)}}};
 
 QByteArray asPublisher1(const Pages& layout)
 {
@@ -35,7 +37,7 @@ QByteArray asPublisher1(const Pages& layout)
     for (const auto& page : layout) {
         QList<pw::Publisher1Shape> shapes;
         for (const Frame& f : page)
-            shapes.append({QRectF(QPointF(1, 1), f.inches), f.picture});
+            shapes.append({f.inches, f.picture});
         out.append(shapes);
     }
     return pw::writePublisher1Document(out);
@@ -69,8 +71,7 @@ QByteArray asPublisher2002(const Pages& layout)
     for (const auto& page : layout) {
         pw::PageDescription p;
         for (const Frame& f : page)
-            p.shapes.append(
-                pw::ShapeDescription::pictureAt({pw::PictureFormat::Wmf, f.picture}, QRectF(QPointF(1, 1), f.inches)));
+            p.shapes.append(pw::ShapeDescription::pictureAt({pw::PictureFormat::Wmf, f.picture}, f.inches));
         doc.pages.append(p);
     }
     return pw::writePublisherDocument(doc);
@@ -107,7 +108,16 @@ private Q_SLOTS:
                 QVERIFY(shape.picture);
                 QCOMPARE(shape.picture->kind, PictureKind::Wmf);
                 QVERIFY(shape.picture->bytes.startsWith(pages.at(p).at(s).picture));
-                QCOMPARE(shape.picture->frameInches, pages.at(p).at(s).inches);
+                const QRectF& placed = pages.at(p).at(s).inches;
+                QCOMPARE(shape.picture->frameInches, placed.size());
+                // Within a twip (Publisher 1.0 keeps twips).
+                const QRectF& read = shape.picture->pageInches;
+                QVERIFY2(std::abs(read.x() - placed.x()) < 1e-3 && std::abs(read.y() - placed.y()) < 1e-3,
+                         qPrintable(QStringLiteral("placed at %1,%2, read at %3,%4")
+                                        .arg(placed.x())
+                                        .arg(placed.y())
+                                        .arg(read.x())
+                                        .arg(read.y())));
             }
         }
     }

@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <cmath>
+
 namespace glintmark::pubwriter {
 
 namespace {
@@ -38,9 +40,15 @@ void Publisher98Document::list(quint16 id, quint16 parent, quint16 type, const Q
 
 void Publisher98Document::frame(quint16 id, quint16 parent, QSizeF inches, const QByteArray& picture)
 {
+    frame(id, parent, QRectF(QPointF(page_.width() / 2, page_.height() / 2), inches), picture);
+}
+
+void Publisher98Document::frame(quint16 id, quint16 parent, QRectF onPage, const QByteArray& picture)
+{
     QByteArray header = le16(0); // rotation
-    for (qint32 v : {0, 0, qint32(inches.width() * 914400), qint32(inches.height() * 914400)})
-        header += le32(quint32(v));
+    const QRectF fromCentre = onPage.translated(-page_.width() / 2, -page_.height() / 2);
+    for (double inches : {fromCentre.left(), fromCentre.top(), fromCentre.right(), fromCentre.bottom()})
+        header += le32(quint32(qint32(std::lround(inches * 914400))));
     chunk(id, parent, 0x02, 0x5e, {}, header);
     chunk(quint16(id + 1000), id, 0x21, 0, le32(quint32(picture.size())) + picture, {}, true);
 }
@@ -79,7 +87,11 @@ void Publisher98Document::chunk(quint16 id, quint16 parent, quint16 type, quint8
     } else {
         const quint8 documentSize = version_ == Version::Publisher2000 ? documentRecordSize2000 : documentRecordSize98;
         const quint8 size = type == documentChunk ? documentSize : headerSize;
-        bytes = le16(type) + QByteArray(1, char(size)) + QByteArray(1, char(size)) + header;
+        QByteArray head = header;
+        if (type == documentChunk) // the page's size, at 0x14 of the record
+            head = QByteArray(0x10, '\0') + le32(quint32(std::lround(page_.width() * 914400)))
+                + le32(quint32(std::lround(page_.height() * 914400)));
+        bytes = le16(type) + QByteArray(1, char(size)) + QByteArray(1, char(size)) + head;
         bytes += QByteArray(size - bytes.size(), '\0') + data;
     }
     chunks_.append({id, parent, bytes});

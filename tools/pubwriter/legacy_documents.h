@@ -20,8 +20,10 @@ public:
     explicit Publisher98Document(Version version = Version::Publisher98) : version_(version) { }
     // A chunk whose data is a list of chunk ids; type 0x15 is the document.
     void list(quint16 id, quint16 parent, quint16 type, const QList<quint16>& ids);
-    // A picture frame of the given size in inches, and its picture.
+    // A picture frame of the given size in inches (at the page's centre), and its picture.
     void frame(quint16 id, quint16 parent, QSizeF inches, const QByteArray& picture);
+    // A picture frame placed on the page (inches from its top left corner).
+    void frame(quint16 id, quint16 parent, QRectF onPage, const QByteArray& picture);
     // Makes a list's item size one a reader does not know.
     void damageList(quint16 id);
     QByteArray file() const;
@@ -35,6 +37,7 @@ private:
     };
     QList<Entry> chunks_;
     Version version_;
+    QSizeF page_{8.5, 11}; // in the document record; frames are placed from its centre
 };
 
 // A Publisher 1.0 document: pages of shapes, each a picture frame holding a

@@ -3,7 +3,8 @@
 // Sets Publisher's own small drawing of a document's first page (the
 // summary information thumbnail) beside the pictures this program gives for
 // that page, each labelled with its frame's settings, so that a person can
-// see whether flips, turns and recolouring come out as Publisher drew them.
+// see whether flips, turns, recolouring, frame proportions, lines and
+// shadows come out as Publisher drew them.
 // Prints the same settings, one line per picture. A tool for developers; not
 // installed with the program.
 
@@ -52,6 +53,28 @@ QString settingsOf(const PictureData& picture)
         said << QStringLiteral("flip V");
     if (look.rotationDegrees != 0)
         said << QStringLiteral("turn %1°").arg(look.rotationDegrees, 0, 'f', 2);
+    if (picture.frameInches.width() > 0 && picture.frameInches.height() > 0)
+        said << QStringLiteral("frame %1:1").arg(picture.frameInches.width() / picture.frameInches.height(), 0, 'f', 2);
+    static const char* const sides[] = {"left", "top", "right", "bottom"};
+    const bool allRound = look.lines[0] && look.lines[0] == look.lines[1] && look.lines[0] == look.lines[2]
+        && look.lines[0] == look.lines[3];
+    for (int side = 0; side < 4; ++side) {
+        const auto& line = look.lines[side];
+        if (!line || (allRound && side > 0))
+            continue;
+        said << QStringLiteral("%1line %2 pt #%3%4%5")
+                    .arg(allRound ? QString() : QLatin1String(sides[side]) + QLatin1Char(' '))
+                    .arg(line->widthPoints, 0, 'f', 2)
+                    .arg(line->color & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                    .arg(line->dashing ? QStringLiteral(" dashed") : QString())
+                    .arg(line->compound ? QStringLiteral(" compound") : QString());
+    }
+    if (look.shadow)
+        said << QStringLiteral("shadow %1,%2 pt #%3 at %4 %")
+                    .arg(look.shadow->offsetXPoints, 0, 'f', 1)
+                    .arg(look.shadow->offsetYPoints, 0, 'f', 1)
+                    .arg(look.shadow->color & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                    .arg(qAlpha(look.shadow->color) * 100 / 255);
     return said.isEmpty() ? QStringLiteral("as stored") : said.join(QStringLiteral(", "));
 }
 

@@ -48,6 +48,8 @@ public:
         }
         pages = pages.mid(2);
 
+        pageSize_ = pageSizeOf(document);
+        origin_ = placementOrigin(document);
         std::optional<ShapeModel> paper = paperBackground(document);
         DocumentModel model;
         for (quint16 page : pages) {
@@ -137,9 +139,36 @@ private:
             }
         if (shape.picture) {
             shape.picture->frameInches = frame.size();
-            shape.picture->pageInches = frame;
+            // Frames are placed from the page's centre (Publisher 2.0 and 97
+            // from a point far off it, which the document record names); the
+            // page's size puts them from its top left corner, as the later
+            // versions' are.
+            shape.picture->pageInches = pageSize_.isEmpty()
+                ? frame
+                : frame.translated(pageSize_.width() / 2 - origin_, pageSize_.height() / 2 - origin_);
         }
         return shape;
+    }
+
+    // How far Publisher 2.0 and 97 place the page's centre from their
+    // coordinates' origin, in inches: 25, or 120 for a banner (the record's
+    // mark 7).
+    double placementOrigin(const Chunk& document) const
+    {
+        if (version_ > 4)
+            return 0;
+        constexpr quint16 bannerMark = 7;
+        const bool banner
+            = c_.fits(document.offset + 0x12, 2, document.end) && c_.u16(document.offset + 0x12) == bannerMark;
+        return banner ? 120 : 25;
+    }
+
+    // The page's size, in the document's own record; empty when it does not say.
+    QSizeF pageSizeOf(const Chunk& document) const
+    {
+        if (document.data - document.offset < 28 || !c_.fits(document.offset + 0x14, 8, document.end))
+            return {};
+        return QSizeF(c_.u32(document.offset + 0x14) / emuPerInch, c_.u32(document.offset + 0x18) / emuPerInch);
     }
 
     // Where the shape's frame sits on its page.
@@ -199,10 +228,7 @@ private:
         if (!shape.picture)
             return std::nullopt;
         shape.picture->role = PictureRole::PageBackground;
-        // The page's size, in the document's own record.
-        if (document.data - document.offset >= 28 && c_.fits(document.offset + 0x14, 8, document.end))
-            shape.picture->frameInches
-                = QSizeF(c_.u32(document.offset + 0x14) / emuPerInch, c_.u32(document.offset + 0x18) / emuPerInch);
+        shape.picture->frameInches = pageSizeOf(document);
         return shape;
     }
 
@@ -277,6 +303,8 @@ private:
     QList<std::optional<BorderArt>> arts_;
     qsizetype visited_ = 0;
     bool damaged_ = false;
+    QSizeF pageSize_;   // the page's size, from the document record
+    double origin_ = 0; // see placementOrigin
 };
 
 // The document record's size tells the version.
