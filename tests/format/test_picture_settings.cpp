@@ -256,6 +256,57 @@ private Q_SLOTS:
         QVERIFY(std::abs(qRed(shadowed.pixel(41, 32)) - 127) <= 1); // half black on white
     }
 
+    // A group's own flip and turn are its members': the picture shows
+    // flipped or turned, and sits where the group puts it.
+    void groupsPassTheirTurnAndFlipToTheirMembers()
+    {
+        // The picture in the group's left half; a plain shape fills its right half.
+        auto group = [](const std::function<void(ShapeDescription&)>& set) {
+            ShapeDescription g
+                = ShapeDescription::groupOf({ShapeDescription::pictureAt(quadrantPicture(), QRectF(1, 1, 2, 1.5)),
+                                             ShapeDescription::plainAt(QRectF(3, 1, 2, 1.5))});
+            set(g);
+            return g;
+        };
+        QTemporaryDir folder;
+        DocumentDescription description;
+        description.pages = {PageDescription({
+            group([](ShapeDescription&) {}),
+            group([](ShapeDescription& g) { g.flipHorizontal = true; }),
+            group([](ShapeDescription& g) { g.rotationDegrees = 90; }),
+            group([](ShapeDescription& g) {
+                g.flipVertical = true;
+                g.children[0].rotationDegrees = 30;
+            }),
+        })};
+        const QString path = writeDocument(folder.path(), description);
+        auto document = readDocument(path);
+        QVERIFY(document);
+        QList<PictureData> pictures;
+        for (const ShapeModel& shape : document.value().pages.at(0).shapes)
+            if (shape.picture && shape.picture->role == PictureRole::Frame)
+                pictures.append(*shape.picture);
+        QCOMPARE(pictures.size(), 4);
+        auto near
+            = [](QPointF a, QPointF b) { return std::abs(a.x() - b.x()) < 1e-3 && std::abs(a.y() - b.y()) < 1e-3; };
+
+        QVERIFY(!pictures[0].appearance.changesPixels());
+        QVERIFY(near(pictures[0].pageInches.center(), QPointF(2, 1.75)));
+        // Flipped left to right: the picture mirrored, now in the right half.
+        QVERIFY(pictures[1].appearance.flipHorizontal);
+        QVERIFY(near(pictures[1].pageInches.center(), QPointF(4, 1.75)));
+        const QImage flipped = decodePicture(pictures[1], {}).value();
+        QCOMPARE(flipped.pixel(2, 2), qRgb(0, 200, 0));
+        // Turned a quarter about the group's centre (3, 1.75): above it.
+        QCOMPARE(pictures[2].appearance.rotationDegrees, 90.0);
+        QVERIFY(near(pictures[2].pageInches.center(), QPointF(3, 0.75)));
+        QCOMPARE(decodePicture(pictures[2], {}).value().size(), QSize(30, 40));
+        // A member turned 30° in a group flipped top to bottom shows turned
+        // the other way, and flipped.
+        QCOMPARE(pictures[3].appearance.rotationDegrees, -30.0);
+        QVERIFY(pictures[3].appearance.flipVertical && !pictures[3].appearance.flipHorizontal);
+    }
+
     void publisherThumbnailIsFound()
     {
         const QString path = fidelityDocument(QStringLiteral("easter-egg-hunt-flyer.pub"));

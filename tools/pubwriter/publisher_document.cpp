@@ -274,8 +274,14 @@ struct Writer {
                 .u32(emu(s.inches.bottom()));
             record(leader, 1, 0, 0xF009, coords.data);
             Bytes fsp;
-            fsp.u32(nextSpid++).u32(0x001 | 0x200); // group, has anchor
+            // Group, has anchor, and the group's own flips.
+            fsp.u32(nextSpid++).u32(0x001 | 0x200 | (s.flipHorizontal ? 0x40 : 0) | (s.flipVertical ? 0x80 : 0));
             record(leader, 2, 0, 0xF00A, fsp.data);
+            if (s.rotationDegrees != 0) { // the group's own turn
+                Bytes turn;
+                turn.u16(0x0004).u32(quint32(qint32(std::lround(s.rotationDegrees * 65536))));
+                record(leader, 3, 1, 0xF00B, turn.data);
+            }
             anchorAndData(leader, s, seqNum);
             record(spgr, 0xF, 0, 0xF004, leader.data);
             for (const ShapeDescription& child : s.children)

@@ -190,6 +190,10 @@ DrawnShape nestedGroup(const QByteArray& d, const DrawingRecord& r, int depth)
         nested.anchor = leader.anchor;
         nested.childAnchor = leader.childAnchor;
         nested.groupCoordinates = leader.groupCoordinates;
+        // The group's own flips and turn, which its members take on.
+        nested.appearance.flipHorizontal = leader.appearance.flipHorizontal;
+        nested.appearance.flipVertical = leader.appearance.flipVertical;
+        nested.appearance.rotationDegrees = leader.appearance.rotationDegrees;
     }
     return nested;
 }

@@ -192,11 +192,39 @@ public:
     {
     }
 
+    // A group's own flips and turn, about its centre: its members take them on.
+    struct GroupTurn {
+        QPointF centre;
+        bool flipHorizontal = false, flipVertical = false;
+        double degrees = 0; // clockwise
+
+        QPointF moved(QPointF p) const
+        {
+            QPointF d = p - centre;
+            if (flipHorizontal)
+                d.setX(-d.x());
+            if (flipVertical)
+                d.setY(-d.y());
+            const double r = qDegreesToRadians(degrees), c = std::cos(r), s = std::sin(r);
+            return centre + QPointF(d.x() * c - d.y() * s, d.x() * s + d.y() * c);
+        }
+        // The member's look with the group's after it: the flips add up, and
+        // a group flipped along one axis turns its members the other way.
+        void applyTo(PictureAppearance& look) const
+        {
+            const bool mirrored = flipHorizontal != flipVertical;
+            look.rotationDegrees = degrees + (mirrored ? -look.rotationDegrees : look.rotationDegrees);
+            look.flipHorizontal = look.flipHorizontal != flipHorizontal;
+            look.flipVertical = look.flipVertical != flipVertical;
+        }
+    };
+
     // How a shape's own units become inches on the page: a page's shapes
     // are placed in inches already, a group's children in the group's units.
     struct Placement {
         QPointF unitsOrigin, pageOrigin;
         QSizeF inchesPerUnit{1, 1};
+        QList<GroupTurn> turns; // of the groups it lies in, innermost first
 
         QRectF onPage(const QRectF& units) const
         {
@@ -217,14 +245,36 @@ public:
             return; // a group's own record
         if (!s.children.isEmpty() || (s.isGroup && !s.pib)) {
             const QRectF units = s.groupCoordinates.normalized();
-            Placement children{units.topLeft(), onPage.topLeft(), QSizeF(0, 0)};
+            // A group turned sideways keeps its placement turned too: its
+            // members lie in the frame the other way round.
+            QRectF frame = onPage;
+            if (sideways(s.appearance.rotationDegrees)) {
+                frame.setSize(onPage.size().transposed());
+                frame.moveCenter(onPage.center());
+            }
+            Placement children{units.topLeft(), frame.topLeft(), QSizeF(0, 0), within.turns};
             if (units.width() > 0 && units.height() > 0)
-                children.inchesPerUnit = QSizeF(onPage.width() / units.width(), onPage.height() / units.height());
+                children.inchesPerUnit = QSizeF(frame.width() / units.width(), frame.height() / units.height());
+            const PictureAppearance& own = s.appearance;
+            if (own.flipHorizontal || own.flipVertical || own.rotationDegrees != 0)
+                children.turns.prepend(
+                    GroupTurn{frame.center(), own.flipHorizontal, own.flipVertical, own.rotationDegrees});
             for (const DrawnShape& child : s.children)
                 place(child, into, children);
             return;
         }
-        into.append(shapeOf(s, onPage));
+        ShapeModel shape = shapeOf(s, onPage);
+        if (shape.picture && !within.turns.isEmpty()) {
+            // Where the groups' flips and turns put the frame, and how they
+            // show its picture.
+            QPointF centre = onPage.center();
+            for (const GroupTurn& turn : within.turns) {
+                centre = turn.moved(centre);
+                turn.applyTo(shape.picture->appearance);
+            }
+            shape.picture->pageInches.moveCenter(centre);
+        }
+        into.append(shape);
     }
 
     // A picture the drawing names but the store cannot give: a damaged store.
@@ -296,9 +346,13 @@ private:
     // has the sides the other way round.
     static QSizeF unrotatedFrame(const DrawnShape& s, QSizeF frame)
     {
-        const double degrees = std::fmod(std::fmod(s.appearance.rotationDegrees, 360.0) + 360.0, 360.0);
-        const bool sideways = (degrees >= 45 && degrees < 135) || (degrees >= 225 && degrees < 315);
-        return sideways ? frame.transposed() : frame;
+        return sideways(s.appearance.rotationDegrees) ? frame.transposed() : frame;
+    }
+
+    static bool sideways(double rotationDegrees)
+    {
+        const double degrees = std::fmod(std::fmod(rotationDegrees, 360.0) + 360.0, 360.0);
+        return (degrees >= 45 && degrees < 135) || (degrees >= 225 && degrees < 315);
     }
 
     // A frame drawn with border art gives one picture of its border.
