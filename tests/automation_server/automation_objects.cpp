@@ -88,7 +88,7 @@ private:
 
 } // namespace
 
-NamedObject::NamedObject()
+NamedObject::NamedObject(CallHook hook) : hook_(std::move(hook))
 {
     objectMade();
 }
@@ -102,6 +102,14 @@ NamedObject& NamedObject::add(std::wstring name, Member member)
 {
     members_.emplace_back(std::move(name), std::move(member));
     return *this;
+}
+
+NamedObject& NamedObject::add(std::wstring name, PlainMember member)
+{
+    return add(std::move(name),
+               [member = std::move(member)](const DISPPARAMS& parameters, VARIANT* result, EXCEPINFO*) {
+                   return member(parameters, result);
+               });
 }
 
 HRESULT __stdcall NamedObject::QueryInterface(REFIID id, void** object)
@@ -153,7 +161,7 @@ HRESULT __stdcall NamedObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count
     return DISP_E_UNKNOWNNAME;
 }
 
-HRESULT __stdcall NamedObject::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT* result,
+HRESULT __stdcall NamedObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
                                       EXCEPINFO* exception, UINT*)
 {
     std::size_t index = static_cast<std::size_t>(id) - 1;
@@ -164,6 +172,11 @@ HRESULT __stdcall NamedObject::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*
     }
     if (index >= members_.size())
         return DISP_E_MEMBERNOTFOUND;
+    if (hook_) {
+        const HRESULT allowed = hook_(members_[index].first, flags, *parameters, exception);
+        if (allowed != S_OK)
+            return allowed;
+    }
     VARIANT ignored;
     VariantInit(&ignored);
     VARIANT* answer = result ? result : &ignored;
@@ -173,15 +186,15 @@ HRESULT __stdcall NamedObject::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*
     return outcome;
 }
 
-NamedObject* newCollection(std::function<int()> count, std::function<IDispatch*(int)> itemAt)
+NamedObject* newCollection(std::function<int()> count, std::function<IDispatch*(int)> itemAt, CallHook hook)
 {
-    auto* collection = new NamedObject;
+    auto* collection = new NamedObject(std::move(hook));
     collection->add(L"Count",
                     [count](const DISPPARAMS&, VARIANT* result, EXCEPINFO*) { return giveNumber(result, count()); });
-    collection->add(L"Item", [count, itemAt](const DISPPARAMS& parameters, VARIANT* result, EXCEPINFO* exception) {
+    collection->add(L"Item", [count, itemAt](const DISPPARAMS& parameters, VARIANT* result, EXCEPINFO*) {
         LONG k = 0;
         if (!numberArgument(parameters, k) || k < 1 || k > count())
-            return raise(exception, 9, L"Subscript out of range");
+            return DISP_E_BADINDEX;
         return giveObject(result, itemAt(static_cast<int>(k)));
     });
     collection->add(L"_NewEnum", [count, itemAt](const DISPPARAMS&, VARIANT* result, EXCEPINFO*) {

@@ -67,7 +67,7 @@ public:
     std::vector<RecordedCall> calls;
     std::wstring openedPath;
     int quits = 0;
-    int liveObjects = 0;
+    int liveObjects() const; // automation objects not yet released
 
     // Used by the fake's objects.
     const FakeDocument& document() const { return document_; }

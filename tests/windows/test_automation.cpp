@@ -139,7 +139,7 @@ TEST_F(AutomationTest, WalksTheDocumentAsTheWalkDoes)
     }
     EXPECT_EQ(publisher.quits, 1);
     EXPECT_EQ(source.asked, std::vector<std::wstring>{L"new Publisher.Application"});
-    EXPECT_EQ(publisher.liveObjects, 0) << "every object reference is released";
+    EXPECT_EQ(publisher.liveObjects(), 0) << "every object reference is released";
 }
 
 TEST_F(AutomationTest, TextFrameStateBecomesTheWalksOne)
@@ -337,7 +337,7 @@ TEST_F(AutomationTest, ARunningPublisherIsFoundInTheRunningObjectTable)
         RevokeActiveObject(registration, nullptr);
         application->Release();
         EXPECT_FALSE(publisherRunning(source));
-        EXPECT_EQ(publisher.liveObjects, 0);
+        EXPECT_EQ(publisher.liveObjects(), 0);
     }
 }
 
