@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace glintmark::reader {
@@ -57,7 +58,8 @@ int outsideReach(const std::optional<FrameLine>& line, double pixelsPerPoint)
 
 void drawSide(QPainter& painter, Side side, const FrameLine& line, const QRectF& frame, double pixelsPerPoint)
 {
-    const double width = std::max(1.0, line.widthPoints * pixelsPerPoint);
+    const double most = 2.0 * std::max(frame.width(), frame.height());
+    const double width = std::clamp(line.widthPoints * pixelsPerPoint, 1.0, std::max(1.0, most));
     // The line's outer edge: half its width outside the frame, or on the
     // frame's edge for an inset line.
     const double outer = line.inset ? 0 : width / 2;
@@ -115,17 +117,24 @@ QImage decorateFrame(const QImage& picture, QSizeF frameInches, const PictureApp
         = frameInches.width() > 0 ? picture.width() / (frameInches.width() * 72.0) : 96.0 / 72.0;
     // The lines' outer halves lie outside the frame, in whole pixels so that
     // the picture is copied as it is.
-    const int reach[4]
-        = {outsideReach(look.lines[Left], pixelsPerPoint), outsideReach(look.lines[Top], pixelsPerPoint),
-           outsideReach(look.lines[Right], pixelsPerPoint), outsideReach(look.lines[Bottom], pixelsPerPoint)};
+    // A line or shadow reaches no further than the picture is large: a
+    // document's widths and offsets beyond that are not believed (they would
+    // only make the output enormous).
+    const int most = std::max(picture.width(), picture.height());
+    int reach[4];
+    for (Side side : {Left, Top, Right, Bottom})
+        reach[side] = std::min(most, outsideReach(look.lines[side], pixelsPerPoint));
     const QRect outline = QRect(0, 0, picture.width(), picture.height())
                               .adjusted(-reach[Left], -reach[Top], reach[Right], reach[Bottom]);
     // The shadow is what the frame draws, again, offset and in the shadow's
     // colour: a photo casts a rectangle, a cut-out picture its own outline.
     QPoint offset;
-    if (look.shadow)
-        offset = QPoint(int(std::lround(look.shadow->offsetXPoints * pixelsPerPoint)),
-                        int(std::lround(look.shadow->offsetYPoints * pixelsPerPoint)));
+    if (look.shadow) {
+        auto shift = [&](double points) {
+            return int(std::clamp(std::round(points * pixelsPerPoint), double(-most), double(most)));
+        };
+        offset = QPoint(shift(look.shadow->offsetXPoints), shift(look.shadow->offsetYPoints));
+    }
     const QRect bounds = look.shadow ? outline.united(outline.translated(offset)) : outline;
     QImage canvas = transparentCanvas(bounds.size(), picture);
     if (canvas.isNull())

@@ -5,6 +5,7 @@
 #include "format/container/compound_file_reader.h"
 #include "format/summary_thumbnail.h"
 #include "publisher_document.h"
+#include "render/frame_decoration.h"
 #include "render/picture_decoder.h"
 #include "support/engine_run.h"
 
@@ -254,6 +255,15 @@ private Q_SLOTS:
         const QImage shadowed(out + QStringLiteral("/settings-4.bmp"));
         QCOMPARE(shadowed.pixel(41, 0), qRgb(255, 255, 255));
         QVERIFY(std::abs(qRed(shadowed.pixel(41, 32)) - 127) <= 1); // half black on white
+
+        // Widths and offsets past all reason grow the picture no more than its own size.
+        PictureAppearance absurd;
+        absurd.shadow = FrameShadow{0xFF000000, 1e7, -1e7};
+        for (auto& side : absurd.lines)
+            side = FrameLine{0xFF000000, 1e7};
+        const QImage bounded = decorateFrame(QImage(40, 30, QImage::Format_RGB32), QSizeF(2, 1.5), absurd);
+        QVERIFY(!bounded.isNull());
+        QVERIFY(bounded.width() <= 40 * 4 && bounded.height() <= 40 * 4);
     }
 
     // A group's own flip and turn are its members': the picture shows
