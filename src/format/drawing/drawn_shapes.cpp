@@ -18,17 +18,24 @@ bool lineDrawn(std::optional<quint32> flags)
     return flags && !((*flags & line_flag::useLine) && !(*flags & line_flag::line));
 }
 
+// A boolean of the drawing format's flag sets, said in so many words: set,
+// with its "use" bit set too.
+bool said(std::optional<quint32> flags, quint32 bit, quint32 useBit)
+{
+    return flags && (*flags & useBit) && (*flags & bit);
+}
+
 // A frame's line round its picture only when its flags say "drawn" in so
 // many words: Publisher's pictures carry lines per side whose flags say
 // nothing either way (0x200020), and their pages show no line there.
 bool lineSaidDrawn(std::optional<quint32> flags)
 {
-    return flags && (*flags & line_flag::useLine) && (*flags & line_flag::line);
+    return said(flags, line_flag::line, line_flag::useLine);
 }
 
 bool insetLine(std::optional<quint32> flags)
 {
-    return flags && (*flags & line_flag::useInsetPen) && (*flags & line_flag::insetPen);
+    return said(flags, line_flag::insetPen, line_flag::useInsetPen);
 }
 
 // The frame's one line, all round: its colour, width, dashes and compound
@@ -75,8 +82,7 @@ void readSideLines(const QByteArray& d, const DrawingRecord& part, DrawnShape& s
 void readShadow(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
 {
     auto option = [&](quint16 id) { return drawingOption(d, part, id); };
-    const auto flags = option(shadowFlags);
-    if (!flags || !(*flags & shadow_flag::shadow) || !(*flags & shadow_flag::useShadow))
+    if (!said(option(shadowFlags), shadow_flag::shadow, shadow_flag::useShadow))
         return;
     ShadowReference shadow;
     shadow.color = option(shadowColor).value_or(shadow.color);
@@ -104,8 +110,8 @@ void readAppearance(const QByteArray& d, const DrawingRecord& part, DrawnShape& 
     if (const auto contrast = option(pictureContrast); contrast && qint32(*contrast) >= 0)
         look.contrast = qint32(*contrast) / 65536.0;
     if (const auto flags = option(pictureFlags)) {
-        look.greyscale = (*flags & picture_flag::useGreyscale) && (*flags & picture_flag::greyscale);
-        look.blackAndWhite = (*flags & picture_flag::useBlackAndWhite) && (*flags & picture_flag::blackAndWhite);
+        look.greyscale = said(flags, picture_flag::greyscale, picture_flag::useGreyscale);
+        look.blackAndWhite = said(flags, picture_flag::blackAndWhite, picture_flag::useBlackAndWhite);
     }
     readLine(d, part, shape);
     readShadow(d, part, shape);
