@@ -18,4 +18,11 @@ void keepFreedMemoryForPictures()
 #endif
 }
 
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace glintmark

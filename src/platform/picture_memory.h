@@ -9,4 +9,8 @@ namespace glintmark {
 
 void keepFreedMemoryForPictures();
 
+// Gives what was kept back to the system: a reader does so between
+// documents, so that one waiting for its next document holds little.
+void returnFreedMemory();
+
 } // namespace glintmark

@@ -1,6 +1,6 @@
-// The reader process: one document's requests on standard input and its
-// answers on standard output, under the child's limits; or, started as the
-// reader server, a fresh copy of itself forked for each document.
+// The reader process: documents' requests on standard input and their
+// answers on standard output, one document after another, under the reader's
+// limits. It ends when the program closes its input.
 #include "image_formats.h"
 #include "library_messages.h"
 #include "reader_child.h"
@@ -8,20 +8,15 @@
 #include "platform/picture_memory.h"
 #include "protocol/reader_protocol.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageReader>
-#include <QPainter>
 #include <QtEndian>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
 #include <new>
 #include <optional>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef Q_OS_WIN
@@ -32,7 +27,6 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #endif
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
@@ -201,7 +195,7 @@ bool sendReply(const ChildReply& reply)
                                             qsizetype(reply.pixels.sizeInBytes())));
 }
 
-// What every child sets up for itself before it reads a document.
+// What a reader sets up for itself before it reads its first document.
 void prepareChild(const ReaderLimits& limits)
 {
     limitMemory(limits.memoryBytes);
@@ -211,174 +205,45 @@ void prepareChild(const ReaderLimits& limits)
 #endif
 }
 
-// One document's requests on standard input, the answers on standard output.
-int serveDocument(const ReaderLimits& limits, const QStringList& missingFormats)
+// Documents' requests on standard input, the answers on standard output:
+// each document from its Open to its Quit in a session of its own, so that
+// nothing of one document is left for the next.
+int serveDocuments(const ReaderLimits& limits, const QStringList& missingFormats)
 {
-    ReaderSession session(limits, missingFormats);
-    for (bool quit = false; !quit;) {
-        char lengthBytes[4];
-        if (!readExactly(STDIN_FILENO, lengthBytes, 4))
-            return 0; // the program went away
-        const quint32 length = qFromLittleEndian<quint32>(lengthBytes);
-        if (length == 0 || length > maxRequestBytes)
-            return 3;
-        QByteArray request(qsizetype(length), Qt::Uninitialized);
-        if (!readExactly(STDIN_FILENO, request.data(), length))
-            return 0;
-        ChildReply reply;
-        try {
-            reply = session.answer(request, quit);
-        } catch (const std::bad_alloc&) {
-            writeAll(STDOUT_FILENO,
-                     errorReply({error_number::outOfMemory,
-                                 QStringLiteral("Out of memory: the document needs more than the %1 MB memory limit")
-                                     .arg(limits.memoryBytes >> 20)}));
-            return 4;
-        }
-        if (!sendReply(reply))
-            return 0;
-        // While the program writes that picture, the next one is drawn.
-        while (!quit && !requestWaiting())
-            if (!session.prepareNext())
-                break;
-    }
-    return 0;
-}
-
-#ifdef Q_OS_LINUX
-// Loads what every document needs once, so that each forked child starts
-// ready: the image format plugins, the PNG and JPEG code, the GUI
-// application and a font.
-void warmUp()
-{
-    // Metafiles need the GUI application and fonts: started here once
-    // (about 8 ms) instead of in every child that draws one.
-    ensureGuiApplication();
-    QImage text(64, 16, QImage::Format_RGB32);
-    QPainter(&text).drawText(2, 12, QStringLiteral("Warm"));
-    QImage tiny(8, 8, QImage::Format_RGB32);
-    tiny.fill(Qt::gray);
-    for (const char* format : {"PNG", "JPEG"}) {
-        QBuffer buffer;
-        buffer.open(QIODevice::ReadWrite);
-        tiny.save(&buffer, format);
-        buffer.seek(0);
-        (void)QImageReader(&buffer, format).read();
-    }
-}
-
-bool receiveExactly(int fd, char* into, size_t n)
-{
-    while (n > 0) {
-        const ssize_t got = ::recv(fd, into, n, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        into += got;
-        n -= size_t(got);
-    }
-    return true;
-}
-
-// The reader server: forks a child for each socket the program sends, and
-// tells how each child ended. Ends when the program closes its socket.
-int serveForks(int control, const ReaderLimits& limits, const QStringList& missingFormats)
-{
-    warmUp();
-    // Ready: the program waits for this before it asks for children.
-    if (const char ready = 'R'; ::send(control, &ready, 1, MSG_NOSIGNAL) != 1)
-        return 0;
-    std::map<pid_t, int> ended;
-    std::set<pid_t> forgotten; // children whose ending nobody will ask for
-    std::set<pid_t> living;
-    auto reap = [&ended, &forgotten, &living](pid_t which, int options) {
-        int status = 0;
-        for (pid_t pid; (pid = ::waitpid(which, &status, options)) > 0;) {
-            living.erase(pid);
-            if (!forgotten.erase(pid))
-                ended[pid] = status;
-            if (which > 0)
-                break;
-        }
-    };
-    // When the program goes, its children go with the server, all of them
-    // ended before the server is: nothing of the program stays running
-    // (holding its standard error, which a shell's $(...) waits on).
-    struct EndChildren {
-        std::set<pid_t>& living;
-        ~EndChildren()
-        {
-            for (const pid_t pid : living)
-                ::kill(pid, SIGKILL);
-            for (const pid_t pid : living)
-                ::waitpid(pid, nullptr, 0);
-        }
-    } endChildren{living};
     for (;;) {
-        reap(-1, WNOHANG);
-        char op = 0;
-        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-        iovec part{&op, 1};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = space;
-        message.msg_controllen = sizeof(space);
-        const ssize_t got = ::recvmsg(control, &message, MSG_CMSG_CLOEXEC);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return 0; // the program went away
-        int socket = -1;
-        if (cmsghdr* header = CMSG_FIRSTHDR(&message);
-            header && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS)
-            std::memcpy(&socket, CMSG_DATA(header), sizeof(int));
-        if (op == 'F' && socket >= 0) {
-            const pid_t child = ::fork();
-            if (child == 0) {
-                ::close(control);
-                ::dup2(socket, STDIN_FILENO);
-                ::dup2(socket, STDOUT_FILENO);
-                ::close(socket);
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL); // ends with the server, which ends with the program
-                prepareChild(limits);
-                ::_exit(serveDocument(limits, missingFormats));
+        ReaderSession session(limits, missingFormats);
+        for (bool quit = false; !quit;) {
+            char lengthBytes[4];
+            if (!readExactly(STDIN_FILENO, lengthBytes, 4))
+                return 0; // the program has no more documents, or went away
+            const quint32 length = qFromLittleEndian<quint32>(lengthBytes);
+            if (length == 0 || length > maxRequestBytes)
+                return 3;
+            QByteArray request(qsizetype(length), Qt::Uninitialized);
+            if (!readExactly(STDIN_FILENO, request.data(), length))
+                return 0;
+            ChildReply reply;
+            try {
+                reply = session.answer(request, quit);
+            } catch (const std::bad_alloc&) {
+                writeAll(STDOUT_FILENO,
+                         errorReply({error_number::outOfMemory,
+                                     QStringLiteral("Out of memory: the document needs more than the %1 MB memory limit")
+                                         .arg(limits.memoryBytes >> 20)}));
+                return 4;
             }
-            ::close(socket);
-            if (child > 0)
-                living.insert(child);
-            const qint32 id = child;
-            if (::send(control, &id, sizeof(id), MSG_NOSIGNAL) != sizeof(id))
+            if (!sendReply(reply))
                 return 0;
-        } else if (op == 'S') {
-            if (socket >= 0)
-                ::close(socket);
-            qint32 id = 0;
-            if (!receiveExactly(control, reinterpret_cast<char*>(&id), sizeof(id)))
-                return 0;
-            if (!ended.count(pid_t(id)))
-                reap(pid_t(id), 0);
-            const auto found = ended.find(pid_t(id));
-            const qint32 status = found == ended.end() ? 0 : found->second;
-            if (found != ended.end())
-                ended.erase(found);
-            if (::send(control, &status, sizeof(status), MSG_NOSIGNAL) != sizeof(status))
-                return 0;
-        } else if (op == 'X') {
-            if (socket >= 0)
-                ::close(socket);
-            qint32 id = 0;
-            if (!receiveExactly(control, reinterpret_cast<char*>(&id), sizeof(id)))
-                return 0;
-            if (!ended.erase(pid_t(id)))
-                forgotten.insert(pid_t(id));
-        } else if (socket >= 0) {
-            ::close(socket);
+            // While the program writes that picture, the next one is drawn.
+            while (!quit && !requestWaiting())
+                if (!session.prepareNext())
+                    break;
         }
+        // What the document's pictures took goes back to the system before
+        // the reader waits for the next document.
+        returnFreedMemory();
     }
 }
-#endif
 
 } // namespace
 
@@ -414,11 +279,6 @@ int runReaderChild(int argc, char** argv)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == 1)
         return 0;
-    if (const qint64 control = argumentValue(argc, argv, "--fork-server", -1); control >= 0) {
-        const int code = serveForks(int(control), limits, missingFormats);
-        endGuiApplication();
-        return code;
-    }
 #endif
 #ifdef Q_OS_WIN
     // Requests and answers are bytes: no line-ending translation.
@@ -426,7 +286,7 @@ int runReaderChild(int argc, char** argv)
     _setmode(STDOUT_FILENO, _O_BINARY);
 #endif
     prepareChild(limits);
-    const int code = serveDocument(limits, missingFormats);
+    const int code = serveDocuments(limits, missingFormats);
     endGuiApplication();
     return code;
 }

@@ -522,8 +522,7 @@ private Q_SLOTS:
         };
         const auto one = run(QStringLiteral("1"));
         QVERIFY(std::get<3>(one).size() > 100);
-        for (const auto& other :
-             {run(QStringLiteral("3")), run(QStringLiteral("1"), {QStringLiteral("GLINTMARK_NO_READER_SERVER=1")})}) {
+        for (const auto& other : {run(QStringLiteral("3")), run(QStringLiteral("2"))}) {
             QCOMPARE(std::get<0>(other), std::get<0>(one));
             QCOMPARE(std::get<1>(other), std::get<1>(one));
             QCOMPARE(std::get<2>(other), std::get<2>(one));

@@ -31,16 +31,16 @@ bool BuiltInPublisher::available() const
     return info.isFile() && info.isExecutable();
 }
 
-Result<std::unique_ptr<ReaderConnection>> BuiltInPublisher::startReader()
+Result<std::unique_ptr<ReaderConnection>> BuiltInPublisher::takeReader()
 {
     if (!available())
         return RunError{
             error_number::cannotCreateObject,
             QStringLiteral("ActiveX component can't create object: the built-in reader (%1) is missing").arg(program_)};
-    if (!starter_)
-        starter_ = std::make_unique<ReaderStarter>(program_, limits_, [this] { loop_.yield(); });
+    if (!pool_)
+        pool_ = std::make_shared<ReaderPool>(program_, limits_);
     QString why;
-    auto connection = starter_->start(why);
+    auto connection = pool_->take(why);
     if (!connection)
         return RunError{
             error_number::cannotCreateObject,
@@ -50,10 +50,9 @@ Result<std::unique_ptr<ReaderConnection>> BuiltInPublisher::startReader()
 
 void BuiltInPublisher::openAhead(const QStringList& paths)
 {
-    // Readers opened ahead are the pool of ready readers: no other is kept.
-    if (!starter_)
-        starter_ = std::make_unique<ReaderStarter>(program_, limits_, [this] { loop_.yield(); });
-    starter_->keepOneReady(false);
+    if (!pool_)
+        pool_ = std::make_shared<ReaderPool>(program_, limits_);
+    pool_->keepWaiting(int(paths.size()));
     // Children opened for documents no longer coming are let go.
     for (auto it = ahead_.begin(); it != ahead_.end();)
         it = paths.contains(it->first) ? std::next(it) : ahead_.erase(it);
@@ -86,10 +85,10 @@ Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::create()
 
 Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::createReader()
 {
-    auto process = startReader();
-    if (!process)
-        return process.error();
-    return readerApplication(std::move(process).value(), clipboard_, loop_, limits_,
+    auto reader = takeReader();
+    if (!reader)
+        return reader.error();
+    return readerApplication(pool_, std::move(reader).value(), clipboard_, loop_, limits_,
                              quint8((details_.storedFile ? open_detail::storedFile : 0)
                                     | (details_.storedDigest ? open_detail::storedDigest : 0)
                                     | (details_.storedFileOnly ? open_detail::storedFileOnly : 0)));
@@ -97,10 +96,10 @@ Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::createReader()
 
 Result<std::unique_ptr<SalvagedPictures>> BuiltInPublisher::salvage(const QString& path)
 {
-    auto process = startReader();
-    if (!process)
-        return process.error();
-    return salvagedPictures(std::move(process).value(), clipboard_, loop_, limits_, path);
+    auto reader = takeReader();
+    if (!reader)
+        return reader.error();
+    return salvagedPictures(pool_, std::move(reader).value(), clipboard_, loop_, limits_, path);
 }
 
 Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::attachRunning()

@@ -1,8 +1,8 @@
 #pragma once
 // The Publisher object model backed by the built-in reader: every
-// application is a reader child process (one per document), whose pictures
-// land on a private clipboard. A child that crashes, hangs or runs out of
-// memory becomes a run-time error here; it never takes the program down.
+// application is one document read by a reader process from the pool, whose
+// pictures land on a private clipboard. A reader that crashes, hangs or runs
+// out of memory becomes a run-time error here; it never takes the program down.
 
 #include "extract/publisher_application.h"
 #include "format/picture_limits.h"
@@ -56,15 +56,16 @@ public:
 
     // Starts reading these documents, in this order, ahead of their turn:
     // the applications create() gives next are theirs, already opening.
-    // Documents still to come keep their readers; the rest are let go.
+    // Documents still to come keep their readers; the rest are let go. As
+    // many readers are kept between documents as are read at once.
     void openAhead(const QStringList& paths);
 
     // Looks through the document's bytes in a reader of its own.
     Result<std::unique_ptr<SalvagedPictures>> salvage(const QString& path);
 
 private:
-    Result<std::unique_ptr<ReaderConnection>> startReader();
-    // A new application with a reader child of its own.
+    Result<std::unique_ptr<ReaderConnection>> takeReader();
+    // A new application with a reader from the pool.
     Result<std::unique_ptr<PublisherApplication>> createReader();
 
     QString program_;
@@ -72,8 +73,8 @@ private:
     EventLoop& loop_;
     ReaderLimits limits_;
     PictureDetails details_;
-    std::unique_ptr<ReaderStarter> starter_; // made at the first document
-    // Documents opened ahead, in order (destroyed before the starter).
+    std::shared_ptr<ReaderPool> pool_; // made at the first document
+    // Documents opened ahead, in order (destroyed before the pool).
     std::deque<std::pair<QString, std::unique_ptr<PublisherApplication>>> ahead_;
 };
 

@@ -62,9 +62,10 @@ RunError readerStopped(const QString& document, const QString& why)
 
 class ReaderApplication final : public PublisherApplication {
 public:
-    ReaderApplication(std::unique_ptr<ReaderConnection> connection, Clipboard& clipboard, EventLoop& loop,
-                      const ReaderLimits& limits, quint8 details)
-        : connection_(std::move(connection)), clipboard_(clipboard), loop_(loop), limits_(limits), details_(details)
+    ReaderApplication(std::shared_ptr<ReaderPool> pool, std::unique_ptr<ReaderConnection> connection,
+                      Clipboard& clipboard, EventLoop& loop, const ReaderLimits& limits, quint8 details)
+        : pool_(std::move(pool)), connection_(std::move(connection)), clipboard_(clipboard), loop_(loop),
+          limits_(limits), details_(details)
     {
     }
 
@@ -79,12 +80,15 @@ public:
         if (openSent_ && *openSent_ != path) {
             document_ = *openSent_;
             (void)receive();
+            tainted_ = true; // a document opened and left is not read whole
         }
         const bool sentAhead = openSent_ && *openSent_ == path;
         openSent_.reset();
         document_ = path;
         documentSize_ = sentAhead ? aheadSize_ : fileSize(path);
-        auto reply = sentAhead ? receive() : call(openRequest(path));
+        auto reply = sentAhead ? receive() : callOnce(openRequest(path));
+        if (!reply && readAgainInFreshReader())
+            reply = callOnce(openRequest(path));
         if (!reply)
             return reply.error();
         if (!readOutline(reply.value().body))
@@ -99,7 +103,7 @@ public:
     void openAhead(const QString& path)
     {
         details_ |= open_detail::drawAhead;
-        if (!stopped_ && connection_->write(openRequest(path).framed())) {
+        if (!stopped_ && !openSent_ && connection_->write(openRequest(path).framed())) {
             openSent_ = path;
             aheadSize_ = fileSize(path);
         }
@@ -194,19 +198,22 @@ public:
         return copy(MessageWriter().u8(quint8(Op::CopySalvaged)).i32(index));
     }
 
-    // Closing a damaged document tells what was missing from it.
+    // Closing a damaged document tells what was missing from it. A reader
+    // that read its document whole waits for the next one; any other is
+    // ended, so that no document is read by a reader a damaged one touched.
     Status quit() override
     {
         Status closed;
         if (!stopped_)
             if (auto reply = call(MessageWriter().u8(quint8(Op::Quit))); !reply)
                 closed = reply.error();
-        // Still running: the child answered (an error told in words is an
-        // answer too) and ends on its own.
         if (!stopped_) {
             stopped_ = true;
             stopError_ = errors::objectNotSet();
-            connection_->release();
+            if (opened_ && !tainted_ && !openSent_)
+                pool_->giveBack(std::move(connection_));
+            else
+                pool_->discard(std::move(connection_));
         }
         return closed;
     }
@@ -219,6 +226,7 @@ private:
         bool picture = false;
         bool textFrame = false;
         int inlinePictures = 0;
+        bool operator==(const ShapeOutline&) const = default;
     };
     // False when the outline is not one.
     bool readOutline(const QByteArray& body)
@@ -300,10 +308,12 @@ private:
     {
         // The limit counts the time the reader works on the document, not the
         // time this program spends writing its pictures.
-        if (readerMilliseconds_ + callTimer_.elapsed() > qint64(limits_.secondsPerDocument) * 1000)
+        if (readerMilliseconds_ + callTimer_.elapsed() > qint64(limits_.secondsPerDocument) * 1000) {
+            limitBroken_ = true;
             return readerStopped(document_,
                                  QStringLiteral("reading took longer than the limit of %1 seconds per document")
                                      .arg(limits_.secondsPerDocument));
+        }
         if (!connection_->running())
             return exitError();
         connection_->waitForReadyRead(10); // wakes as soon as something arrives
@@ -323,7 +333,51 @@ private:
         return MessageWriter().u8(quint8(Op::Open)).path(path).u8(details_);
     }
 
+    // Sends one request and waits for its answer; a reader that broke a
+    // limit after reading other documents gets one more try in a fresh one.
     Result<Reply> call(const MessageWriter& request)
+    {
+        auto reply = callOnce(request);
+        if (!reply && readAgainInFreshReader())
+            reply = callOnce(request);
+        return reply;
+    }
+
+    // Whatever a reader gathered from the documents it read before must not
+    // count against this one: a document that crashed it, hung it or ran it
+    // out of memory is opened once more in a reader that has read nothing,
+    // and only what that one does is told. True when the request can be
+    // sent again.
+    bool readAgainInFreshReader()
+    {
+        if (!limitBroken_ || readAgain_ || readerHadRead_ == 0)
+            return false;
+        readAgain_ = true;
+        QString why;
+        auto fresh = pool_->fresh(why);
+        if (!fresh)
+            return false; // the first reader's failure stands
+        connection_ = std::move(fresh);
+        readerHadRead_ = 0;
+        stopped_ = false;
+        stopError_ = {};
+        limitBroken_ = false;
+        inbox_.clear();
+        readerMilliseconds_ = 0;
+        if (!opened_)
+            return true; // the request is Open itself
+        const QList<QList<ShapeOutline>> known = outline_;
+        auto reply = callOnce(openRequest(document_));
+        if (!reply)
+            return false;
+        if (!readOutline(reply.value().body) || outline_ != known) {
+            stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));
+            return false;
+        }
+        return true;
+    }
+
+    Result<Reply> callOnce(const MessageWriter& request)
     {
         if (stopped_)
             return stopError_;
@@ -450,8 +504,11 @@ private:
         QString description;
         if (!in.i32(number) || !in.text(description))
             return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));
-        if (number == error_number::outOfMemory) // the child ends itself
-            stopWith({number, description});
+        tainted_ = true; // a document that gave an error is not read whole
+        if (number == error_number::outOfMemory) { // the reader ends itself
+            limitBroken_ = true;
+            return stopWith({number, description});
+        }
         return RunError{number, description};
     }
 
@@ -464,8 +521,10 @@ private:
             // fault of the document's contents.
             if (fileSize(document_) != documentSize_)
                 return readerStopped(document_, changedWhileRead(ending.code));
+            limitBroken_ = true;
             return readerStopped(document_, crashReason(ending.code));
         }
+        limitBroken_ = true;
         return readerStopped(document_, QStringLiteral("it ended with exit code %1").arg(ending.code));
     }
 
@@ -476,6 +535,8 @@ private:
         return error;
     }
 
+    // The reader is not asked again: one that failed is ended at once,
+    // one let go without its document read whole is asked to end.
     void stop()
     {
         if (stopped_)
@@ -483,10 +544,15 @@ private:
         stopped_ = true;
         if (stopError_.number == 0)
             stopError_ = errors::objectNotSet();
-        connection_->finish();
+        else
+            connection_->kill();
+        pool_->discard(std::move(connection_));
     }
 
+    std::shared_ptr<ReaderPool> pool_;
     std::unique_ptr<ReaderConnection> connection_;
+    // How many documents the reader had read before this one.
+    int readerHadRead_ = connection_ ? connection_->documentsRead() : 0;
     Clipboard& clipboard_;
     EventLoop& loop_;
     ReaderLimits limits_;
@@ -501,6 +567,9 @@ private:
     std::optional<QString> openSent_;    // Open sent ahead, its answer not yet read
     bool opened_ = false;
     bool stopped_ = false;
+    bool tainted_ = false;     // the reader answered an error: the document was not read whole
+    bool limitBroken_ = false; // the reader crashed, hung or ran out of memory
+    bool readAgain_ = false;   // the document was opened again in a fresh reader
     RunError stopError_;
 };
 
@@ -517,11 +586,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<PublisherApplication> readerApplication(std::unique_ptr<ReaderConnection> connection,
+std::unique_ptr<PublisherApplication> readerApplication(std::shared_ptr<ReaderPool> pool,
+                                                        std::unique_ptr<ReaderConnection> connection,
                                                         Clipboard& clipboard, EventLoop& loop,
                                                         const ReaderLimits& limits, quint8 details)
 {
-    return std::make_unique<ReaderApplication>(std::move(connection), clipboard, loop, limits, details);
+    return std::make_unique<ReaderApplication>(std::move(pool), std::move(connection), clipboard, loop, limits,
+                                               details);
 }
 
 void openAheadIn(PublisherApplication& application, const QString& path)
@@ -529,12 +600,13 @@ void openAheadIn(PublisherApplication& application, const QString& path)
     static_cast<ReaderApplication&>(application).openAhead(path);
 }
 
-Result<std::unique_ptr<SalvagedPictures>> salvagedPictures(std::unique_ptr<ReaderConnection> connection,
+Result<std::unique_ptr<SalvagedPictures>> salvagedPictures(std::shared_ptr<ReaderPool> pool,
+                                                           std::unique_ptr<ReaderConnection> connection,
                                                            Clipboard& clipboard, EventLoop& loop,
                                                            const ReaderLimits& limits, const QString& path)
 {
     // Recovered pictures are written as stored, and told apart from what was read whole.
-    auto reader = std::make_unique<ReaderApplication>(std::move(connection), clipboard, loop, limits,
+    auto reader = std::make_unique<ReaderApplication>(std::move(pool), std::move(connection), clipboard, loop, limits,
                                                       quint8(open_detail::storedFile | open_detail::storedDigest));
     auto count = reader->salvage(path);
     if (!count)

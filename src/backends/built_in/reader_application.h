@@ -1,8 +1,9 @@
 #pragma once
-// One document's reader child seen as the Publisher object model: requests
-// out, answers and pictures in (pixels read straight into their image),
-// the child's time limit kept, and a child that stops becoming a run-time
-// error that names the document.
+// One document's reader seen as the Publisher object model: requests out,
+// answers and pictures in (pixels read straight into their image), the
+// document's time limit kept, and a reader that stops becoming a run-time
+// error that names the document. The reader comes from the pool and goes
+// back to it when the document was read whole.
 
 #include "built_in_publisher.h"
 #include "reader_connection.h"
@@ -11,9 +12,10 @@
 
 namespace glintmark::reader {
 
-// An application over a started child; `details` are the protocol's
-// open_detail bits, what each picture brings besides its pixels.
-std::unique_ptr<PublisherApplication> readerApplication(std::unique_ptr<ReaderConnection> connection,
+// An application over a reader taken from `pool`; `details` are the
+// protocol's open_detail bits, what each picture brings besides its pixels.
+std::unique_ptr<PublisherApplication> readerApplication(std::shared_ptr<ReaderPool> pool,
+                                                        std::unique_ptr<ReaderConnection> connection,
                                                         Clipboard& clipboard, EventLoop& loop,
                                                         const ReaderLimits& limits, quint8 details);
 
@@ -22,8 +24,9 @@ std::unique_ptr<PublisherApplication> readerApplication(std::unique_ptr<ReaderCo
 void openAheadIn(PublisherApplication& application, const QString& path);
 
 // The pictures lying whole in a document that cannot be read, found by a
-// child of their own.
-Result<std::unique_ptr<SalvagedPictures>> salvagedPictures(std::unique_ptr<ReaderConnection> connection,
+// reader that is ended afterwards.
+Result<std::unique_ptr<SalvagedPictures>> salvagedPictures(std::shared_ptr<ReaderPool> pool,
+                                                           std::unique_ptr<ReaderConnection> connection,
                                                            Clipboard& clipboard, EventLoop& loop,
                                                            const ReaderLimits& limits, const QString& path);
 

@@ -1,18 +1,18 @@
 #include "reader_connection.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
-#include <optional>
 #include <vector>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -25,149 +25,43 @@ extern char** environ;
 namespace glintmark::reader {
 
 namespace {
-
-// A child that is a process of its own.
-class ProcessConnection final : public ReaderConnection {
-public:
-    explicit ProcessConnection(std::unique_ptr<QProcess> process) : process_(std::move(process)) { }
-    bool write(const QByteArray& bytes) override { return process_->write(bytes) == bytes.size(); }
-    QByteArray readAll() override { return process_->readAll(); }
-    qint64 read(char* into, qint64 most) override { return process_->read(into, most); }
-    void waitForReadyRead(int milliseconds) override
-    {
-        if (process_->bytesAvailable() == 0)
-            process_->waitForReadyRead(milliseconds);
-    }
-    bool running() override { return process_->state() != QProcess::NotRunning || process_->bytesAvailable() > 0; }
-    Ending ending() override { return {process_->exitStatus() == QProcess::CrashExit, process_->exitCode()}; }
-    void finish() override
-    {
-        if (process_->state() == QProcess::NotRunning)
-            return;
-        process_->closeWriteChannel();
-        if (!process_->waitForFinished(200)) {
-            process_->kill();
-            process_->waitForFinished(2000);
-        }
-    }
-
-private:
-    std::unique_ptr<QProcess> process_;
-};
-
+// How long a reader asked to end may take before it is ended.
+constexpr int endingGraceMilliseconds = 2000;
 } // namespace
+
+void ReaderConnection::finish()
+{
+    close();
+    QElapsedTimer waited;
+    waited.start();
+    while (!ended() && waited.elapsed() < 200)
+        QThread::msleep(2);
+    if (!ended()) {
+        kill();
+        while (!ended() && waited.elapsed() < 200 + endingGraceMilliseconds)
+            QThread::msleep(2);
+    }
+}
 
 #ifdef Q_OS_LINUX
 
-// The reader server: a glintmark-reader started once, which forks a fresh
-// copy of itself for each document. It is asked over a local socket: "F"
-// with a socket for the new child to talk on (it answers the child's
-// process id), "S" with a process id (it answers how that child ended).
-namespace {
-// How long a starting reader server may take to load everything.
-constexpr int serverStartMilliseconds = 3000;
-constexpr int readyPollMilliseconds = 10;
-} // namespace
-
-struct ReaderStarter::Server {
-    pid_t pid = -1;
-    int control = -1;
-
-    ~Server()
-    {
-        if (control >= 0)
-            ::close(control); // the server ends when its control socket closes
-        if (pid > 0) {
-            int status = 0;
-            for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
-                ::usleep(2000);
-            if (::waitpid(pid, &status, WNOHANG) == 0) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-            }
-        }
-    }
-
-    bool receiveExactly(char* into, size_t n, int milliseconds)
-    {
-        while (n > 0) {
-            pollfd p{control, POLLIN, 0};
-            if (::poll(&p, 1, milliseconds) <= 0)
-                return false;
-            const ssize_t got = ::recv(control, into, n, 0);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            into += got;
-            n -= size_t(got);
-        }
-        return true;
-    }
-
-    // A new child talking on `socket`; its process id, or -1.
-    pid_t fork(int socket)
-    {
-        char op = 'F';
-        iovec part{&op, 1};
-        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = space;
-        message.msg_controllen = sizeof(space);
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &socket, sizeof(int));
-        if (::sendmsg(control, &message, MSG_NOSIGNAL) != 1)
-            return -1;
-        qint32 child = -1;
-        if (!receiveExactly(reinterpret_cast<char*>(&child), sizeof(child), 10000))
-            return -1;
-        return pid_t(child);
-    }
-
-    // The child has said its last: the server reaps it without telling.
-    void forget(pid_t child)
-    {
-        char request[5] = {'X'};
-        const qint32 id = child;
-        std::memcpy(request + 1, &id, 4);
-        (void)::send(control, request, sizeof(request), MSG_NOSIGNAL);
-    }
-
-    // How an ended child ended (a wait status); nothing when the server cannot say.
-    std::optional<int> status(pid_t child)
-    {
-        char request[5] = {'S'};
-        const qint32 id = child;
-        std::memcpy(request + 1, &id, 4);
-        if (::send(control, request, sizeof(request), MSG_NOSIGNAL) != sizeof(request))
-            return std::nullopt;
-        qint32 status = 0;
-        if (!receiveExactly(reinterpret_cast<char*>(&status), sizeof(status), 10000))
-            return std::nullopt;
-        return int(status);
-    }
-};
-
 namespace {
 
-// A child forked by the reader server, talking on a local socket.
-class ForkedConnection final : public ReaderConnection {
+// A reader process talking on a local socket (its standard input and
+// output), so that large pictures can come as shared memory files.
+class SocketConnection final : public ReaderConnection {
 public:
-    ForkedConnection(int socket, pid_t pid, std::shared_ptr<ReaderStarter::Server> server)
-        : socket_(socket), pid_(pid), server_(std::move(server))
+    SocketConnection(int socket, pid_t pid) : socket_(socket), pid_(pid)
     {
         ::fcntl(socket_, F_SETFL, ::fcntl(socket_, F_GETFL) | O_NONBLOCK);
     }
-    ~ForkedConnection() override
+    ~SocketConnection() override
     {
-        finish();
-        if (socket_ >= 0)
-            ::close(socket_);
+        if (!reaped_) { // nothing of a reader outlives its connection
+            kill();
+            reap(0);
+        }
+        ::close(socket_);
         for (const int fd : descriptors_)
             ::close(fd);
     }
@@ -214,7 +108,7 @@ public:
     }
     qint64 read(char* into, qint64 most) override
     {
-        if (ended_)
+        if (closedByReader_)
             return 0;
         for (;;) {
             iovec part{into, size_t(most)};
@@ -237,187 +131,157 @@ public:
             if (got < 0 && errno == EAGAIN)
                 return 0;
             if (got <= 0)
-                ended_ = true; // the child closed its end: it has ended
+                closedByReader_ = true; // the reader closed its end: it has ended
             return got > 0 ? got : 0;
         }
     }
     void waitForReadyRead(int milliseconds) override
     {
-        if (ended_)
+        if (closedByReader_)
             return;
         pollfd r{socket_, POLLIN, 0};
         ::poll(&r, 1, milliseconds);
     }
-    bool running() override { return !ended_; }
+    bool running() override { return !closedByReader_; }
     Ending ending() override
     {
-        const auto status = server_->status(pid_);
-        reaped_ = status.has_value();
-        if (!status)
-            return {false, -1};
-        if (WIFSIGNALED(*status))
-            return {true, WTERMSIG(*status)};
-        return {false, WEXITSTATUS(*status)};
-    }
-    void finish() override
-    {
-        if (finished_)
-            return;
-        finished_ = true;
-        ::shutdown(socket_, SHUT_WR); // the child reads the end of its requests and quits
-        QElapsedTimerLite wait;
-        while (!ended_ && wait.milliseconds() < 200) {
-            waitForReadyRead(20);
-            readAll();
+        // Its socket closed: the reader has ended, or is about to.
+        QElapsedTimer waited;
+        waited.start();
+        while (!reap(WNOHANG) && waited.elapsed() < endingGraceMilliseconds)
+            QThread::msleep(1);
+        if (!reaped_) {
+            kill();
+            reap(0);
         }
-        if (!ended_)
-            ::kill(pid_, SIGKILL);
-        if (!reaped_)
-            server_->status(pid_); // reaped by the server, not left behind
+        if (WIFSIGNALED(status_))
+            return {true, WTERMSIG(status_)};
+        return {false, WEXITSTATUS(status_)};
     }
-
-    void release() override
+    void close() override { ::shutdown(socket_, SHUT_WR); }
+    bool ended() override { return reap(WNOHANG); }
+    void kill() override
     {
-        if (finished_)
-            return;
-        finished_ = true;
-        ::shutdown(socket_, SHUT_WR); // the child reads the end of its requests and ends
-        server_->forget(pid_);
+        if (!reaped_)
+            ::kill(pid_, SIGKILL);
     }
 
 private:
-    // A monotonic stopwatch without QtCore's event machinery.
-    struct QElapsedTimerLite {
-        timespec start{};
-        QElapsedTimerLite() { ::clock_gettime(CLOCK_MONOTONIC, &start); }
-        qint64 milliseconds() const
-        {
-            timespec now{};
-            ::clock_gettime(CLOCK_MONOTONIC, &now);
-            return qint64(now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
-        }
-    };
+    // Whether the reader has ended and been reaped.
+    bool reap(int options)
+    {
+        if (reaped_)
+            return true;
+        pid_t got = -1;
+        do
+            got = ::waitpid(pid_, &status_, options);
+        while (got < 0 && errno == EINTR);
+        reaped_ = got == pid_ || (got < 0 && errno == ECHILD);
+        return reaped_;
+    }
 
     int socket_ = -1;
     pid_t pid_ = -1;
+    int status_ = 0;
     std::deque<int> descriptors_; // memory files received, not yet taken
-    std::shared_ptr<ReaderStarter::Server> server_;
-    bool ended_ = false;
-    bool finished_ = false;
+    bool closedByReader_ = false;
     bool reaped_ = false;
 };
 
 } // namespace
 
-std::unique_ptr<ReaderConnection> ReaderStarter::startThroughServer()
+std::unique_ptr<ReaderConnection> ReaderPool::launch(QString& error) const
 {
-    if (serverFailed_)
-        return nullptr;
-    if (!server_) {
-        int control[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) {
-            serverFailed_ = true;
-            return nullptr;
-        }
-        // The server's end becomes its descriptor 3; everything else it gets closed.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, control[1], 3);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        QList<QByteArray> words{QFile::encodeName(program_)};
-        for (const QString& a : arguments())
-            words.append(a.toLocal8Bit());
-        words << "--fork-server"
-              << "3";
-        std::vector<char*> argv;
-        for (QByteArray& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        // Every child would otherwise look up the libraries' functions again
-        // on first use; the server looks them all up once, before forking.
-        // Large pictures get their memory in huge pages: a 40-megapixel
-        // photo otherwise takes 80,000 page faults to decode and hand over.
-        QByteArray tunables = qgetenv("GLIBC_TUNABLES"); // the user's own are kept
-        tunables = "GLIBC_TUNABLES=" + tunables + (tunables.isEmpty() ? "" : ":") + "glibc.malloc.hugetlb=1";
-        std::vector<char*> environment;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "LD_BIND_NOW=", 12) != 0 && std::strncmp(*e, "GLIBC_TUNABLES=", 15) != 0)
-                environment.push_back(*e);
-        static char bindNow[] = "LD_BIND_NOW=1";
-        environment.push_back(bindNow);
-        environment.push_back(tunables.data());
-        environment.push_back(nullptr);
-        pid_t pid = -1;
-        const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(control[1]);
-        if (spawned != 0) {
-            ::close(control[0]);
-            serverFailed_ = true;
-            return nullptr;
-        }
-        server_ = std::make_shared<Server>();
-        server_->pid = pid;
-        server_->control = control[0];
-        // A server says it is ready once it has loaded everything; a program
-        // that does not (not a reader, or one that hangs) is not used as one.
-        char ready = 0;
-        bool answered = false;
-        for (int waited = 0; waited < serverStartMilliseconds && !answered; waited += readyPollMilliseconds) {
-            pollfd p{server_->control, POLLIN, 0};
-            answered = ::poll(&p, 1, readyPollMilliseconds) > 0;
-            if (!answered && whileWaiting_)
-                whileWaiting_();
-        }
-        if (!answered || !server_->receiveExactly(&ready, 1, serverStartMilliseconds) || ready != 'R') {
-            server_.reset();
-            serverFailed_ = true;
-            return nullptr;
-        }
-    }
-    int session[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, session) != 0)
-        return nullptr;
-    const pid_t child = server_->fork(session[1]);
-    ::close(session[1]);
-    if (child <= 0) {
-        ::close(session[0]);
-        server_.reset(); // a server that does not answer is not asked again
-        serverFailed_ = true;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
         return nullptr;
     }
-    return std::make_unique<ForkedConnection>(session[0], child, server_);
+    // The reader's end is its standard input and output; its standard error is the program's.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    QList<QByteArray> words{QFile::encodeName(program_)};
+    for (const QString& a : arguments())
+        words.append(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    // Large pictures get their memory in huge pages: a 40-megapixel photo
+    // otherwise takes 80,000 page faults to decode and hand over.
+    QByteArray tunables = qgetenv("GLIBC_TUNABLES"); // the user's own are kept
+    tunables = "GLIBC_TUNABLES=" + tunables + (tunables.isEmpty() ? "" : ":") + "glibc.malloc.hugetlb=1";
+    std::vector<char*> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GLIBC_TUNABLES=", 15) != 0)
+            environment.push_back(*e);
+    environment.push_back(tunables.data());
+    environment.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        error = QString::fromLocal8Bit(std::strerror(spawned));
+        return nullptr;
+    }
+    return std::make_unique<SocketConnection>(ends[0], pid);
 }
 
 #else
 
-struct ReaderStarter::Server { };
+namespace {
 
-std::unique_ptr<ReaderConnection> ReaderStarter::startThroughServer()
-{
-    return nullptr;
-}
+// A reader process talking through pipes.
+class ProcessConnection final : public ReaderConnection {
+public:
+    explicit ProcessConnection(std::unique_ptr<QProcess> process) : process_(std::move(process)) { }
+    ~ProcessConnection() override
+    {
+        if (process_->state() != QProcess::NotRunning) {
+            process_->kill();
+            process_->waitForFinished(endingGraceMilliseconds);
+        }
+    }
+    bool write(const QByteArray& bytes) override { return process_->write(bytes) == bytes.size(); }
+    QByteArray readAll() override { return process_->readAll(); }
+    qint64 read(char* into, qint64 most) override { return process_->read(into, most); }
+    void waitForReadyRead(int milliseconds) override
+    {
+        if (process_->bytesAvailable() == 0)
+            process_->waitForReadyRead(milliseconds);
+    }
+    bool running() override { return process_->state() != QProcess::NotRunning || process_->bytesAvailable() > 0; }
+    Ending ending() override
+    {
+        if (process_->state() != QProcess::NotRunning && !process_->waitForFinished(endingGraceMilliseconds)) {
+            process_->kill();
+            process_->waitForFinished(endingGraceMilliseconds);
+        }
+        return {process_->exitStatus() == QProcess::CrashExit, process_->exitCode()};
+    }
+    void close() override
+    {
+        if (process_->state() != QProcess::NotRunning)
+            process_->closeWriteChannel();
+    }
+    bool ended() override { return process_->state() == QProcess::NotRunning || process_->waitForFinished(0); }
+    void kill() override
+    {
+        if (process_->state() != QProcess::NotRunning)
+            process_->kill();
+    }
 
-#endif
+private:
+    std::unique_ptr<QProcess> process_;
+};
 
-ReaderStarter::ReaderStarter(QString program, ReaderLimits limits, std::function<void()> whileWaiting)
-    : program_(std::move(program)), limits_(limits), whileWaiting_(std::move(whileWaiting))
-{
-    // GLINTMARK_NO_READER_SERVER: every child a process started for its
-    // document (to compare, or where forking is not wanted).
-    serverFailed_ = qEnvironmentVariableIsSet("GLINTMARK_NO_READER_SERVER");
-}
+} // namespace
 
-QStringList ReaderStarter::arguments() const
-{
-    return {QStringLiteral("--memory-mb"),       QString::number(limits_.memoryBytes >> 20),
-            QStringLiteral("--max-side"),        QString::number(limits_.maxSide),
-            QStringLiteral("--max-pixels"),      QString::number(limits_.maxPixels),
-            QStringLiteral("--max-vector-side"), QString::number(limits_.maxVectorSide)};
-}
-
-std::unique_ptr<QProcess> ReaderStarter::launch() const
+std::unique_ptr<ReaderConnection> ReaderPool::launch(QString& error) const
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -427,53 +291,118 @@ std::unique_ptr<QProcess> ReaderStarter::launch() const
         [](QProcess::CreateProcessArguments* arguments) { arguments->flags |= CREATE_NO_WINDOW; });
 #endif
     process->start(program_, arguments());
-    return process;
-}
-
-std::unique_ptr<ReaderConnection> ReaderStarter::start(QString& error)
-{
-    if (auto forked = startThroughServer())
-        return forked;
-    // Without a reader server (Windows has no fork) every document has a
-    // process of its own: the next one is started as soon as one is handed
-    // out, so that its start (loading its libraries: some 200 ms under Wine)
-    // overlaps the document before it. One that ended meanwhile is not used.
-    std::unique_ptr<QProcess> process = std::move(ready_);
-    if (!process || process->state() == QProcess::NotRunning)
-        process = launch();
     if (!process->waitForStarted(10000)) {
         error = process->errorString();
         return nullptr;
     }
-    if (keepOneReady_)
-        ready_ = launch();
     return std::make_unique<ProcessConnection>(std::move(process));
 }
 
-void ReaderStarter::keepOneReady(bool keep)
+#endif
+
+struct ReaderPool::Ending {
+    std::unique_ptr<ReaderConnection> reader;
+    QElapsedTimer since;
+};
+
+ReaderPool::ReaderPool(QString program, ReaderLimits limits) : program_(std::move(program)), limits_(limits) { }
+
+ReaderPool::~ReaderPool()
 {
-    keepOneReady_ = keep;
-    if (!keep)
-        endReady();
+    // Every reader reads the end of its input and ends; all at once, so
+    // that the program waits for them once.
+    for (auto& reader : waiting_)
+        retire(std::move(reader));
+    waiting_.clear();
+    retire(std::move(spare_));
+    sweepEnding(true);
 }
 
-void ReaderStarter::endReady()
+QStringList ReaderPool::arguments() const
 {
-    // A reader started for a document that did not come reads the end of
-    // its input and stops.
-    if (ready_ && ready_->state() != QProcess::NotRunning) {
-        ready_->closeWriteChannel();
-        if (!ready_->waitForFinished(2000)) {
-            ready_->kill();
-            ready_->waitForFinished(2000);
+    return {QStringLiteral("--memory-mb"),       QString::number(limits_.memoryBytes >> 20),
+            QStringLiteral("--max-side"),        QString::number(limits_.maxSide),
+            QStringLiteral("--max-pixels"),      QString::number(limits_.maxPixels),
+            QStringLiteral("--max-vector-side"), QString::number(limits_.maxVectorSide)};
+}
+
+std::unique_ptr<ReaderConnection> ReaderPool::take(QString& error)
+{
+    sweepEnding(false);
+    while (!waiting_.empty()) {
+        std::unique_ptr<ReaderConnection> reader = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (reader->running())
+            return reader;
+        retire(std::move(reader)); // ended while it waited
+    }
+    if (spare_ && spare_->running())
+        return std::move(spare_);
+    return fresh(error);
+}
+
+std::unique_ptr<ReaderConnection> ReaderPool::fresh(QString& error)
+{
+    return launch(error);
+}
+
+void ReaderPool::giveBack(std::unique_ptr<ReaderConnection> reader)
+{
+    if (!reader)
+        return;
+    reader->countDocumentRead();
+    if (int(waiting_.size()) < waitingAtMost_ && reader->running())
+        waiting_.push_back(std::move(reader));
+    else
+        retire(std::move(reader));
+}
+
+void ReaderPool::discard(std::unique_ptr<ReaderConnection> reader)
+{
+    retire(std::move(reader));
+    // It is replaced at once: the next document's reader starts while the
+    // program goes on with this one.
+    if (!spare_) {
+        QString ignored; // a reader that does not start says why when it is needed
+        spare_ = launch(ignored);
+    }
+}
+
+void ReaderPool::retire(std::unique_ptr<ReaderConnection> reader)
+{
+    if (!reader)
+        return;
+    reader->close();
+    Ending ending{std::move(reader), {}};
+    ending.since.start();
+    ending_.push_back(std::move(ending));
+    sweepEnding(false);
+}
+
+void ReaderPool::keepWaiting(int readers)
+{
+    waitingAtMost_ = std::max(1, readers);
+    while (int(waiting_.size()) > waitingAtMost_) {
+        retire(std::move(waiting_.back()));
+        waiting_.pop_back();
+    }
+}
+
+void ReaderPool::sweepEnding(bool waitForAll)
+{
+    for (auto it = ending_.begin(); it != ending_.end();) {
+        if (waitForAll)
+            while (!it->reader->ended() && it->since.elapsed() < endingGraceMilliseconds)
+                QThread::msleep(1);
+        if (it->reader->ended()) {
+            it = ending_.erase(it);
+        } else if (it->since.elapsed() >= endingGraceMilliseconds) {
+            it->reader->kill();
+            it = ending_.erase(it); // reaped as it goes
+        } else {
+            ++it;
         }
     }
-    ready_.reset();
-}
-
-ReaderStarter::~ReaderStarter()
-{
-    endReady();
 }
 
 } // namespace glintmark::reader

@@ -1,18 +1,20 @@
 #pragma once
-// How the program talks to one reader child: bytes both ways, waiting for
-// the child's answer, and why it ended. A child is either a process of its
-// own started for the document, or a copy forked by the reader server,
-// which has loaded and initialised everything once (no process start for
-// each document). Either way one document is read in a process of its own,
-// with its limits, and a crash or hang ends only that process.
+// How the program talks to its reader processes: bytes both ways, waiting
+// for an answer, why a reader ended; and the pool that keeps readers between
+// documents. A reader reads one document after another, each under the
+// document's limits; one that read a document whole waits in the pool for
+// the next, one that did not (damaged, refused, crashed, hung, out of
+// memory) is ended and another started in its place. Starting a reader costs
+// far more than reading most documents; this way a batch pays it once per
+// reader, not once per document, and a crash still ends only that reader.
 
 #include "format/picture_limits.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
-class QProcess;
-#include <functional>
+#include <deque>
 #include <memory>
 
 namespace glintmark::reader {
@@ -23,62 +25,78 @@ public:
     virtual bool write(const QByteArray& bytes) = 0;
     // What has arrived, without waiting.
     virtual QByteArray readAll() = 0;
-    // At most `most` bytes straight into `into`, without waiting; -1 when the child is gone.
+    // At most `most` bytes straight into `into`, without waiting; -1 when the reader is gone.
     virtual qint64 read(char* into, qint64 most) = 0;
-    // Waits until something arrives or the child ends, at most `milliseconds`.
+    // Waits until something arrives or the reader ends, at most `milliseconds`.
     virtual void waitForReadyRead(int milliseconds) = 0;
-    // False once the child has ended and everything it sent has been read.
+    // False once the reader has ended and everything it sent has been read.
     virtual bool running() = 0;
-    // Why an ended child ended: the signal that ended it, or its exit code.
+    // Why an ended reader ended: the signal that ended it, or its exit code.
     struct Ending {
         bool crashed = false;
         int code = 0; // the signal when crashed, else the exit code
     };
     virtual Ending ending() = 0;
-    // Asks the child to end, and ends it when it does not.
-    virtual void finish() = 0;
-    // The next memory file the child sent beside its answers (pixels in
+    // Closes the reader's input: it ends once it has read what was sent.
+    virtual void close() = 0;
+    // Whether the reader has ended (and nothing of it is left), without waiting.
+    virtual bool ended() = 0;
+    // Ends the reader at once.
+    virtual void kill() = 0;
+    // Closes its input, and ends it when it does not end by itself soon.
+    void finish();
+    // The next memory file the reader sent beside its answers (pixels in
     // shared memory), in the order sent; -1 when none has come. The caller owns it.
     virtual int takeDescriptor() { return -1; }
-    // The child answered its last request: it ends on its own, and the
-    // program need not wait for it (nor learn how it ended).
-    virtual void release() { finish(); }
-};
 
-// Starts children for documents: through the reader server where it can
-// (Linux), otherwise as processes of their own.
-class ReaderStarter {
-public:
-    // whileWaiting is called every few milliseconds while the reader server
-    // starts (loading everything takes some 50 ms): a window keeps turning.
-    ReaderStarter(QString program, ReaderLimits limits, std::function<void()> whileWaiting = {});
-    ~ReaderStarter();
-    ReaderStarter(const ReaderStarter&) = delete;
-    ReaderStarter& operator=(const ReaderStarter&) = delete;
-
-    // A new child, or an error text.
-    std::unique_ptr<ReaderConnection> start(QString& error);
-    // Whether, without a reader server, the next document's process is
-    // started as soon as one is handed out (the default). A program that
-    // opens documents ahead in readers of their own has its pool already.
-    void keepOneReady(bool keep);
-
-    struct Server; // the reader server's side in this program
+    // How many documents this reader has read whole before the one it reads now.
+    int documentsRead() const { return documentsRead_; }
+    void countDocumentRead() { ++documentsRead_; }
 
 private:
+    int documentsRead_ = 0;
+};
+
+// Starts reader processes and keeps those whose documents were read whole.
+class ReaderPool {
+public:
+    ReaderPool(QString program, ReaderLimits limits);
+    ~ReaderPool();
+    ReaderPool(const ReaderPool&) = delete;
+    ReaderPool& operator=(const ReaderPool&) = delete;
+
+    // A reader for the next document: one waiting in the pool, else one
+    // started beforehand, else a new one; nothing (and why) when none starts.
+    std::unique_ptr<ReaderConnection> take(QString& error);
+    // A reader that has read nothing yet: a document that broke a limit in
+    // a reader that had read others is read once more in one of these.
+    std::unique_ptr<ReaderConnection> fresh(QString& error);
+    // A reader whose document was read whole waits for the next document
+    // (as many as may wait; any more are ended).
+    void giveBack(std::unique_ptr<ReaderConnection> reader);
+    // A reader whose document was not read whole is ended (without waiting
+    // for it), and another is started in its place for the next document.
+    void discard(std::unique_ptr<ReaderConnection> reader);
+    // How many readers may wait for documents: as many as are read at once.
+    void keepWaiting(int readers);
+
+private:
+    // A reader process, started; nothing when it cannot be.
+    std::unique_ptr<ReaderConnection> launch(QString& error) const;
     QStringList arguments() const;
-    std::unique_ptr<ReaderConnection> startThroughServer();
-    // A reader process, started (not yet waited for).
-    std::unique_ptr<QProcess> launch() const;
-    void endReady();
+    // Asks a reader to end, without waiting and without replacing it.
+    void retire(std::unique_ptr<ReaderConnection> reader);
+    // Readers that were asked to end and have not yet: those that ended are
+    // let go, those past their time ended.
+    void sweepEnding(bool waitForAll);
 
     QString program_;
     ReaderLimits limits_;
-    std::shared_ptr<Server> server_; // shared with its children's connections
-    bool serverFailed_ = false;
-    std::function<void()> whileWaiting_;
-    std::unique_ptr<QProcess> ready_; // without a server: the next document's reader, already starting
-    bool keepOneReady_ = true;
+    int waitingAtMost_ = 1;
+    std::deque<std::unique_ptr<ReaderConnection>> waiting_; // read a document whole, idle
+    std::unique_ptr<ReaderConnection> spare_;               // started in place of one ended, unused
+    struct Ending;
+    std::deque<Ending> ending_;
 };
 
 } // namespace glintmark::reader
