@@ -28,7 +28,14 @@ std::unique_ptr<QGuiApplication>& guiApplication()
     return app;
 }
 
+BeforeOpen beforeOpen = nullptr;
+
 } // namespace
+
+void setBeforeOpen(BeforeOpen hook)
+{
+    beforeOpen = hook;
+}
 
 // Qt's font and SVG machinery wants a GUI application; start it only when a
 // picture is first decoded, so opening a document stays quick.
@@ -203,6 +210,8 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
             return {errorReply(errors::invalidArgument()), {}};
         if (!missingFormats_.isEmpty())
             return {errorReply(incompleteReader(path)), {}};
+        if (beforeOpen)
+            beforeOpen(path);
         auto read = readDocument(path);
         if (!read)
             return {errorReply(read.error()), {}};

@@ -65,6 +65,11 @@ private:
     DrawnPictureCache drawnPictures_;
 };
 
+// A test's way to make a reader misbehave on chosen documents: called with
+// each document's path before it is opened. The shipped reader sets none.
+using BeforeOpen = void (*)(const QString& path);
+void setBeforeOpen(BeforeOpen hook);
+
 // Starts the GUI application drawing metafiles and fonts needs, once.
 void ensureGuiApplication();
 // Ends it while the rest of Qt is still there (a process that returns from

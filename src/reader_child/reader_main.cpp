@@ -1,5 +1,5 @@
-// glintmark-reader: reads one Publisher document for the program, in a
-// process of its own.
+// glintmark-reader: reads Publisher documents for the program, one after
+// another, in a process of its own.
 #include "reader_child.h"
 
 int main(int argc, char** argv)

@@ -23,6 +23,16 @@ QString defaultReaderProgram()
 #endif
 }
 
+ReaderLimits defaultReaderLimits()
+{
+    ReaderLimits limits;
+    bool number = false;
+    const int seconds = qEnvironmentVariableIntValue("GLINTMARK_READER_SECONDS", &number);
+    if (number && seconds > 0)
+        limits.secondsPerDocument = seconds;
+    return limits;
+}
+
 BuiltInPublisher::~BuiltInPublisher() = default;
 
 bool BuiltInPublisher::available() const

@@ -17,6 +17,10 @@
 
 namespace glintmark::reader {
 
+// The reader's limits, with the reading time allowed per document from
+// GLINTMARK_READER_SECONDS where it is set (a whole number of seconds).
+ReaderLimits defaultReaderLimits();
+
 // What each copied picture brings besides its pixels; both cost time, so
 // they are asked for only when a run needs them.
 struct PictureDetails {
@@ -39,7 +43,8 @@ public:
 
 class BuiltInPublisher final : public PublisherConnector {
 public:
-    BuiltInPublisher(QString readerProgram, Clipboard& clipboard, EventLoop& loop, ReaderLimits limits = {})
+    BuiltInPublisher(QString readerProgram, Clipboard& clipboard, EventLoop& loop,
+                     ReaderLimits limits = defaultReaderLimits())
         : program_(std::move(readerProgram)), clipboard_(clipboard), loop_(loop), limits_(limits)
     {
     }

@@ -504,7 +504,7 @@ private:
         QString description;
         if (!in.i32(number) || !in.text(description))
             return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));
-        tainted_ = true; // a document that gave an error is not read whole
+        tainted_ = true;                           // a document that gave an error is not read whole
         if (number == error_number::outOfMemory) { // the reader ends itself
             limitBroken_ = true;
             return stopWith({number, description});
