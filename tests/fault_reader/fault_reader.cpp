@@ -6,9 +6,13 @@
 //   memory-*   the reader takes memory until its limit is reached
 //   fragile-*  the reader crashes on it when it has read another document
 //              before (a fresh reader reads it whole)
+// With GLINTMARK_FAULT_READER_LOG set, each reader adds a line to that file
+// for each document it opens: its process id and the document's name.
 #include "reader_child/reader_child.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <csignal>
@@ -41,6 +45,11 @@ void misbehave(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     const bool readBefore = documentsOpened++ > 0;
+    if (const QString log = qEnvironmentVariable("GLINTMARK_FAULT_READER_LOG"); !log.isEmpty()) {
+        QFile file(log);
+        if (file.open(QIODevice::Append))
+            file.write(QByteArray::number(QCoreApplication::applicationPid()) + ' ' + name.toUtf8() + '\n');
+    }
     if (name.startsWith(QLatin1String("crash-")) || (name.startsWith(QLatin1String("fragile-")) && readBefore))
         crash();
     if (name.startsWith(QLatin1String("hang-")))

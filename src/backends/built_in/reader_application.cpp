@@ -296,8 +296,7 @@ private:
         protocol::MessageReader in(reply.value().body);
         ClipboardContent content;
         if (!in.content(content)) {
-            stop();
-            return readerStopped(document_, QStringLiteral("it sent a malformed picture"));
+            return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
         }
         return clipboard_.put(std::move(content));
     }
@@ -542,10 +541,12 @@ private:
         if (stopped_)
             return;
         stopped_ = true;
-        if (stopError_.number == 0)
+        if (stopError_.number == 0) {
             stopError_ = errors::objectNotSet();
-        else
-            connection_->kill();
+            pool_->retire(std::move(connection_));
+            return;
+        }
+        connection_->kill();
         pool_->discard(std::move(connection_));
     }
 

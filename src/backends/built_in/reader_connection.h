@@ -77,6 +77,10 @@ public:
     // A reader whose document was not read whole is ended (without waiting
     // for it), and another is started in its place for the next document.
     void discard(std::unique_ptr<ReaderConnection> reader);
+    // A reader let go with its document (one opened ahead that did not
+    // come, or at the end of a run) is asked to end, without waiting and
+    // without another in its place.
+    void retire(std::unique_ptr<ReaderConnection> reader);
     // How many readers may wait for documents: as many as are read at once.
     void keepWaiting(int readers);
 
@@ -84,8 +88,6 @@ private:
     // A reader process, started; nothing when it cannot be.
     std::unique_ptr<ReaderConnection> launch(QString& error) const;
     QStringList arguments() const;
-    // Asks a reader to end, without waiting and without replacing it.
-    void retire(std::unique_ptr<ReaderConnection> reader);
     // Readers that were asked to end and have not yet: those that ended are
     // let go, those past their time ended.
     void sweepEnding(bool waitForAll);
