@@ -56,9 +56,10 @@ QString documentLine(const DocumentResult& result)
         parts.append(plain.text);
     // What was written, beside what was lost (a document that could not be
     // read at all wrote nothing, and says so already).
+    const QString done = result.listing ? QStringLiteral("listed") : QStringLiteral("written");
     if (damaged && (result.written > 0 || result.lostToDamage > 0 || (plain.damaged && !plain.unreadable)))
-        parts.append(result.lostToDamage > 0 ? QStringLiteral("%1 written").arg(result.written)
-                                             : QStringLiteral("%1 written").arg(pictures(result.written)));
+        parts.append(result.lostToDamage > 0 ? QStringLiteral("%1 %2").arg(result.written).arg(done)
+                                             : QStringLiteral("%1 %2").arg(pictures(result.written), done));
     if (!result.otherFailures.isEmpty())
         parts.append(result.otherFailures);
     if (result.recovered >= 0) // salvage looks only into documents that could not be read whole

@@ -12,7 +12,8 @@ namespace glintmark::cli {
 struct DocumentResult {
     QString reason;       // the document's first error, without its path; empty when none
     int errorNumber = 0;  // that error's number
-    int written = 0;      // pictures written from the document
+    int written = 0;      // pictures written from the document (listed, when listing)
+    bool listing = false; // a listing run: the pictures were listed, not written
     int lostToDamage = 0; // pictures whose data could not be decoded
     // Pictures that could not be written for other reasons ("2 of 18
     // pictures could not be written: the disk is full"); empty when none.

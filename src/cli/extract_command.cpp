@@ -68,7 +68,8 @@ public:
             result.reason = withoutPath(first_->description, document);
             result.errorNumber = first_->number;
         }
-        result.written = record.documentWritten();
+        result.written = record.documentWritten() + record.documentListed();
+        result.listing = record.documentListed() > 0;
         result.lostToDamage = record.documentLostToDamage();
         result.otherFailures = record.documentFailures(true);
         return result;
@@ -316,9 +317,13 @@ int runExtractCommand(const CommandLine& command)
     if (command.listPictures)
         std::fputs(qPrintable(pictureListHeader()), stdout);
     walk.onPlacement([&](const PicturePlacement& placement) {
-        if (placement.outcome.kind == WriteOutcome::Kind::Listed) {
+        // A picture lost before it could be written is listed too, with
+        // what is known of it.
+        const bool lost = placement.outcome.kind == WriteOutcome::Kind::Failed && placement.file.isEmpty();
+        if (placement.outcome.kind == WriteOutcome::Kind::Listed || (command.listPictures && lost)) {
             std::fputs(qPrintable(pictureListLine(placement, shown(placement.document))), stdout);
-            ++picturesListed;
+            if (!lost)
+                ++picturesListed;
             return;
         }
         if (placement.outcome.kind == WriteOutcome::Kind::Skipped)

@@ -51,16 +51,31 @@ bool DocumentWalk::holdOutputFolder(const QString& documentPath)
     return true;
 }
 
-void DocumentWalk::countLostPicture(const Status& copied)
+namespace {
+
+// Why a picture whose copy failed is lost; nothing when the copy had no
+// picture to give.
+std::optional<QString> lostPictureReason(const RunError& error)
+{
+    if (error.number == error_number::invalidPicture)
+        return RunRecord::damagedData();
+    if (error.number == error_number::outOfMemory)
+        return QStringLiteral("the picture is too large to draw");
+    return std::nullopt;
+}
+
+} // namespace
+
+void DocumentWalk::tellLostPicture(const QString& documentPath, int counter, Place place, const Status& copied)
 {
     // A copy that fails this way had a picture to give and could not: it is
     // lost as surely as one that could not be written, and counted with them.
-    if (copied.isOk())
+    if (copied.isOk() || !lostPictureReason(copied.error()))
         return;
-    if (copied.error().number == error_number::invalidPicture)
-        record_.failed(RunRecord::damagedData());
-    else if (copied.error().number == error_number::outOfMemory)
-        record_.failed(QStringLiteral("the picture is too large to draw"));
+    WriteOutcome lost;
+    lost.kind = WriteOutcome::Kind::Failed;
+    lost.error = copied.error();
+    unsettled_.push_back({{documentPath, place.page, counter, place.inlineIndex, QString(), lost}, QString()});
 }
 
 void DocumentWalk::writePicture(const QString& documentPath, int counter, Place place, QString& name, ErrorTrap& trap,
@@ -101,13 +116,17 @@ void DocumentWalk::settle(bool waitForAll)
         switch (placement.outcome.kind) {
         case WriteOutcome::Kind::Written: record_.written(target); break;
         case WriteOutcome::Kind::Failed:
-            record_.failed(placement.outcome.error.number == error_number::invalidPropertyValue
-                               ? QStringLiteral("the picture has no pixels to write")
-                               : writeFailureReason(target));
+            if (target.isEmpty()) // lost before there was anything to write
+                record_.failed(
+                    lostPictureReason(placement.outcome.error).value_or(placement.outcome.error.description));
+            else
+                record_.failed(placement.outcome.error.number == error_number::invalidPropertyValue
+                                   ? QStringLiteral("the picture has no pixels to write")
+                                   : writeFailureReason(target));
             break;
         case WriteOutcome::Kind::Repeat: record_.repeated(); break;
         case WriteOutcome::Kind::Skipped: record_.skipped(); break;
-        case WriteOutcome::Kind::Listed:
+        case WriteOutcome::Kind::Listed: record_.listed(); break;
         case WriteOutcome::Kind::NoPicture: break;
         }
         if (placed_)
@@ -218,7 +237,7 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
             if (pageWanted(page)) {
                 trap.line(120);
                 const Status copied = onPage([k](PublisherApplication& a, int p) { return a.copyShape(p, k); });
-                countLostPicture(copied);
+                tellLostPicture(documentPath, counter, {page, 0}, copied);
                 trap.check(copied);
                 trap.line(122);
                 loop_.yield();
@@ -252,7 +271,7 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
                         const Status copied = onApp([&](PublisherApplication& a) {
                             return a.copyInlineShape(textRange->page, textRange->shape, q);
                         });
-                        countLostPicture(copied);
+                        tellLostPicture(documentPath, counter, {textRange->page, q}, copied);
                         trap.check(copied);
                         writePicture(documentPath, counter, {textRange->page, q}, lastName, trap, 172);
                     }

@@ -87,8 +87,10 @@ private:
     // for it was given up.
     bool holdOutputFolder(const QString& documentPath);
     bool pageWanted(int page) const { return page == 0 || (page >= firstPage_ && page <= lastPage_); }
-    // Counts a picture whose copy failed because it could not be drawn.
-    void countLostPicture(const Status& copied);
+    // A picture whose copy failed because it could not be drawn is lost: it
+    // is told in its place among the others (no file, the reason), and
+    // counted once, when it is told.
+    void tellLostPicture(const QString& documentPath, int counter, Place place, const Status& copied);
 
     PublisherConnector& connector_;
     const OutputOptions& options_;

@@ -39,6 +39,7 @@ void RunRecord::beginDocument(const QString& document)
     document_ = document;
     documentWritten_ = 0;
     documentFailed_ = 0;
+    documentListed_ = 0;
     documentReasons_.clear();
     stemOfDocument_.clear();
 }
@@ -104,7 +105,7 @@ QString RunRecord::documentFailures(bool leavingOutDamage) const
         return {};
     return QStringLiteral("%1 of %2 pictures could not be written: %3")
         .arg(failed)
-        .arg(documentFailed_ + documentWritten_)
+        .arg(documentFailed_ + documentWritten_ + documentListed_)
         .arg(reasonsText(reasons));
 }
 

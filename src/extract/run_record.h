@@ -32,6 +32,8 @@ public:
     void repeated() { ++repeated_; }
     // A picture left out by choice (smaller than asked for).
     void skipped() { ++skipped_; }
+    // A picture a listing run would write, listed instead.
+    void listed() { ++documentListed_; }
 
     // Distinct files written in the run, and how many of them replaced a
     // file that was there before it.
@@ -48,6 +50,7 @@ public:
     // pictures lost to damaged data, when asked.
     QString documentFailures(bool leavingOutDamage = false) const;
     int documentWritten() const { return documentWritten_; }
+    int documentListed() const { return documentListed_; }
     int documentLostToDamage() const { return documentReasons_.value(damagedData()); }
     // The whole run, for one message: "3 pictures could not be written: ...".
     int failedInRun() const { return failedInRun_; }
@@ -57,6 +60,7 @@ private:
     QString document_;
     int documentWritten_ = 0;
     int documentFailed_ = 0;
+    int documentListed_ = 0;
     QMap<QString, int> documentReasons_; // reason -> pictures
     int failedInRun_ = 0;
     QMap<QString, int> runReasons_;

@@ -241,7 +241,12 @@ QByteArray storedPictureReply(QSize size, const PictureOrigin& origin)
 
 QByteArray errorReply(const RunError& error)
 {
-    return MessageWriter().u8(1).i32(error.number).text(error.description).framed();
+    return MessageWriter().u8(errorStatus).i32(error.number).text(error.description).framed();
+}
+
+QByteArray lastErrorReply(const RunError& error)
+{
+    return MessageWriter().u8(lastErrorStatus).i32(error.number).text(error.description).framed();
 }
 
 } // namespace glintmark::reader::protocol

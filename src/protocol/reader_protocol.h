@@ -107,5 +107,11 @@ QByteArray storedPictureReply(QSize size, const PictureOrigin& origin);
 // A reply: ok with a payload, or an error.
 QByteArray okReply(const MessageWriter& body);
 QByteArray errorReply(const RunError& error);
+// An error after which the reader ends (it ran out of memory): the program
+// asks it nothing more. Any other error is one answer's, and the reader
+// goes on (a picture too large to draw is one picture lost, not the document).
+QByteArray lastErrorReply(const RunError& error);
+constexpr quint8 errorStatus = 1;
+constexpr quint8 lastErrorStatus = 3;
 
 } // namespace glintmark::reader::protocol

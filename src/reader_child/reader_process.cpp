@@ -228,9 +228,9 @@ int serveDocuments(const ReaderLimits& limits, const QStringList& missingFormats
             } catch (const std::bad_alloc&) {
                 writeAll(
                     STDOUT_FILENO,
-                    errorReply({error_number::outOfMemory,
-                                QStringLiteral("Out of memory: the document needs more than the %1 MB memory limit")
-                                    .arg(limits.memoryBytes >> 20)}));
+                    lastErrorReply({error_number::outOfMemory,
+                                    QStringLiteral("Out of memory: the document needs more than the %1 MB memory limit")
+                                        .arg(limits.memoryBytes >> 20)}));
                 return 4;
             }
             if (!sendReply(reply))

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QtEndian>
 #include <QtTest>
+#include <zlib.h>
 
 using namespace glintmark;
 using namespace glintmark::pubwriter;
@@ -91,6 +92,42 @@ QString writeDocument(const QString& folder, const QString& name, const Document
     if (!file.open(QIODevice::WriteOnly) || file.write(writePublisherDocument(d)) < 0)
         return {};
     return path;
+}
+
+// A 1-bit grey PNG of the given size whose rows are all black: tiny as a
+// file, however large it says it is.
+QByteArray blankPng(quint32 width, quint32 height)
+{
+    auto chunk = [](const char* type, const QByteArray& data) {
+        QByteArray c(4, Qt::Uninitialized);
+        qToBigEndian<quint32>(quint32(data.size()), c.data());
+        const QByteArray body = QByteArray(type) + data;
+        QByteArray crc(4, Qt::Uninitialized);
+        qToBigEndian<quint32>(quint32(::crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))),
+                              crc.data());
+        return c + body + crc;
+    };
+    QByteArray header(13, 0);
+    qToBigEndian<quint32>(width, header.data());
+    qToBigEndian<quint32>(height, header.data() + 4);
+    header[8] = 1; // bits per sample; grey, no interlace
+    z_stream z{};
+    deflateInit(&z, 9);
+    const QByteArray row((width + 7) / 8 + 1, 0);
+    QByteArray packed;
+    char buffer[1 << 16];
+    for (quint32 y = 0; y <= height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        z.avail_in = y < height ? uInt(row.size()) : 0;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, y < height ? Z_NO_FLUSH : Z_FINISH);
+            packed.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", {});
 }
 
 QList<QJsonObject> jsonLines(const QByteArray& text)
@@ -234,6 +271,56 @@ private Q_SLOTS:
         }
         // The photo: 64 × 48 pixels over 2 × 1.5 inches.
         QCOMPARE(rows.first().simplified().section(' ', 8, 9), QStringLiteral("32 32"));
+    }
+
+    // A picture past the size limits is one picture lost: the pictures
+    // after it are written, it has its own manifest line, every count
+    // agrees, and as stored its bytes are written whatever size they claim.
+    void aPictureTooLargeCostsOnlyItself_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("notWritten");
+        QTest::newRow("drawn") << QStringList{"--format", "jpg"} << 2 << 1;
+        QTest::newRow("as stored") << QStringList{"--format", "original"} << 3 << 0;
+    }
+    void aPictureTooLargeCostsOnlyItself()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, written);
+        QFETCH(int, notWritten);
+        QTemporaryDir work;
+        DocumentDescription d;
+        d.pages.append(PageDescription({
+            ShapeDescription::pictureAt({PictureFormat::Png, encoded(halfTransparent(), "PNG")}, QRectF(1, 1, 2, 1)),
+            ShapeDescription::pictureAt({PictureFormat::Png, blankPng(60000, 60000)}, QRectF(1, 3, 2, 2)),
+            ShapeDescription::pictureAt({PictureFormat::Jpeg, photo}, QRectF(1, 6, 2, 1.5)),
+        }));
+        const QString doc = writeDocument(work.path(), QStringLiteral("huge.pub"), d);
+        const QString out = work.filePath(QStringLiteral("out"));
+        const QString manifest = work.filePath(QStringLiteral("m.jsonl"));
+        const Outcome run = extract(options + QStringList{"--json", "--manifest", manifest, "--out", out, doc});
+        QCOMPARE(run.exitCode, notWritten > 0 ? 1 : 0);
+        const QJsonObject summary = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(summary.value("pictures_written").toInt(), written);
+        QCOMPARE(summary.value("pictures_not_written").toInt(), notWritten);
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), written);
+        QVERIFY(QFileInfo::exists(QDir(out).filePath(QStringLiteral("huge-3.jpg"))));
+        const QList<QJsonObject> lines = jsonLines(fileBytes(manifest));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(1).value("number").toInt(), 2);
+        QCOMPARE(lines.at(1).value("file").isNull(), notWritten > 0);
+        QCOMPARE(lines.at(1).value("error").toString().contains("past the limit"), notWritten > 0);
+        if (notWritten > 0) {
+            QCOMPARE(run.err.count('\n'), 1); // one line for the document
+            QVERIFY2(run.err.contains("1 of 3 pictures could not be written: the picture is too large to draw"),
+                     run.err.constData());
+            // Listed in its place, with the document's line counting the same.
+            const Outcome listed = extract({"--list-pictures", doc});
+            QCOMPARE(listed.exitCode, 1);
+            QCOMPARE(QString::fromUtf8(listed.out).split('\n', Qt::SkipEmptyParts).size(), 2 + 3);
+            QVERIFY2(listed.err.contains("1 of 3 pictures"), listed.err.constData());
+        }
     }
 
     void pagesAndSizeChooseThePictures_data()

@@ -436,7 +436,10 @@ private:
         const qint64 bytes = storedOnly || shared ? 0 : qint64(width) * height * 4;
         const qint64 headerBytes = pictureHeaderBytes - 4;
         const qint32 least = storedOnly ? 0 : 1; // a stored metafile has no pixel size
-        if (width < least || height < least || qint64(width) * height > limits_.maxPixels || originBytes < 0
+        // A stored picture's size is what its file declares: its bytes are
+        // written as they are, whatever size they claim.
+        const bool tooLarge = !storedOnly && qint64(width) * height > limits_.maxPixels;
+        if (width < least || height < least || tooLarge || originBytes < 0
             || headerBytes + originBytes + bytes != qint64(length))
             return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed picture")));
         while (inbox_.size() < pictureHeaderBytes + originBytes) {
@@ -503,8 +506,10 @@ private:
         QString description;
         if (!in.i32(number) || !in.text(description))
             return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));
-        tainted_ = true;                           // a document that gave an error is not read whole
-        if (number == error_number::outOfMemory) { // the reader ends itself
+        // A document that gave an error is not read whole.
+        tainted_ = true;
+        // The reader ran out of memory, and ends itself.
+        if (status == lastErrorStatus) {
             limitBroken_ = true;
             return stopWith({number, description});
         }
