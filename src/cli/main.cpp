@@ -5,7 +5,9 @@
 #include "platform/process_end.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -54,6 +56,13 @@ int main(int argc, char** argv)
         } else {
             exitCode = glintmark::cli::runExtractCommand(command);
         }
+    }
+    // What went to standard output (the JSON, the lists, the help) must
+    // have arrived whole: a full disk or a closed file is said, as GNU tools
+    // say it, and the run did not succeed.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "glintmark-extract: write error on standard output: %s\n", std::strerror(errno));
+        exitCode = exitCode == 0 ? 1 : exitCode;
     }
     return glintmark::endOfProgram(exitCode);
 }

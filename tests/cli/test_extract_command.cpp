@@ -530,6 +530,35 @@ private Q_SLOTS:
         }
     }
 
+    // Standard output that cannot take what is written (a full disk) is
+    // said, and the run does not succeed, whatever was written there.
+    void writesToStandardOutputAreChecked_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("help") << QStringList{"--help"};
+        QTest::newRow("version") << QStringList{"--version"};
+        QTest::newRow("list") << QStringList{"--list", QStringLiteral(GLINTMARK_BUILD_DIR "/bin/Samples")};
+        QTest::newRow("list-pictures") << QStringList{"--list-pictures",
+                                                      QStringLiteral(GLINTMARK_BUILD_DIR "/bin/Samples")};
+        QTest::newRow("json") << QStringList{"--json", "--out", "OUT",
+                                             QStringLiteral(GLINTMARK_BUILD_DIR "/bin/Samples/flyer.pub")};
+    }
+    void writesToStandardOutputAreChecked()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("No /dev/full here");
+        QFETCH(QStringList, arguments);
+        QTemporaryDir work;
+        arguments.replaceInStrings(QStringLiteral("OUT"), work.path());
+        QProcess p;
+        p.setProcessEnvironment(withReader());
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"), arguments);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(p.readAllStandardError().contains("write error on standard output"), "not said");
+    }
+
     void endOfOptions()
     {
         QTemporaryDir work;

@@ -36,6 +36,7 @@ int documentsOpened = 0;
     // Ends as an access violation does, without Wine's or Windows' crash dialog.
     TerminateProcess(GetCurrentProcess(), 0xC0000005);
 #else
+    std::signal(SIGSEGV, SIG_DFL); // ends the process as a fault does, past a sanitizer's own handler
     std::raise(SIGSEGV);
 #endif
     std::abort();
