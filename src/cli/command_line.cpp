@@ -34,7 +34,10 @@ QList<OptionHelp> optionHelp()
          QStringLiteral("write one page showing every picture written as a thumbnail, by document and page")},
         {QStringLiteral("--files-from"), QStringLiteral("FILE"),
          QStringLiteral("read more PATHs from FILE (- for standard input), one a line")},
-        {QStringLiteral("--null"), {}, QStringLiteral("with --files-from: the PATHs are separated by NUL characters")},
+        {QStringLiteral("--null"),
+         {},
+         QStringLiteral("with --files-from: the PATHs are separated by NUL characters; with --list: the names "
+                        "are written so (-0 too)")},
         {QStringLiteral("--salvage"),
          {},
          QStringLiteral("from a document whose structure cannot be read, recover every picture whose bytes are "
@@ -272,7 +275,8 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
                                                     {QStringLiteral("--keep-folders"), &CommandLine::keepFolders},
                                                     {QStringLiteral("--unique"), &CommandLine::unique},
                                                     {QStringLiteral("--salvage"), &CommandLine::salvage},
-                                                    {QStringLiteral("--null"), &CommandLine::nullSeparated}};
+                                                    {QStringLiteral("--null"), &CommandLine::nullSeparated},
+                                                    {QStringLiteral("-0"), &CommandLine::nullSeparated}};
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments.at(i);
@@ -295,8 +299,8 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
         return QStringLiteral("--quiet and --verbose ask for opposite things");
     if (out.keepFolders && out.outputFolder.isEmpty())
         return QStringLiteral("--keep-folders goes with --out");
-    if (out.nullSeparated && out.filesFrom.isEmpty())
-        return QStringLiteral("--null goes with --files-from");
+    if (out.nullSeparated && out.filesFrom.isEmpty() && !out.listOnly)
+        return QStringLiteral("--null goes with --files-from or --list");
     if (out.salvage && out.reader == CommandLine::Reader::Publisher)
         return QStringLiteral("--salvage reads documents with the built-in reader, not with --reader publisher");
     if (!out.resumeFile.isEmpty()) {

@@ -41,9 +41,30 @@ QString shown(const QString& path)
     return shownPath(path);
 }
 
+// One message is one line: a name holding a newline or another control
+// character shows it escaped (\n, \t, \x1B), as bytes that are not UTF-8 are.
+QString oneLine(const QString& text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            line += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            line += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            line += QStringLiteral("\\r");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            line += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            line += c;
+    }
+    return line;
+}
+
 void printError(const QString& text)
 {
-    std::fprintf(stderr, "glintmark-extract: %s\n", qPrintable(withBytesEscaped(text)));
+    std::fprintf(stderr, "glintmark-extract: %s\n", qPrintable(oneLine(withBytesEscaped(text))));
 }
 
 // Error reports are gathered per document: a document that fails gives one
@@ -232,13 +253,17 @@ int runExtractCommand(const CommandLine& command)
     }
     if (command.listOnly) {
         // The names as the file system has them, as find prints them, for
-        // other programs to open.
-        for (const DocumentToRead& d : collected.documents)
+        // other programs to open; NUL after each with --null, so that a name
+        // holding a newline reads back whole (--files-from - --null).
+        const char end = command.nullSeparated ? '\0' : '\n';
+        for (const DocumentToRead& d : collected.documents) {
 #ifdef Q_OS_WIN
-            std::printf("%s\n", qPrintable(shown(d.path)));
+            std::fputs(qPrintable(shown(d.path)), stdout);
 #else
-            std::printf("%s\n", nativePath(d.path).constData());
+            std::fputs(nativePath(d.path).constData(), stdout);
 #endif
+            std::fputc(end, stdout);
+        }
         return summary.failures.isEmpty() ? 0 : 1;
     }
     auto options = outputOptions(command);

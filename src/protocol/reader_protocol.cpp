@@ -33,7 +33,13 @@ MessageWriter& MessageWriter::bytes(const QByteArray& v)
 
 MessageWriter& MessageWriter::text(const QString& v)
 {
+#ifdef Q_OS_WIN
     return bytes(v.toUtf8());
+#else
+    // A text may hold a name that is not UTF-8 (a reason naming the
+    // document): its bytes cross as they are, and come back as they went.
+    return bytes(nativePath(v));
+#endif
 }
 
 MessageWriter& MessageWriter::path(const QString& v)
@@ -133,7 +139,11 @@ bool MessageReader::text(QString& v)
     const char* p = nullptr;
     if (!i32(n) || !take(n, p))
         return false;
+#ifdef Q_OS_WIN
     v = QString::fromUtf8(p, n);
+#else
+    v = pathFromNative(QByteArray(p, n));
+#endif
     return true;
 }
 

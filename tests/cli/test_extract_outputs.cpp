@@ -403,11 +403,28 @@ private Q_SLOTS:
         }
         const Outcome o = extract(arguments, fromStandardInput ? list : QByteArray());
         QCOMPARE(o.exitCode, 0);
-        const QStringList listed = QString::fromUtf8(o.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(listed.size(), nul ? 4 : 2); // the name with a newline in it prints on two lines
+        // With --null the list is written as it was read: NUL after each
+        // name, so that a name holding a newline comes back whole.
+        const QStringList listed = QString::fromUtf8(o.out).split(QLatin1Char(nul ? '\0' : '\n'), Qt::SkipEmptyParts);
+        QCOMPARE(listed.size(), nul ? 3 : 2);
         QVERIFY(listed.contains(first) && listed.contains(third));
         if (nul) // a name no line-by-line list can carry
-            QVERIFY(QString::fromUtf8(o.out).contains(second));
+            QVERIFY(listed.contains(second));
+    }
+
+    // A message about a document is one line, whatever its name holds.
+    void aNameWithANewlineIsToldOnOneLine()
+    {
+        QTemporaryDir work;
+        const QString name = work.filePath(QStringLiteral("bad\nname.pub"));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a document");
+        file.close();
+        const Outcome o = extract({"--out", work.filePath("out"), work.path()});
+        QCOMPARE(o.exitCode, 1);
+        QCOMPARE(o.err.count('\n'), 1);
+        QVERIFY2(o.err.contains("bad\\nname.pub: not a Publisher document"), o.err.constData());
     }
 
     void aListThatCannotBeReadIsBadUsage_data()
