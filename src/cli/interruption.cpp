@@ -1,7 +1,10 @@
 #include "interruption.h"
 
+#include "platform/temporary_files.h"
+
 #include <atomic>
 #include <csignal>
+#include <ctime>
 
 namespace glintmark::cli {
 
@@ -11,8 +14,18 @@ std::atomic<int> noted{0};
 
 extern "C" void noteSignal(int which)
 {
-    noted.store(which);
-    std::signal(which, SIG_DFL); // asked twice: the program ends at once
+    // Asked again: the program ends at once, as the signal ends it, but
+    // without leaving the files it was writing half-written.
+    if (noted.exchange(which) != 0) {
+        temporary_files::removeAllNow();
+        // A file another thread was creating just then is refused when it
+        // is told, and removed by that thread or by this second look.
+        const timespec moment{0, 20'000'000};
+        ::nanosleep(&moment, nullptr);
+        temporary_files::removeAllNow();
+        std::signal(which, SIG_DFL);
+        std::raise(which);
+    }
 }
 
 } // namespace

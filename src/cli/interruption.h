@@ -2,7 +2,8 @@
 // Ctrl+C, a kill and a closed terminal (SIGINT, SIGTERM, SIGHUP) ask a run
 // to stop after the document it is on: the pictures written so far keep
 // their names, nothing is left half-written, and the run says how far it
-// got. The same signal again ends the program at once.
+// got. Any of them again ends the program at once, removing the files it was
+// writing first.
 
 namespace glintmark::cli {
 

@@ -1,6 +1,7 @@
 #include "whole_file.h"
 
 #include "platform/native_path.h"
+#include "platform/temporary_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,19 @@ Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& w
 
 void removeQuietly(const QString& path)
 {
-    ::unlink(nativePath(path).constData());
+    const QByteArray name = nativePath(path);
+    ::unlink(name.constData());
+    temporary_files::forget(name);
+}
+
+// A temporary file named for good.
+bool renameTemporary(const QString& temporary, const QString& name)
+{
+    const QByteArray from = nativePath(temporary);
+    if (::rename(from.constData(), nativePath(name).constData()) != 0)
+        return false;
+    temporary_files::forget(from);
+    return true;
 }
 
 // What a failed open or rename of `name` tells the user, from errno.
@@ -90,6 +103,11 @@ Result<StagedFile> stage(const QString& name, const std::function<bool(QIODevice
         if (descriptor < 0 && errno != EEXIST)
             return failureToPlace(name, errno);
     }
+    if (descriptor >= 0 && !temporary_files::add(nativePath(temporary))) { // the program is ending
+        ::close(descriptor);
+        removeQuietly(temporary);
+        return accessError();
+    }
     if (descriptor < 0)
         return errors::pathNotFound(name);
     if (replacing)
@@ -117,7 +135,7 @@ Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& w
     auto staged = stage(name, write, true);
     if (!staged)
         return staged.error();
-    if (::rename(nativePath(staged.value().temporary).constData(), nativePath(name).constData()) != 0) {
+    if (!renameTemporary(staged.value().temporary, name)) {
         const int error = errno; // before removing the temporary file changes it
         removeQuietly(staged.value().temporary);
         return failureToPlace(name, error);
@@ -255,8 +273,7 @@ void GroupCommit::commitGroup(std::deque<Waiting>& group)
     for (size_t k = 0; k < group.size(); ++k) {
         Waiting& w = group[k];
         Status status;
-        if (!flushed[k]
-            || ::rename(nativePath(w.file.temporary).constData(), nativePath(w.file.name).constData()) != 0) {
+        if (!flushed[k] || !renameTemporary(w.file.temporary, w.file.name)) {
             removeQuietly(w.file.temporary);
             status = accessError();
         }
@@ -278,8 +295,10 @@ GroupedWrites::GroupedWrites(GroupCommit& commit) : commit_(commit), outer_(curr
 GroupedWrites::~GroupedWrites()
 {
     currentGroup = outer_;
-    if (staged_)
+    if (staged_) {
         QFile::remove(staged_->temporary);
+        temporary_files::forget(nativePath(staged_->temporary));
+    }
 }
 
 GroupedWrites* GroupedWrites::current()
