@@ -33,8 +33,13 @@ DocumentCollection collectDocuments(const QStringList& paths, FolderScanner& sca
         const PathKind kind = pathKind(path);
         if (kind == PathKind::Folder) {
             const QDir root(absolutePath(path));
+            // Every entry the scan cannot take is told, as naming it would tell it.
+            scanner.tellSkipped([&out](const QString& entry, const QString& reason) {
+                out.problems.append({entry, reason});
+            });
+            const qsizetype toldBefore = out.problems.size();
             const QStringList found = scanner.filesUnder(absolutePath(path), QStringLiteral("*.pub"));
-            if (found.isEmpty())
+            if (found.isEmpty() && out.problems.size() == toldBefore)
                 out.problems.append({path, QStringLiteral("holds no Publisher document (*.pub)")});
             for (const QString& file : found) {
                 const qsizetype end = std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\')));
@@ -47,6 +52,7 @@ DocumentCollection collectDocuments(const QStringList& paths, FolderScanner& sca
             out.problems.append({path, QStringLiteral("no such file or folder")});
         }
     }
+    scanner.tellSkipped({});
     return out;
 }
 

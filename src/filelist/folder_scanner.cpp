@@ -1,4 +1,5 @@
 #include "folder_scanner.h"
+#include "platform/file_kind.h"
 #include "platform/native_path.h"
 #include "platform/run_error.h"
 
@@ -10,6 +11,7 @@
 #ifndef Q_OS_WIN
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 #endif
@@ -346,8 +348,13 @@ QStringList FolderScanner::filesUnder(const QString& folder, const QString& patt
             loop_.yield();
             const QByteArray native = nativePath(dir);
             DIR* handle = ::opendir(native.constData());
-            if (!handle)
-                continue; // unreadable: left out
+            if (!handle) {
+                const int error = errno;
+                skip(dir.chopped(1),
+                     QStringLiteral("its contents cannot be listed (%1); skipped")
+                         .arg(QString::fromLocal8Bit(std::strerror(error))));
+                continue;
+            }
             QStringList here;
             while (const dirent* entry = ::readdir(handle)) {
                 const char* n = entry->d_name;
@@ -356,23 +363,41 @@ QStringList FolderScanner::filesUnder(const QString& folder, const QString& patt
                 unsigned char type = entry->d_type;
                 quint64 dev = quint64(device), ino = quint64(entry->d_ino);
                 bool readOnly = false;
+                const QString name = pathFromNative(n);
+                const bool wanted = !name.startsWith(QLatin1Char('~')) && matchesWildcard(name, pattern);
                 if (type == DT_LNK || type == DT_UNKNOWN) {
                     struct stat info { };
-                    if (::stat((native + n).constData(), &info) != 0)
+                    if (::stat((native + n).constData(), &info) != 0) {
+                        if (wanted)
+                            skip(dir + name,
+                                 errno == ENOENT ? QStringLiteral("is a link to nothing; skipped")
+                                                 : QStringLiteral("cannot be looked at (%1); skipped")
+                                                       .arg(QString::fromLocal8Bit(std::strerror(errno))));
                         continue;
+                    }
                     type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
                     dev = quint64(info.st_dev);
                     ino = quint64(info.st_ino);
                 }
-                const QString name = pathFromNative(n);
+                if (type != DT_DIR && type != DT_REG && wanted) {
+                    const QString kind = nonRegularFileKind(dir + name);
+                    skip(dir + name,
+                         QStringLiteral("is %1, not a document file; skipped")
+                             .arg(kind.isEmpty() ? QStringLiteral("no regular file") : kind));
+                    continue;
+                }
                 if (type == DT_DIR) {
-                    if (name.size() >= 260 || hasOddCharacters(name))
+                    if (name.size() >= 260 || hasOddCharacters(name)) {
+                        skip(dir + name,
+                             QStringLiteral("is a folder whose name holds a control character or \"?\", "
+                                            "or is longer than 259 characters; skipped"));
                         continue;
+                    }
                     if (visited.contains({dev, ino}))
                         continue; // reached before: a link loop ends here
                     visited.insert({dev, ino});
                     next.append({dir + name + folderSeparator(), dev_t(dev)});
-                } else if (type == DT_REG && !name.startsWith(QLatin1Char('~')) && matchesWildcard(name, pattern)) {
+                } else if (type == DT_REG && wanted) {
                     if (name.startsWith(QLatin1Char('.'))) {
                         // Hidden (a dot name) and archive: left out unless read-only too.
                         struct stat info { };

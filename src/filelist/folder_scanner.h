@@ -10,6 +10,7 @@
 #include "platform/file_attributes.h"
 
 #include <QStringList>
+#include <functional>
 
 namespace glintmark {
 
@@ -30,6 +31,15 @@ public:
 
     // Every file matching pattern under the folder, in the walk's order.
     QStringList filesUnder(const QString& folder, const QString& pattern);
+    // Where filesUnder tells what it could not take: a folder it cannot
+    // list, an entry matching the pattern that is no regular file (a FIFO, a
+    // device, a link to nothing), a folder whose name it leaves out. Unset,
+    // such entries are passed over without a word (as the window's folder
+    // walk does).
+    void tellSkipped(std::function<void(const QString& path, const QString& reason)> told)
+    {
+        skipped_ = std::move(told);
+    }
 
 private:
     bool passesAttributeTest(const QString& folder);
@@ -38,6 +48,12 @@ private:
     FileAttributes& attributes_;
     EventLoop& loop_;
     ErrorReporter& reporter_;
+    std::function<void(const QString&, const QString&)> skipped_;
+    void skip(const QString& path, const QString& reason)
+    {
+        if (skipped_)
+            skipped_(path, reason);
+    }
 };
 
 // `IsExistingFile`: the path names an existing file (not a folder).

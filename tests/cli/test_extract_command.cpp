@@ -530,6 +530,39 @@ private Q_SLOTS:
         }
     }
 
+    // A folder's scan tells every entry it could not take, as naming the
+    // entry itself would, and the run does not count as whole.
+    void aFolderScanTellsWhatItSkips()
+    {
+        QTemporaryDir work;
+        const QDir d(work.path());
+        QVERIFY(QFile::copy(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/Samples/flyer.pub"), d.filePath("good.pub")));
+        QVERIFY(::mkfifo(QFile::encodeName(d.filePath("pipe.pub")).constData(), 0600) == 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), d.filePath("device.pub")));
+        QVERIFY(QFile::link(d.filePath("nowhere"), d.filePath("dangling.pub")));
+        QVERIFY(QFile::link(d.filePath("nowhere"), d.filePath("dangling-not-a-document")));
+        QVERIFY(d.mkdir(QStringLiteral("odd\x01" "folder")));
+        const Outcome o = extract({"--json", "--out", d.filePath("out"), work.path()});
+        QCOMPARE(o.exitCode, 1);
+        const QList<QByteArray> lines = o.err.trimmed().split('\n');
+        QCOMPARE(lines.size(), 4);
+        for (const char* told : {"pipe.pub: is a named pipe, not a document file; skipped",
+                                 "device.pub: is a device, not a document file; skipped",
+                                 "dangling.pub: is a link to nothing; skipped", "odd\\x01folder: is a folder whose"})
+            QVERIFY2(o.err.contains(told), told);
+        const QJsonObject summary = QJsonDocument::fromJson(o.out).object();
+        QVERIFY(summary.value("pictures_written").toInt() > 0);
+        QCOMPARE(summary.value("failures").toArray().size(), 4);
+        if (::geteuid() != 0) { // permissions hold for everyone else
+            QVERIFY(d.mkdir(QStringLiteral("locked")));
+            QFile::setPermissions(d.filePath("locked"), {});
+            const Outcome locked = extract({"--out", d.filePath("out2"), work.path()});
+            QFile::setPermissions(d.filePath("locked"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QVERIFY2(locked.err.contains("locked: its contents cannot be listed"), locked.err.constData());
+        }
+    }
+
     // Standard output that cannot take what is written (a full disk) is
     // said, and the run does not succeed, whatever was written there.
     void writesToStandardOutputAreChecked_data()
