@@ -541,7 +541,8 @@ private Q_SLOTS:
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), d.filePath("device.pub")));
         QVERIFY(QFile::link(d.filePath("nowhere"), d.filePath("dangling.pub")));
         QVERIFY(QFile::link(d.filePath("nowhere"), d.filePath("dangling-not-a-document")));
-        QVERIFY(d.mkdir(QStringLiteral("odd\x01" "folder")));
+        QVERIFY(d.mkdir(QStringLiteral("odd\x01"
+                                       "folder")));
         const Outcome o = extract({"--json", "--out", d.filePath("out"), work.path()});
         QCOMPARE(o.exitCode, 1);
         const QList<QByteArray> lines = o.err.trimmed().split('\n');
