@@ -19,6 +19,15 @@ qsizetype numberStart(const QString& name)
     return dash > separator ? dash : -1;
 }
 
+// Names are told apart as the folders they go to tell them apart: Windows,
+// macOS, FAT, exFAT and SMB shares take "Brochure" and "brochure" for one
+// name, so the run does everywhere (two documents whose names differ only in
+// case never write over each other's pictures).
+QString nameKey(const QString& stem)
+{
+    return stem.toCaseFolded();
+}
+
 QString reasonsText(const QMap<QString, int>& reasons)
 {
     QStringList parts;
@@ -53,9 +62,10 @@ QString RunRecord::claim(const QString& name)
     auto chosen = stemOfDocument_.constFind(stem);
     if (chosen == stemOfDocument_.constEnd()) {
         QString candidate = stem;
-        for (int n = 2; ownerOfStem_.contains(candidate) && ownerOfStem_.value(candidate) != document_; ++n)
+        for (int n = 2;
+             ownerOfStem_.contains(nameKey(candidate)) && ownerOfStem_.value(nameKey(candidate)) != document_; ++n)
             candidate = stem + QStringLiteral(" (%1)").arg(n);
-        ownerOfStem_.insert(candidate, document_);
+        ownerOfStem_.insert(nameKey(candidate), document_);
         chosen = stemOfDocument_.insert(stem, candidate);
     }
     return *chosen + name.mid(number);
@@ -65,8 +75,8 @@ void RunRecord::adopt(const QString& shownFile)
 {
     const QString file = QDir::fromNativeSeparators(shownFile); // as the walk forms names
     const qsizetype number = numberStart(file);
-    if (number >= 0 && !ownerOfStem_.contains(file.left(number)))
-        ownerOfStem_.insert(file.left(number), document_);
+    if (number >= 0 && !ownerOfStem_.contains(nameKey(file.left(number))))
+        ownerOfStem_.insert(nameKey(file.left(number)), document_);
 }
 
 void RunRecord::attempting(const QString& name)

@@ -64,7 +64,7 @@ private:
     QMap<QString, int> documentReasons_; // reason -> pictures
     int failedInRun_ = 0;
     QMap<QString, int> runReasons_;
-    QHash<QString, QString> ownerOfStem_;    // "folder/stem" -> the document whose pictures use it
+    QHash<QString, QString> ownerOfStem_;    // "folder/stem", case folded -> the document whose pictures use it
     QHash<QString, QString> stemOfDocument_; // "folder/stem" as made -> as used, for the current document
     QSet<QString> written_;
     QSet<QString> existedBefore_; // being written over a file from before the run

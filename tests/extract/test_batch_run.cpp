@@ -101,16 +101,30 @@ private Q_SLOTS:
         QCOMPARE(b.dialogs.texts().mid(2), QStringList{"Done."});
     }
 
-    // Two documents of one name give two sets of pictures in one folder.
+    // Two documents of one name give two sets of pictures in one folder;
+    // names that differ only in case are one name, as most folders take them.
+    void sameNamesAreToldApart_data()
+    {
+        QTest::addColumn<QStringList>("documents");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("same") << QStringList{"/a/Publication1.pub", "/b/Publication1.pub"}
+                              << QStringList{"Publication1 (2)-1.bmp", "Publication1-1.bmp"};
+        QTest::newRow("case") << QStringList{"/a/Brochure.pub", "/b/brochure.pub", "/c/Brochure.pub"}
+                              << QStringList{"Brochure (3)-1.bmp", "Brochure-1.bmp", "brochure (2)-1.bmp"};
+    }
     void sameNamesAreToldApart()
     {
+        QFETCH(QStringList, documents);
+        QFETCH(QStringList, files);
         Bench b;
-        b.options.folder = dir.filePath("same");
+        b.options.folder = dir.filePath(QStringLiteral("same-") + QTest::currentDataTag());
         QVERIFY(QDir().mkpath(b.options.folder));
-        b.list.items = {QStringLiteral("/a/Publication1.pub"), QStringLiteral("/b/Publication1.pub")};
+        b.list.items = documents;
         b.run.start();
-        QCOMPARE(QDir(b.options.folder).entryList(QDir::Files),
-                 (QStringList{"Publication1 (2)-1.bmp", "Publication1-1.bmp"}));
+        QStringList written = QDir(b.options.folder).entryList(QDir::Files);
+        written.sort(Qt::CaseInsensitive);
+        files.sort(Qt::CaseInsensitive);
+        QCOMPARE(written, files);
     }
 
     void oneDocumentShowsHundred()
