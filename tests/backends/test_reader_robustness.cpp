@@ -202,20 +202,27 @@ private Q_SLOTS:
 
     // A document cut short while the reader has it open faults the reader
     // (SIGBUS, through its mapping of the file): the document changed, which
-    // is no fault of its contents.
+    // is no fault of its contents; also when it is whole again by the time
+    // the program asks.
+    void aDocumentCutWhileReadIsSaidSo_data()
+    {
+        QTest::addColumn<QString>("afterCut");
+        QTest::newRow("left cut") << QString();
+        QTest::newRow("whole again") << QStringLiteral("cat '%1.whole' > '%1'\n");
+    }
     void aDocumentCutWhileReadIsSaidSo()
     {
         if (corpusFolder().isEmpty())
             QSKIP("The shared Publisher corpus is not here");
+        QFETCH(QString, afterCut);
         const QString document = dir.filePath(QStringLiteral("cut-while-read.pub"));
         writeFile(document, corpusBytes(QStringLiteral("apache-poi/51318.pub")));
+        writeFile(document + QStringLiteral(".whole"), corpusBytes(QStringLiteral("apache-poi/51318.pub")));
         const QString program = dir.filePath(QStringLiteral("fake-reader-cut"));
-        // Once the document is asked for, it is cut, and the reader faults
-        // (started as a reader server, it is none).
+        // Once the document is asked for, it is cut, and the reader faults.
         writeFile(program,
-                  QStringLiteral("#!/bin/sh\ncase \"$*\" in *--fork-server*) exit 1 ;; esac\n"
-                                 "head -c 1 >/dev/null\ntruncate -s 100 '%1'\nkill -BUS $$\n")
-                      .arg(document)
+                  QStringLiteral("#!/bin/sh\nhead -c 1 >/dev/null\ntruncate -s 100 '%1'\n%2kill -BUS $$\n")
+                      .arg(document, afterCut.arg(document))
                       .toUtf8());
         QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QTemporaryDir out;

@@ -41,6 +41,17 @@ QString crashReason(int signalNumber)
 #endif
 }
 
+// The fault of a mapped file cut short under its reader.
+bool isBusError(int signalNumber)
+{
+#ifdef SIGBUS
+    return signalNumber == SIGBUS;
+#else
+    Q_UNUSED(signalNumber);
+    return false;
+#endif
+}
+
 // A file changed under the child's reading of it.
 QString changedWhileRead(int signalNumber)
 {
@@ -520,10 +531,11 @@ private:
     {
         const ReaderConnection::Ending ending = connection_->ending();
         if (ending.crashed) {
-            // The child reads the document through a mapping of the file: a
-            // file cut short under it faults the child (SIGBUS), which is no
-            // fault of the document's contents.
-            if (fileSize(document_) != documentSize_)
+            // The reader reads the document through a mapping of the file: a
+            // file cut short under it faults the reader (SIGBUS), which is no
+            // fault of the document's contents. Nothing else faults a reader
+            // so (the file may be whole again by the time this is asked).
+            if (isBusError(ending.code) || fileSize(document_) != documentSize_)
                 return readerStopped(document_, changedWhileRead(ending.code));
             limitBroken_ = true;
             return readerStopped(document_, crashReason(ending.code));
