@@ -84,6 +84,9 @@ struct PictureData {
     QMarginsF crop;
     PictureAppearance appearance;
     PictureRole role = PictureRole::Frame;
+    // A picture fill laid side by side over its shape (a texture) rather than
+    // stretched to it.
+    bool tiled = false;
     // Where its frame sits, in inches from the page's top left corner (before
     // any rotation); empty when the document does not say.
     QRectF pageInches;

@@ -190,8 +190,17 @@ private Q_SLOTS:
         const EngineRunResult result = runDocument(path, out.path(), false);
         QVERIFY(result.reports.isEmpty());
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{"filled-1.bmp", "filled-3.bmp"}));
-        QCOMPARE(QImage(out.filePath("filled-1.bmp")).size(), QSize(48, 32));
+        // The background fills the page, as the page shows it: 48 × 32 on
+        // a portrait page of 8.5 × 11 inches grows to its proportions.
+        QCOMPARE(QImage(out.filePath("filled-1.bmp")).size(), QSize(48, 62));
         QCOMPARE(QImage(out.filePath("filled-3.bmp")).pixel(0, 0), qRgb(255, 0, 0));
+
+        // Laid side by side, it keeps its own.
+        description.pages.first().background->fillTiled = true;
+        const QString tiled = writeDocument(dir, QStringLiteral("tiled.pub"), description);
+        QTemporaryDir tiledOut;
+        QVERIFY(runDocument(tiled, tiledOut.path(), false).reports.isEmpty());
+        QCOMPARE(QImage(tiledOut.filePath("tiled-1.bmp")).size(), QSize(48, 32));
     }
 
     void borderArtGivesOnePictureOfTheBorder()

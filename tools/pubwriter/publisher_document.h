@@ -43,6 +43,7 @@ struct ShapeDescription {
     PictureDescription picture;
     QString text;
     QList<ShapeDescription> children; // for groups
+    bool fillTiled = false;           // a picture fill laid side by side (a texture), not stretched
     // Fractions of the picture cropped away: left, top, right, bottom (a
     // picture frame's picture, or a picture fill). Negative: blank space.
     double cropLeft = 0, cropTop = 0, cropRight = 0, cropBottom = 0;

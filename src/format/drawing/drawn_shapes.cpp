@@ -123,8 +123,10 @@ void readOptions(const QByteArray& d, const DrawingRecord& part, DrawnShape& sha
     shape.pib = option(picture);
     shape.hasText = option(textId).has_value();
     const quint32 fill = option(fillType).value_or(0);
-    if (fill == fill_type::texture || fill == fill_type::picture)
+    if (fill == fill_type::texture || fill == fill_type::picture) {
         shape.fillPib = option(fillPicture);
+        shape.fillTiled = fill == fill_type::texture;
+    }
     if (lineDrawn(option(lineFlags)))
         shape.lineWidthEmu = option(lineWidth).value_or(defaultLineWidthEmu);
     // Crop from each side: signed 16.16 fractions of the picture.

@@ -36,6 +36,7 @@ struct DrawnShape {
     bool hasSeqNum = false;
     std::optional<quint32> pib;
     std::optional<quint32> fillPib; // a shape filled with a picture (not a pattern)
+    bool fillTiled = false;         // that picture laid side by side, not stretched
     bool hasText = false;
     quint32 lineWidthEmu = 0; // no line drawn; border art takes the line's width
     QList<DrawnShape> children;

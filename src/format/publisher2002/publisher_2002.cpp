@@ -292,6 +292,7 @@ private:
             shape.picture->frameInches = unrotatedFrame(s, frame);
             shape.picture->pageInches = onPage;
             shape.picture->role = pib == s.pib ? PictureRole::Frame : PictureRole::Fill;
+            shape.picture->tiled = pib != s.pib && s.fillTiled;
             shape.picture->crop = s.crop; // a picture fill is cropped as a frame's picture is
             shape.picture->appearance = appearanceOf(s, shape.picture->role);
         } else if (pib && *pib != 0) {
