@@ -14,6 +14,7 @@
 #include "platform/clipboard.h"
 #include "platform/file_attributes.h"
 #include "platform/native_path.h"
+#include "platform/picture_memory.h"
 #include "repeat_index.h"
 #include "resume_point.h"
 #include "salvage_run.h"
@@ -185,6 +186,23 @@ std::optional<FixedOutputOptions> outputOptions(const CommandLine& command)
 }
 
 constexpr int maxDefaultJobs = 4;
+// What one reader may take at most: its memory limit (a picture of the
+// largest size allowed, 200 megapixels, takes about 1.6 GB to decode).
+constexpr qint64 readerMemoryBytes = reader::ReaderLimits().memoryBytes;
+// What the program itself may take besides: the largest picture it is
+// handed (800 MB at 200 megapixels) and the pictures waiting to be written.
+constexpr qint64 programMemoryBytes = (qint64(800) << 20) + (qint64(256) << 20);
+
+// By default as many documents at once as there are processors, at most
+// four, and no more than the machine's memory holds with every reader at its
+// limit: -j N needs at most N readers' limits and the program's own.
+int defaultJobs()
+{
+    int jobs = std::clamp(QThread::idealThreadCount(), 1, maxDefaultJobs);
+    if (const qint64 memory = physicalMemoryBytes(); memory > 0)
+        jobs = std::clamp(int((memory - programMemoryBytes) / readerMemoryBytes), 1, jobs);
+    return jobs;
+}
 // Pictures waiting to be encoded and written hold at most this much.
 constexpr qint64 maxBackgroundBytes = qint64(256) << 20;
 
@@ -364,7 +382,7 @@ int runExtractCommand(const CommandLine& command)
 
     // Each document read ahead holds a reader child and up to 128 MB of
     // pictures drawn ahead: by default no more than four at once.
-    const int jobs = command.jobs > 0 ? command.jobs : std::clamp(QThread::idealThreadCount(), 1, maxDefaultJobs);
+    const int jobs = command.jobs > 0 ? command.jobs : defaultJobs();
     const bool showProgress = ::isatty(STDERR_FILENO) && !command.verbose && !command.quiet;
     QElapsedTimer timer;
     timer.start();
