@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 #include <array>
+#include <limits>
+#include <zlib.h>
 
 namespace glintmark::reader::tiff {
 
@@ -115,14 +117,28 @@ QByteArray expandPackBits(const QByteArray& data, qsizetype expected)
 
 std::optional<QByteArray> expandDeflate(const QByteArray& data, qsizetype expected)
 {
-    // qUncompress takes zlib data after the expected length, big-endian.
-    QByteArray framed(4, Qt::Uninitialized);
-    qToBigEndian<quint32>(quint32(std::min<qsizetype>(expected, 0x7fffffff)), framed.data());
-    framed += data;
-    QByteArray out = qUncompress(framed);
-    if (out.isEmpty() && expected > 0)
+    // Inflated only as far as the picture needs: a strip whose data would
+    // inflate to far more (a gigabyte for a 200 × 200 picture) costs no more
+    // than the picture's own bytes.
+    QByteArray out(expected, Qt::Uninitialized);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
         return std::nullopt;
-    out.truncate(expected);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(std::min<qsizetype>(data.size(), std::numeric_limits<uInt>::max()));
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(expected);
+    int result = Z_OK;
+    while (z.avail_out > 0 && (result = inflate(&z, Z_NO_FLUSH)) == Z_OK) { }
+    const qsizetype produced = expected - qsizetype(z.avail_out);
+    inflateEnd(&z);
+    // A strip cut short gives what it holds, as before; data that is no
+    // Deflate stream at all gives nothing.
+    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR && produced == 0)
+        return std::nullopt;
+    if (produced == 0 && expected > 0)
+        return std::nullopt;
+    out.truncate(produced);
     return out;
 }
 

@@ -9,6 +9,8 @@
 #include <QImageWriter>
 #include <QtEndian>
 #include <QtTest>
+#include <sys/resource.h>
+#include <zlib.h>
 
 using namespace glintmark::reader;
 
@@ -375,6 +377,38 @@ private Q_SLOTS:
             = decodeTiff(bytes, QTest::currentDataTag() == QByteArray("past the size limit") ? 20 : 20000, 200'000'000);
         QCOMPARE(int(d.outcome), outcome);
         QVERIFY(d.image.isNull());
+    }
+
+    // A Deflate strip is inflated only as far as the picture needs: one that
+    // would inflate to 512 MB gives the 40,000 bytes of a 200 × 200 grey
+    // picture without taking the rest.
+    void deflateStopsAtWhatThePictureNeeds()
+    {
+        z_stream z{};
+        QVERIFY(deflateInit(&z, 9) == Z_OK);
+        const QByteArray zeros(1 << 20, 0);
+        QByteArray packed;
+        char buffer[1 << 16];
+        for (int megabyte = 0; megabyte <= 512; ++megabyte) {
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+            z.avail_in = megabyte < 512 ? uInt(zeros.size()) : 0;
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(buffer);
+                z.avail_out = sizeof buffer;
+                deflate(&z, megabyte < 512 ? Z_NO_FLUSH : Z_FINISH);
+                packed.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+        rusage before{};
+        ::getrusage(RUSAGE_SELF, &before);
+        const auto strip = tiff::expandDeflate(packed, 200 * 200);
+        rusage after{};
+        ::getrusage(RUSAGE_SELF, &after);
+        QVERIFY(strip.has_value());
+        QCOMPARE(*strip, QByteArray(200 * 200, 0));
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024, // kilobytes
+                 qPrintable(QStringLiteral("grew by %1 KB").arg(after.ru_maxrss - before.ru_maxrss)));
     }
 
     void packBitsRuns()
