@@ -6,8 +6,11 @@
 
 #include "cli/extract_command.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QSaveFile>
+#include <QTimeZone>
 #include <cstdio>
 
 using namespace glintmark::cli;
@@ -27,25 +30,72 @@ QString roff(QString text)
 
 QString manualPage()
 {
-    QString page = QStringLiteral(".TH GLINTMARK-EXTRACT 1 \"\" \"Glintmark\" \"User Commands\"\n"
+    // Dated by the source's own date where a build gives one (reproducible
+    // builds set SOURCE_DATE_EPOCH), else today.
+    const QByteArray epoch = qgetenv("SOURCE_DATE_EPOCH");
+    const QDate date = epoch.isEmpty() ? QDate::currentDate()
+                                       : QDateTime::fromSecsSinceEpoch(epoch.toLongLong(), QTimeZone::utc()).date();
+    QString page = QStringLiteral(".TH GLINTMARK-EXTRACT 1 \"%1\" \"Glintmark %2\" \"User Commands\"\n"
                                   ".SH NAME\n"
                                   "glintmark\\-extract \\- write every picture of Publisher documents as files\n"
                                   ".SH SYNOPSIS\n"
                                   ".B glintmark\\-extract\n"
                                   "[\\fIOPTION\\fR]... [\\fB\\-\\-\\fR] \\fIPATH\\fR...\n"
-                                  ".SH DESCRIPTION\n");
+                                  ".SH DESCRIPTION\n")
+                       .arg(date.toString(Qt::ISODate), QStringLiteral(GLINTMARK_VERSION));
     for (const QString& paragraph : descriptionParagraphs())
         page += roff(paragraph) + QStringLiteral("\n.PP\n");
     page += QStringLiteral(".SH OPTIONS\n");
+    QString group;
     for (const OptionHelp& option : optionHelp()) {
-        page += QStringLiteral(".TP\n\\fB%1\\fR").arg(roff(option.name));
+        if (!shownHere(option))
+            continue;
+        if (option.group != group) {
+            group = option.group;
+            page += QStringLiteral(".SS %1\n").arg(roff(group));
+        }
+        page += QStringLiteral(".TP\n");
+        if (!option.shortName.isEmpty())
+            page += QStringLiteral("\\fB%1\\fR, ").arg(roff(option.shortName));
+        page += QStringLiteral("\\fB%1\\fR").arg(roff(option.name));
         if (!option.value.isEmpty())
             page += QStringLiteral(" \\fI%1\\fR").arg(roff(option.value));
         page += QLatin1Char('\n') + roff(option.help) + QLatin1Char('\n');
     }
+    page += QStringLiteral(".SH EXIT STATUS\n"
+                           ".TP\n0\nEvery document was read and every picture written.\n"
+                           ".TP\n1\nA document could not be read whole, a picture could not be written, or an "
+                           "output (standard output, the manifest, the report) could not be written.\n"
+                           ".TP\n2\nBad usage: an unknown option, a value that does not fit, a list that cannot "
+                           "be read.\n"
+                           ".SH ENVIRONMENT\n"
+                           ".TP\n.B GLINTMARK_READER\nThe reader program to start instead of "
+                           "glintmark\\-reader beside glintmark\\-extract.\n"
+                           ".TP\n.B GLINTMARK_READER_SECONDS\nThe reading time allowed per document, in seconds "
+                           "(default 60).\n"
+                           ".TP\n.B SOURCE_DATE_EPOCH\nNot read by the program; dates this page when it is built.\n"
+                           ".SH FILES\n"
+                           ".TP\n.I .glintmark\\-XXXXXXXXXX.part\nA picture being written, beside its final name; "
+                           "renamed when whole, and removed by the next run into that folder if a run was killed.\n"
+                           ".SH EXAMPLES\n"
+                           "Every picture of the documents in a folder, as PNG, into one folder:\n"
+                           ".PP\n.EX\nglintmark\\-extract \\-\\-format=png \\-\\-out pictures ~/Documents\n.EE\n"
+                           ".PP\nThe pictures as the documents store them, with a manifest of every placement:\n"
+                           ".PP\n.EX\nglintmark\\-extract \\-\\-format original \\-\\-manifest m.jsonl "
+                           "\\-\\-out out archive/\n.EE\n"
+                           ".PP\nNames that may hold newlines, from find:\n"
+                           ".PP\n.EX\nfind . \\-name \\(aq*.pub\\(aq \\-print0 | glintmark\\-extract "
+                           "\\-\\-files\\-from \\- \\-\\-null \\-\\-out out\n.EE\n");
     page += QStringLiteral(".SH NOTES\n");
     for (const QString& paragraph : closingParagraphs())
-        page += roff(paragraph) + QStringLiteral("\n.PP\n");
+        if (!paragraph.startsWith(QLatin1String("Report bugs"))
+            && !paragraph.startsWith(QLatin1String("Glintmark home")))
+            page += roff(paragraph) + QStringLiteral("\n.PP\n");
+    page += QStringLiteral(".SH REPORTING BUGS\n");
+    for (const QString& paragraph : closingParagraphs())
+        if (paragraph.startsWith(QLatin1String("Report bugs")) || paragraph.startsWith(QLatin1String("Glintmark home")))
+            page += roff(paragraph) + QStringLiteral("\n.PP\n");
+    page += QStringLiteral(".SH SEE ALSO\n.BR glintmark (1),\n.BR pdfimages (1),\n.BR find (1)\n");
     return page;
 }
 
@@ -54,7 +104,10 @@ QString completion()
     QStringList options, takesFile, takesFolder, takesNumber;
     QString choices; // one case line per option that takes one of some words
     for (const OptionHelp& option : optionHelp()) {
-        options << option.name;
+        // One this build does not show is not offered, but its values are,
+        // for a command line that names it.
+        if (shownHere(option))
+            options << option.name;
         if (option.value.contains(QLatin1Char('|')))
             choices += QStringLiteral("        %1) COMPREPLY=($(compgen -W \"%2\" -- \"$cur\")); return ;;\n")
                            .arg(option.name, option.value.split(QLatin1Char('|')).join(QLatin1Char(' ')));

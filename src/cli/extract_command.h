@@ -37,14 +37,23 @@ struct CommandLine {
     QStringList paths;
 };
 
-// One option as --help and the manual page show it.
+// One option as --help and the manual page show it, and as the command line
+// takes it (getopt_long's forms: --name VALUE, --name=VALUE, a unique
+// abbreviation of the name, -j VALUE and -jVALUE).
 struct OptionHelp {
     QString name;  // "--format"
     QString value; // "jpg|bmp|png|original", or empty for a flag
     QString help;
+    QString shortName; // "-j", or empty
+    QString group;     // the heading --help lists it under
+    // Only a Windows build has a choice to make: elsewhere the option is
+    // taken but not shown.
+    bool windowsOnly = false;
 };
 // Every option, in the order --help lists them.
 QList<OptionHelp> optionHelp();
+// Whether this build shows the option (--help, the manual page, completion).
+bool shownHere(const OptionHelp& option);
 // What the program does, in paragraphs, before the options.
 QStringList descriptionParagraphs();
 // What follows the options.

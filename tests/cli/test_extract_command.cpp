@@ -96,6 +96,61 @@ private Q_SLOTS:
                  QStringLiteral("glintmark-extract: %1\nTry 'glintmark-extract --help'.\n").arg(problem));
     }
 
+    // The forms GNU programs take (getopt_long's): a value after =, a short
+    // option's value joined to it, short flags together, a unique
+    // abbreviation; and options after the paths.
+    void optionForms_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected"); // format quality jobs quiet list-pictures out
+        QTest::newRow("value after =") << QStringList{"--format=png", "--quality=50", "x.pub"} << "png 50 0 0 0 ";
+        QTest::newRow("value apart") << QStringList{"--format", "bmp", "--quality", "7", "x.pub"} << "bmp 7 0 0 0 ";
+        QTest::newRow("-jN") << QStringList{"-j2", "x.pub"} << "jpg 85 2 0 0 ";
+        QTest::newRow("-j N") << QStringList{"-j", "3", "x.pub"} << "jpg 85 3 0 0 ";
+        QTest::newRow("short flags together") << QStringList{"-qj4", "x.pub"} << "jpg 85 4 1 0 ";
+        QTest::newRow("abbreviation") << QStringList{"--list-p", "--form", "png", "x.pub"} << "png 85 0 0 1 ";
+        QTest::newRow("options after paths") << QStringList{"x.pub", "--out=o", "-q"} << "jpg 85 0 1 0 o";
+        QTest::newRow("a path after --") << QStringList{"--", "-q"} << "jpg 85 0 0 0 ";
+    }
+    void optionForms()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        cli::CommandLine c;
+        const auto problem = cli::parseCommandLine(arguments, c);
+        QVERIFY2(!problem, qPrintable(problem.value_or(QString())));
+        const QString format = c.format == cli::CommandLine::Format::Png ? "png"
+            : c.format == cli::CommandLine::Format::Bmp                  ? "bmp"
+                                                                         : "jpg";
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                     .arg(format)
+                     .arg(c.quality)
+                     .arg(c.jobs)
+                     .arg(int(c.quiet))
+                     .arg(int(c.listPictures))
+                     .arg(c.outputFolder),
+                 expected);
+        QCOMPARE(c.paths.size(), 1);
+    }
+
+    // What getopt_long refuses is said in our words, one line.
+    void optionFormsRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("ambiguous") << QStringList{"--li", "x.pub"} << "--li could be --list or --list-pictures";
+        QTest::newRow("a flag given a value") << QStringList{"--json=1", "x.pub"} << "--json takes no value";
+        QTest::newRow("no value") << QStringList{"x.pub", "--quality"} << "--quality needs a value";
+        QTest::newRow("short, no value") << QStringList{"x.pub", "-j"} << "-j needs a value";
+    }
+    void optionFormsRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        cli::CommandLine c;
+        QCOMPARE(cli::parseCommandLine(arguments, c).value_or(QString()), said);
+    }
+
     void versionNamesTheReaders()
     {
         const Outcome o = extract({QStringLiteral("--version")});

@@ -2,6 +2,7 @@
 #include "cli/extract_command.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,12 +38,32 @@ private Q_SLOTS:
         QFile page(manualFolder() + QStringLiteral("/glintmark-extract.1"));
         QVERIFY(page.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(page.readAll());
-        QVERIFY(text.startsWith(QLatin1String(".TH GLINTMARK-EXTRACT 1")));
+        // Dated and versioned, with the sections a manual page has.
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\.TH GLINTMARK-EXTRACT 1 \"\\d{4}-\\d{2}-\\d{2}\" "
+                                                   "\"Glintmark \\d+\\.\\d+\\.\\d+\""))
+                     .match(text)
+                     .hasMatch(),
+                 qPrintable(text.section('\n', 0, 0)));
+        for (const char* section : {".SH OPTIONS", ".SH EXIT STATUS", ".SH ENVIRONMENT", ".SH FILES", ".SH EXAMPLES",
+                                    ".SH SEE ALSO", ".SH REPORTING BUGS"})
+            QVERIFY2(text.contains(QLatin1String(section)), section);
+        // Every option this build shows, in the page and in --help; one
+        // only a Windows build has a choice for is in neither.
         for (const OptionHelp& option : optionHelp()) {
-            QVERIFY2(text.contains(QStringLiteral(".TP\n\\fB%1\\fR").arg(QString(option.name).replace("-", "\\-"))),
-                     qPrintable(option.name));
-            QVERIFY(usageText().contains(option.name));
+            const QString inPage = QStringLiteral("\\fB%1\\fR").arg(QString(option.name).replace("-", "\\-"));
+            QCOMPARE(text.contains(inPage), shownHere(option));
+            QCOMPARE(usageText().contains(QStringLiteral(" ") + option.name + QStringLiteral(" ")), shownHere(option));
         }
+    }
+
+    // --help lists the short names, under headings, and where to report bugs.
+    void helpIsGroupedWithShortNames()
+    {
+        const QString help = usageText();
+        for (const char* line : {"  -j, --jobs N", "  -h, --help", "  -v, --verbose", "  -q, --quiet", "  -0, --null"})
+            QVERIFY2(help.contains(QLatin1String(line)), line);
+        QVERIFY(help.contains(QLatin1String("\nWriting pictures:\n")));
+        QVERIFY(help.contains(QLatin1String("Report bugs to: ")));
     }
 
     void completionOffersOptionsAndFormats()
