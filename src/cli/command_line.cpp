@@ -190,7 +190,7 @@ QString versionText()
 {
     QString text
         = QStringLiteral("glintmark-extract " GLINTMARK_VERSION "\nReaders: the built-in reader (Publisher 1.0 "
-                         "to 2010, in a process of its own per document)");
+                         "to 2010 and the later versions that keep its layout: 2013, 2016, 2019, 2021, 365)");
 #ifdef GLINTMARK_HAS_LIBMSPUB
     text += QStringLiteral(", with libmspub for Publisher 2000 and damaged documents");
 #endif

@@ -29,6 +29,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <sys/ioctl.h>
+#endif
 
 namespace glintmark::cli {
 
@@ -40,6 +45,38 @@ namespace {
 QString shown(const QString& path)
 {
     return shownPath(path);
+}
+
+// "[3/59] brochure.pub", cut to fit in `columns` (a line that wraps cannot be
+// taken back with a carriage return): the name loses its middle first.
+QString progressLine(qsizetype at, qsizetype of, const QString& name, int columns)
+{
+    const QString count = QStringLiteral("[%1/%2] ").arg(at).arg(of);
+    const int room = columns - 1 - int(count.size()); // the last column would wrap on some terminals
+    if (room <= 0)
+        return count.left(std::max(0, columns - 1));
+    if (name.size() <= room)
+        return count + name;
+    if (room < 5)
+        return count + name.left(room);
+    const int keepEnd = (room - 1) / 2;
+    return count + name.left(room - 1 - keepEnd) + QChar(0x2026) + name.right(keepEnd);
+}
+
+// How wide the terminal is; 80 when it cannot be told.
+int terminalColumns(int descriptor)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(descriptor);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+        return info.srWindow.Right - info.srWindow.Left + 1;
+#else
+    winsize size{};
+    if (::ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+#endif
+    return 80;
 }
 
 // One message is one line: a name holding a newline or another control
@@ -284,9 +321,11 @@ int runExtractCommand(const CommandLine& command)
         }
         return summary.failures.isEmpty() ? 0 : 1;
     }
+    // A folder that cannot be made is no fault of the command line: the run
+    // fails (1), as when a picture cannot be written.
     auto options = outputOptions(command);
     if (!options)
-        return 2;
+        return 1;
 
     std::optional<ResumePoint> resume;
     if (!command.resumeFile.isEmpty()) {
@@ -300,7 +339,7 @@ int runExtractCommand(const CommandLine& command)
     Manifest manifest;
     if (!command.manifestFile.isEmpty() && !manifest.open(command.manifestFile)) {
         printError(QStringLiteral("cannot write the manifest %1").arg(shown(command.manifestFile)));
-        return 2;
+        return 1;
     }
 
     QString backendProblem;
@@ -383,7 +422,10 @@ int runExtractCommand(const CommandLine& command)
     // Each document read ahead holds a reader child and up to 128 MB of
     // pictures drawn ahead: by default no more than four at once.
     const int jobs = command.jobs > 0 ? command.jobs : defaultJobs();
-    const bool showProgress = ::isatty(STDERR_FILENO) && !command.verbose && !command.quiet;
+    // On a terminal: a progress line while the run goes (not beside --verbose's
+    // lines, nor into --list-pictures' rows) and one closing line.
+    const bool onTerminal = ::isatty(STDERR_FILENO) && !command.quiet;
+    const bool showProgress = onTerminal && !command.verbose && !command.listPictures;
     QElapsedTimer timer;
     timer.start();
     summary.documents = collected.documents.size();
@@ -392,8 +434,10 @@ int runExtractCommand(const CommandLine& command)
     for (qsizetype i = 0; i < collected.documents.size() && !interruptingSignal(); ++i, documentsRead = i) {
         const DocumentToRead& document = collected.documents.at(i);
         if (showProgress)
-            std::fprintf(stderr, "\r[%lld/%lld] %s\033[K", qlonglong(i + 1), qlonglong(collected.documents.size()),
-                         qPrintable(QFileInfo(document.path).fileName()));
+            std::fprintf(stderr, "\r%s\033[K",
+                         qPrintable(progressLine(i + 1, collected.documents.size(),
+                                                 oneLine(withBytesEscaped(QFileInfo(document.path).fileName())),
+                                                 terminalColumns(STDERR_FILENO))));
         if (command.keepFolders) {
             options->folder = keptFolder(command.outputFolder, document, !command.listPictures);
             if (options->folder.isEmpty()) {
@@ -460,7 +504,7 @@ int runExtractCommand(const CommandLine& command)
         printError(QStringLiteral("the manifest %1 could not be written whole").arg(shown(command.manifestFile)));
         summary.failures.append({command.manifestFile, QStringLiteral("the manifest could not be written whole")});
     }
-    if (showProgress) // the progress line ends in one line of what the run did
+    if (onTerminal) // the progress line ends in one line of what the run did
         std::fprintf(
             stderr, "%s\n",
             qPrintable(closingSummary(summary, command.listPictures ? picturesListed : walk.record().filesWritten(),

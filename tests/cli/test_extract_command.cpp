@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -617,6 +618,62 @@ private Q_SLOTS:
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             QVERIFY2(locked.err.contains("locked: its contents cannot be listed"), locked.err.constData());
         }
+    }
+
+    // On a terminal of 40 columns: the progress line fits it (a line that
+    // wraps leaves stale rows), --verbose keeps the closing line, and
+    // --list-pictures' rows carry no progress.
+    void aTerminalSeesOneLineOfProgress()
+    {
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (script.isEmpty())
+            QSKIP("script (util-linux) is not here to make a terminal");
+        QTemporaryDir work;
+        const QDir d(work.path());
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(
+                QFile::copy(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/Samples/flyer.pub"),
+                            d.filePath(QStringLiteral("a-document-name-far-longer-than-the-terminal-%1.pub").arg(i))));
+        auto onTerminal = [&](const QString& options) {
+            QProcess p;
+            p.setProcessEnvironment(withReader());
+            p.start(script,
+                    {"-qec",
+                     QStringLiteral("stty cols 40; '%1' -j1 %2 --out '%3' '%4'")
+                         .arg(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"), options, d.filePath("out"),
+                              work.path()),
+                     "/dev/null"});
+            p.waitForFinished(60000);
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        const QString plain = onTerminal(QString());
+        const QStringList pieces = plain.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+        int progress = 0;
+        for (QString piece : pieces) {
+            piece.remove(QStringLiteral("\x1b[K"));
+            if (piece.startsWith(QLatin1Char('['))) {
+                ++progress;
+                QVERIFY2(piece.size() <= 39, qPrintable(piece));
+            }
+        }
+        QVERIFY2(progress >= 3, qPrintable(plain));
+        QVERIFY(plain.contains(QLatin1String("3 documents read")));
+        QVERIFY(onTerminal(QStringLiteral("--verbose")).contains(QLatin1String("3 documents read")));
+        const QString listed = onTerminal(QStringLiteral("--list-pictures"));
+        QVERIFY2(!listed.contains(QLatin1String("[1/3]")), qPrintable(listed));
+    }
+
+    // An output folder that cannot be made is a failed run, not bad usage.
+    void anOutputFolderThatCannotBeMadeFails()
+    {
+        QTemporaryDir work;
+        QFile file(work.filePath(QStringLiteral("a-file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const Outcome o = extract({"--out", work.filePath(QStringLiteral("a-file/pictures")),
+                                   QStringLiteral(GLINTMARK_BUILD_DIR "/bin/Samples/flyer.pub")});
+        QCOMPARE(o.exitCode, 1);
+        QVERIFY2(o.err.contains("cannot make the output folder"), o.err.constData());
     }
 
     // Standard output that cannot take what is written (a full disk) is
