@@ -15,6 +15,9 @@ QPushButton:pressed { background: #cddcec; }
 QPushButton:focus { border: 2px solid #2f7bc0; }
 QPushButton#PushButton2 { background: #1f4e79; color: white; border-color: #163a5a; font-size: 10pt; }
 QPushButton#PushButton2:hover { background: #2a6499; }
+/* A button that cannot be pressed looks it, as the text box beside it does. */
+QPushButton:disabled { background: #eceff2; border-color: #c3ccd6; color: #8a96a3; }
+QPushButton#PushButton2:disabled { background: #8fa7be; border-color: #8fa7be; color: #e6edf3; }
 QTreeWidget { background: white; border: 1px solid #8ea3b8; alternate-background-color: #f3f6f9; }
 QHeaderView::section { background: #dfe7ef; border: none; border-right: 1px solid #b4c2d0; padding: 3px 6px; }
 QProgressBar { border: 1px solid #8ea3b8; border-radius: 4px; background: white; text-align: center; height: 20px; }

@@ -256,6 +256,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             return true; // the drag moves texts, not the selection
         return false;
     }
+    // Enter presses the focused button, as on Windows and in dialogs (a
+    // button outside a dialog answers only Space by itself).
+    if (event->type() == QEvent::KeyPress) {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            if (button->isEnabled())
+                button->animateClick();
+            return true;
+        }
+    }
     if (watched == documentList_ && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)
             removeSelectedItem();

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -94,6 +95,49 @@ private Q_SLOTS:
         QCOMPARE(button->text(), caption);
         QVERIFY(!button->accessibleName().isEmpty());
         QVERIFY(button->focusPolicy() & Qt::TabFocus);
+    }
+
+    // Enter and the keypad's Enter press the focused button, as Space does.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(int, key);
+        for (const char* name :
+             {"PushButton1", "PushButton2", "PushButton3", "PushButton4", "PushButton5", "PushButton6"}) {
+            Harness h;
+            h.open();
+            h.find<QRadioButton>("Option3")->setChecked(true); // the folder's button enabled
+            auto* button = h.find<QPushButton>(name);
+            QSignalSpy pressed(button, &QPushButton::clicked);
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 1, 2000);
+        }
+    }
+
+    // With the skin, a button that cannot be pressed looks it: the folder's
+    // "..." greys out with its text box when the folder of the original is chosen.
+    void aDisabledButtonLooksDisabled()
+    {
+        Harness h;
+        QVERIFY(QDir(h.install.path()).mkpath(QStringLiteral("x")));
+        QVERIFY(QFile::copy(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/x/o.cjs"), h.install.filePath("x/o.cjs")));
+        h.open().show();
+        auto* button = h.find<QPushButton>("PushButton6");
+        h.find<QRadioButton>("Option3")->setChecked(true);
+        QVERIFY(button->isEnabled());
+        const QImage enabled = button->grab().toImage();
+        h.find<QRadioButton>("Option4")->setChecked(true);
+        QVERIFY(!button->isEnabled());
+        const QImage disabled = button->grab().toImage();
+        const QPoint middle(enabled.width() / 2, enabled.height() - 4); // below the dots
+        QVERIFY2(enabled.pixel(middle) != disabled.pixel(middle),
+                 qPrintable(QColor(enabled.pixel(middle)).name() + " " + QColor(disabled.pixel(middle)).name()));
     }
 
     void firstStartDefaults()
