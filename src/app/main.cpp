@@ -9,6 +9,13 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -48,10 +55,79 @@ int runWindow(int argc, char** argv)
     return app.exec();
 }
 
+const char* const windowHelp = "Usage: glintmark [DOCUMENT|FOLDER]...\n"
+                               "Opens Glintmark's window with the Publisher documents given, and those in the\n"
+                               "folders given, in its list; it writes every picture of them as BMP or JPEG files.\n"
+                               "\n"
+                               "  -h, --help     show this text\n"
+                               "      --version  show the version\n"
+                               "\n"
+                               "From a shell, without a window: glintmark-extract --help.\n"
+                               "Report bugs to: " GLINTMARK_SUPPORT_EMAIL "\n";
+
+// Words for the shell that started the program; on Windows a window program
+// has no console of its own, so it writes to the one it was started from.
+void say(FILE* stream, const char* text)
+{
+#ifdef Q_OS_WIN
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        (void)std::freopen("CONOUT$", "w", stdout);
+        (void)std::freopen("CONOUT$", "w", stderr);
+    }
+#endif
+    std::fputs(text, stream);
+    std::fflush(stream);
+}
+
+// --help and --version are answered without a window (and without a display).
+std::optional<int> answeredWithoutWindow(int argc, char** argv)
+{
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            say(stdout, windowHelp);
+            return std::ferror(stdout) ? 1 : 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            say(stdout, "glintmark " GLINTMARK_VERSION "\n");
+            return std::ferror(stdout) ? 1 : 0;
+        }
+    }
+    return std::nullopt;
+}
+
+const char* const noDisplay
+    = "glintmark: no display to open the window on; glintmark-extract writes the pictures from a shell "
+      "(glintmark-extract --help)\n";
+
+// Without a display Qt ends the program with an abort and its own advice;
+// the user gets one line that says what to do instead, and exit status 1.
+void endQuietlyWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg && message.contains(QLatin1String("platform plugin"))) {
+        say(stderr, noDisplay);
+        std::_Exit(1);
+    }
+    // Why the display could not be used: the line above says what matters.
+    if (QByteArray(context.category ? context.category : "").startsWith("qt.qpa."))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const auto answered = answeredWithoutWindow(argc, argv))
+        return *answered;
+#if defined(Q_OS_LINUX)
+    // No display and no platform asked for: nothing for Qt to try.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        say(stderr, noDisplay);
+        return 1;
+    }
+#endif
+    qInstallMessageHandler(endQuietlyWithoutDisplay);
     glintmark::keepFreedMemoryForPictures();
     return glintmark::endOfProgram(runWindow(argc, argv));
 }

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -138,6 +139,41 @@ private Q_SLOTS:
         const QPoint middle(enabled.width() / 2, enabled.height() - 4); // below the dots
         QVERIFY2(enabled.pixel(middle) != disabled.pixel(middle),
                  qPrintable(QColor(enabled.pixel(middle)).name() + " " + QColor(disabled.pixel(middle)).name()));
+    }
+
+    // --help and --version are answered without a display; without one the
+    // program says in one line what to use instead, and fails (no abort).
+    void withoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: glintmark [DOCUMENT|FOLDER]...";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "glintmark ";
+        QTest::newRow("no display") << QStringList{} << 1 << "glintmark: no display to open the window on;";
+        QTest::newRow("a display that is not there")
+            << QStringList{"DISPLAY=:97"} << 1 << "glintmark: no display to open the window on;";
+    }
+    void withoutADisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        if (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("DISPLAY=")))
+            env.insert(QStringLiteral("DISPLAY"), arguments.takeFirst().mid(8));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark"), arguments);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), exitCode);
+        const QString out = QString::fromUtf8(exitCode == 0 ? p.readAllStandardOutput() : p.readAllStandardError());
+        QVERIFY2(out.startsWith(said), qPrintable(out));
+        if (exitCode != 0)
+            QCOMPARE(out.count(QLatin1Char('\n')), 1);
     }
 
     void firstStartDefaults()
