@@ -82,9 +82,10 @@ void BatchRun::start()
     view_.setProgressValue(0);
     trap.line(132);
     view_.setProgressText(QStringLiteral("Progress Bar"));
-    // Pictures that could not be written are told once, before "Done.".
-    if (walk_.record().failedInRun() > 0)
-        dialogs_.message(title_, walk_.record().runFailures(), MessageIcon::Exclamation, MessageButtons::Ok);
+    // Pictures that could not be written are told once, before "Done.":
+    // those whose Copy failed were told by its box as it happened.
+    if (walk_.record().untoldFailedInRun() > 0)
+        dialogs_.message(title_, walk_.record().untoldRunFailures(), MessageIcon::Exclamation, MessageButtons::Ok);
     trap.line(140);
     say(QStringLiteral("Done."));
     finish();

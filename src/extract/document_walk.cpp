@@ -116,9 +116,9 @@ void DocumentWalk::settle(bool waitForAll)
         switch (placement.outcome.kind) {
         case WriteOutcome::Kind::Written: record_.written(target); break;
         case WriteOutcome::Kind::Failed:
-            if (target.isEmpty()) // lost before there was anything to write
-                record_.failed(
-                    lostPictureReason(placement.outcome.error).value_or(placement.outcome.error.description));
+            if (target.isEmpty()) // lost in its Copy, which reported it then
+                record_.failed(lostPictureReason(placement.outcome.error).value_or(placement.outcome.error.description),
+                               true);
             else
                 record_.failed(placement.outcome.error.number == error_number::invalidPropertyValue
                                    ? QStringLiteral("the picture has no pixels to write")

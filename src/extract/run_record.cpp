@@ -95,12 +95,16 @@ void RunRecord::written(const QString& name)
     ++documentWritten_;
 }
 
-void RunRecord::failed(const QString& reason)
+void RunRecord::failed(const QString& reason, bool toldAlready)
 {
     ++documentFailed_;
     ++documentReasons_[reason];
     ++failedInRun_;
     ++runReasons_[reason];
+    if (toldAlready) {
+        ++toldInRun_;
+        ++toldReasons_[reason];
+    }
 }
 
 QString RunRecord::documentFailures(bool leavingOutDamage) const
@@ -116,6 +120,21 @@ QString RunRecord::documentFailures(bool leavingOutDamage) const
     return QStringLiteral("%1 of %2 pictures could not be written: %3")
         .arg(failed)
         .arg(documentFailed_ + documentWritten_ + documentListed_)
+        .arg(reasonsText(reasons));
+}
+
+QString RunRecord::untoldRunFailures() const
+{
+    const int untold = untoldFailedInRun();
+    if (untold == 0)
+        return {};
+    QMap<QString, int> reasons = runReasons_;
+    for (auto it = toldReasons_.cbegin(); it != toldReasons_.cend(); ++it)
+        if ((reasons[it.key()] -= it.value()) <= 0)
+            reasons.remove(it.key());
+    return QStringLiteral("%1 %2 could not be written: %3.")
+        .arg(untold)
+        .arg(untold == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"))
         .arg(reasonsText(reasons));
 }
 

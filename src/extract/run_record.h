@@ -27,7 +27,10 @@ public:
     // Before writing: notes whether the file was there before the run.
     void attempting(const QString& name);
     void written(const QString& name);
-    void failed(const QString& reason);
+    // toldAlready: the picture's loss was reported as it happened (the
+    // document walk's error report for a Copy that failed); a closing
+    // message does not tell it again.
+    void failed(const QString& reason, bool toldAlready = false);
     // A picture not written again: the same as one written before in the run.
     void repeated() { ++repeated_; }
     // A picture left out by choice (smaller than asked for).
@@ -55,6 +58,9 @@ public:
     // The whole run, for one message: "3 pictures could not be written: ...".
     int failedInRun() const { return failedInRun_; }
     QString runFailures() const;
+    // The same, leaving out the pictures whose loss was told as it happened.
+    int untoldFailedInRun() const { return failedInRun_ - toldInRun_; }
+    QString untoldRunFailures() const;
 
 private:
     QString document_;
@@ -63,6 +69,8 @@ private:
     int documentListed_ = 0;
     QMap<QString, int> documentReasons_; // reason -> pictures
     int failedInRun_ = 0;
+    int toldInRun_ = 0;
+    QMap<QString, int> toldReasons_;
     QMap<QString, int> runReasons_;
     QHash<QString, QString> ownerOfStem_;    // "folder/stem", case folded -> the document whose pictures use it
     QHash<QString, QString> stemOfDocument_; // "folder/stem" as made -> as used, for the current document

@@ -103,6 +103,23 @@ private Q_SLOTS:
 
     // Two documents of one name give two sets of pictures in one folder;
     // names that differ only in case are one name, as most folders take them.
+    // A picture whose Copy failed on damaged data is told by its box as it
+    // happens, and not again in the closing count; one that could not be
+    // written is told there.
+    void aDamagedPictureIsToldOnce()
+    {
+        Bench b;
+        b.options.folder = dir.filePath(QStringLiteral("damaged"));
+        QVERIFY(QDir().mkpath(b.options.folder));
+        b.publisher.failures.failing.insert(QStringLiteral("copy"),
+                                            RunError{error_number::invalidPicture, QStringLiteral("Invalid picture")});
+        b.list.items = {QStringLiteral("/a/broken.pub")};
+        b.run.start();
+        QCOMPARE(b.reporter.lines(), QStringList{"120:481"});
+        QCOMPARE(b.dialogs.texts(), QStringList{"Done."});
+        QCOMPARE(b.walk.record().failedInRun(), 1); // still counted, for the command line's JSON
+    }
+
     void sameNamesAreToldApart_data()
     {
         QTest::addColumn<QStringList>("documents");
