@@ -118,8 +118,11 @@ void MainWindow::buildControls()
     documentList_->setUniformRowHeights(true);
     documentList_->setSelectionMode(QAbstractItemView::SingleSelection);
     documentList_->setDragDropMode(QAbstractItemView::NoDragDrop); // drags never leave the list
-    documentList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    documentList_->header()->setStretchLastSection(false);
+    documentList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The one column fills the list; a path too long for it loses its
+    // middle, never its file name.
+    documentList_->header()->setStretchLastSection(true);
+    documentList_->setTextElideMode(Qt::ElideMiddle);
     documentList_->setHeaderHidden(true); // until start-up adds the column
     documentList_->setMinimumHeight(169); // 2535 twips
     documentList_->viewport()->setMouseTracking(true);

@@ -90,7 +90,10 @@ void MainWindow::load()
     documentList_->setHeaderLabels({QStringLiteral("Publisher File(s)")});
     documentList_->setHeaderHidden(false);
     trap.line(130);
-    documentList_->setColumnWidth(0, 467); // 7000 twips
+    // 7000 twips at the least; the column fills the list, so that no blank
+    // stands beside a path cut short.
+    documentList_->header()->setMinimumSectionSize(467);
+    documentList_->setColumnWidth(0, 467);
 
     trap.line(132);
     {

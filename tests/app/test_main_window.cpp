@@ -190,7 +190,13 @@ private Q_SLOTS:
         QCOMPARE(h.find<QSlider>("Slider1")->value(), 85);
         QVERIFY(h.find<QWidget>("Frame2")->isEnabled());
         QCOMPARE(h.list()->headerItem()->text(0), QStringLiteral("Publisher File(s)"));
-        QCOMPARE(h.list()->columnWidth(0), 467);
+        // The column fills the list (7000 twips at the least); a long path
+        // loses its middle, not its file name.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(h.list()->columnWidth(0) >= 467);
+        QCOMPARE(h.list()->columnWidth(0), h.list()->viewport()->width());
+        QCOMPARE(h.list()->textElideMode(), Qt::ElideMiddle);
         QCOMPARE(h.find<QProgressBar>("ProgressBar1")->format(), QStringLiteral("Progress Bar"));
         QCOMPARE(h.find<QLineEdit>("Text1")->accessibleName(), QStringLiteral("Output folder"));
         QCOMPARE(h.find<QSlider>("Slider1")->accessibleName(), QStringLiteral("JPG Image Quality"));
