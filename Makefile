@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 MUTATED_DOCUMENTS ?= 400
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build run test test-sanitize test-windows windows test-windows-app test-windows-automation windows-installer test-windows-installer release-check bench fuzz format check-format install package clean
+.PHONY: check-package deps configure build run test test-sanitize test-windows windows test-windows-app test-windows-automation windows-installer test-windows-installer release-check bench fuzz format check-format install package clean
 
 deps:
 	@scripts/install-deps
@@ -76,6 +76,9 @@ check-format: deps
 
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+check-package:
+	@scripts/check-package $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) build-windows-test build-windows
