@@ -1,6 +1,7 @@
 // The real window, driven by object name with scripted dialogs and a
 // temporary settings store.
 #include "app/main_window.h"
+#include "samples/scramble.h"
 #include "support/engine_run.h"
 #include "support/fakes.h"
 
@@ -667,6 +668,42 @@ private Q_SLOTS:
         QCOMPARE(h.dialogs.messages.size(), 2);
         QCOMPARE(h.dialogs.messages.first().buttons, MessageButtons::YesNo);
         QCOMPARE(h.shell.opened, QStringList{samples.filePath("Samples") + QDir::separator()});
+    }
+
+    // A copy run from its unzipped folder lists its own samples, whether the
+    // settings hold another copy's snapshot or none this copy can use.
+    void samplesAreThisCopysOwn_data()
+    {
+        QTest::addColumn<QString>("snapshot"); // "other": another copy's; "none": unreadable
+        QTest::newRow("another copy's snapshot") << "other";
+        QTest::newRow("a snapshot of nothing") << "none";
+    }
+    void samplesAreThisCopysOwn()
+    {
+        QFETCH(QString, snapshot);
+        Harness h;
+        QDir samples(h.install.path());
+        QVERIFY(samples.mkpath("Samples"));
+        for (const char* f : {"Samples/flyer.pub", "Samples/news.pub"}) {
+            QFile file(samples.filePath(QString::fromLatin1(f)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QTemporaryDir other;
+        QVERIFY(QDir(other.path()).mkpath("Samples"));
+        QFile elsewhere(other.filePath("Samples/flyer.pub"));
+        QVERIFY(elsewhere.open(QIODevice::WriteOnly));
+        const QString recorded = snapshot == QLatin1String("other")
+            ? QDir::toNativeSeparators(other.filePath("Samples/flyer.pub"))
+            : QStringLiteral("False");
+        h.settings.values.insert(QStringLiteral("Snapshot"), scrambleText(recorded, QStringLiteral("quillnet")));
+        h.open();
+        h.dialogs.answers = {MessageAnswer::No};
+        h.find<QPushButton>("PushButton5")->click();
+        const QStringList expected = snapshot == QLatin1String("other")
+            ? QStringList{QDir::toNativeSeparators(samples.filePath("Samples/flyer.pub"))}
+            : QStringList{QDir::toNativeSeparators(samples.filePath("Samples/flyer.pub")),
+                          QDir::toNativeSeparators(samples.filePath("Samples/news.pub"))};
+        QCOMPARE(h.texts(), expected);
     }
 };
 
