@@ -1,43 +1,111 @@
 #include "message_text.h"
 
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QTextLayout>
 
 namespace glintmark {
 
 namespace {
 
+// Ties each path's root to the folder after it, for the layout alone: the
+// text laid out holds a word joiner (U+2060) after every separator of a
+// root; the lines given back hold none.
 constexpr QChar wordJoiner(0x2060);
 
-} // namespace
-
-QString pathsWrapAsPaths(const QString& text)
+QString withRootsTied(const QString& text)
 {
     // A root starts a word (after a space, a quote, a bracket or the start):
     // a Unix root, a drive's root, or a network share with its server and
     // share names, which read as one unit.
     static const QRegularExpression root(
         QStringLiteral(R"((?:^|(?<=[\s"'(\[«“]))(?:[\\/]{2}[^\\/\s]+[\\/][^\\/\s]+[\\/]|[A-Za-z]:[\\/]|/)(?=\S))"));
-    QString laidOut;
-    laidOut.reserve(text.size() + 8);
+    QString tied;
+    tied.reserve(text.size() + 8);
     qsizetype from = 0;
     for (auto it = root.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        laidOut += QStringView(text).mid(from, m.capturedStart() - from);
-        // Every separator of the root is tied to what follows it.
+        tied += QStringView(text).mid(from, m.capturedStart() - from);
         for (const QChar c : m.capturedView()) {
-            laidOut += c;
+            tied += c;
             if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
-                laidOut += wordJoiner;
+                tied += wordJoiner;
         }
         from = m.capturedEnd();
     }
-    laidOut += QStringView(text).mid(from);
-    return laidOut;
+    tied += QStringView(text).mid(from);
+    return tied;
 }
 
-QString withoutWrapJoiners(QString text)
+// Draws a label's text in the lines messageLines gives, and asks for the
+// height they take.
+class WholePathsPainter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* label = static_cast<QLabel*>(watched);
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            const int needed = int(lines(label).size()) * label->fontMetrics().lineSpacing()
+                + label->contentsMargins().top() + label->contentsMargins().bottom();
+            if (label->minimumHeight() < needed)
+                label->setMinimumHeight(needed);
+            return false;
+        }
+        if (event->type() != QEvent::Paint)
+            return false;
+        QPainter painter(label);
+        painter.setPen(label->palette().color(label->isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                              label->foregroundRole()));
+        painter.setFont(label->font());
+        const QRect area = label->contentsRect();
+        const QFontMetrics metrics = label->fontMetrics();
+        int y = area.top() + metrics.ascent();
+        for (const QString& line : lines(label)) {
+            painter.drawText(area.left(), y, line);
+            y += metrics.lineSpacing();
+        }
+        return true;
+    }
+
+private:
+    static QStringList lines(const QLabel* label)
+    {
+        return messageLines(label->text(), label->font(), label->contentsRect().width());
+    }
+};
+
+} // namespace
+
+QStringList messageLines(const QString& text, const QFont& font, qreal width)
 {
-    return text.remove(wordJoiner);
+    QString tied = withRootsTied(text);
+    tied.replace(QLatin1Char('\n'), QChar::LineSeparator); // a newline starts a line
+    QTextLayout layout(tied, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(width, 1));
+        QString piece = tied.mid(line.textStart(), line.textLength());
+        piece.remove(wordJoiner).remove(QChar::LineSeparator);
+        lines.append(piece);
+    }
+    layout.endLayout();
+    return lines;
+}
+
+void layOutPathsWhole(QLabel* label)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::NoTextInteraction); // the box copies its whole text itself (Ctrl+C)
+    label->installEventFilter(new WholePathsPainter(label));
 }
 
 } // namespace glintmark

@@ -2,12 +2,12 @@
 
 #include "message_text.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace glintmark {
@@ -19,15 +19,11 @@ MessageAnswer QtDialogs::message(const QString& caption, const QString& text, Me
     // Reports separate their parts with bare carriage returns; show them as lines.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    box.setText(pathsWrapAsPaths(shown));
-    // What the box copies (Ctrl+C, a selection) is the text as written,
-    // without the marks that keep its paths whole.
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &box, [] {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        const QString copied = clipboard->text();
-        if (const QString plain = withoutWrapJoiners(copied); plain != copied)
-            clipboard->setText(plain);
-    });
+    box.setText(shown);
+    // Laid out so that a path breaks only between its folders; the text is
+    // the text as written, for a screen reader and a copy alike.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        layOutPathsWhole(label);
     switch (icon) {
     case MessageIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
     case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;

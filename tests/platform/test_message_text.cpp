@@ -1,17 +1,21 @@
-// Paths in messages break between their folders, never after their root.
+// Paths in messages break between their folders, never after their root,
+// and the message box's text stays the text as written.
 #include "platform/message_text.h"
+#include "platform/qt_dialogs.h"
 
 #include <QApplication>
-#include <QFontMetricsF>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTextLayout>
+#include <QTimer>
 #include <QtTest>
 
 using namespace glintmark;
 
 namespace {
 
-// The lines a label of `width` pixels lays the text out in.
-QStringList linesAt(const QString& text, qreal width)
+// The lines Qt's own layout gives the plain text at `width` pixels.
+QStringList plainLinesAt(const QString& text, qreal width)
 {
     QTextLayout layout(text, QApplication::font());
     QTextOption option;
@@ -27,13 +31,13 @@ QStringList linesAt(const QString& text, qreal width)
     return lines;
 }
 
-// Whether some line of the text, at some width, ends with the root of `path`.
-bool breaksAfterRoot(const QString& text, const QString& root)
+// Whether some line, at some width, ends with the root of a path.
+bool breaksAfterRoot(const std::function<QStringList(qreal)>& linesAt, const QString& root)
 {
     for (qreal width = 40; width <= 900; width += 2) {
-        const QStringList lines = linesAt(text, width);
+        const QStringList lines = linesAt(width);
         for (qsizetype i = 0; i + 1 < lines.size(); ++i)
-            if (withoutWrapJoiners(lines.at(i)).trimmed().endsWith(root))
+            if (lines.at(i).trimmed().endsWith(root))
                 return true;
     }
     return false;
@@ -66,30 +70,34 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, root);
         // Plain text does break there at some width (the fault), ...
-        QVERIFY(breaksAfterRoot(text, root));
-        // ... laid out for a message it does not at any.
-        const QString laidOut = pathsWrapAsPaths(text);
-        QVERIFY(!breaksAfterRoot(laidOut, root));
-        QCOMPARE(withoutWrapJoiners(laidOut), text);
+        QVERIFY(breaksAfterRoot([&](qreal w) { return plainLinesAt(text, w); }, root));
+        // ... a message's lines do not at any, and hold the text as it is.
+        QVERIFY(!breaksAfterRoot([&](qreal w) { return messageLines(text, QApplication::font(), w); }, root));
+        for (qreal width = 40; width <= 900; width += 37)
+            QCOMPARE(messageLines(text, QApplication::font(), width).join(QString()), text);
     }
 
-    void otherSlashesAreLeftAlone()
+    void newlinesStartLines()
     {
-        for (const QString& text : {QStringLiteral("and/or"), QStringLiteral("https://example.org/a"),
-                                    QStringLiteral("3/4 of the pictures"), QStringLiteral("a / b")})
-            QCOMPARE(pathsWrapAsPaths(text), text);
+        QCOMPARE(messageLines(QStringLiteral("one\ntwo"), QApplication::font(), 500), (QStringList{"one", "two"}));
     }
 
-    void backslashRootsAreTiedToo()
+    // The box a screen reader reads, and a copy copies, holds the message
+    // as written: no mark in its paths.
+    void theBoxHoldsTheTextAsWritten()
     {
-        // No line breaks after a backslash in Qt's layout today, so these are
-        // not in the table above; their roots are tied all the same.
-        for (const QString& text :
-             {QStringLiteral("in C:\\Users\\x.pub"), QStringLiteral("in \\\\srv\\share\\x.pub")}) {
-            const QString laidOut = pathsWrapAsPaths(text);
-            QVERIFY(laidOut.count(QChar(0x2060)) > 0);
-            QCOMPARE(withoutWrapJoiners(laidOut), text);
-        }
+        const QString text = QStringLiteral("The picture could not be written in /tmp/glintmark-output/"
+                                            "a-long-folder-name/Publication1-3.jpg because the disk is full.");
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            box->accept();
+        });
+        QtDialogs dialogs;
+        dialogs.message(QStringLiteral("Glintmark"), text, MessageIcon::Exclamation, MessageButtons::Ok);
+        QCOMPARE(shown, text);
     }
 };
 
