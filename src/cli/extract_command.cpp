@@ -276,6 +276,308 @@ QString keptFolder(const QString& outputFolder, const DocumentToRead& document, 
 
 } // namespace
 
+namespace {
+
+// One run of the command, as its stages: collect the documents, set up
+// the outputs (folder, --resume, manifest), choose the reader, set up writing
+// and reporting, walk the documents, summarise. A stage that ends the run
+// gives the exit status.
+class ExtractRun {
+public:
+    explicit ExtractRun(const CommandLine& command) : command_(command), scanner_(attributes_, loop_, reporter_) { }
+
+    std::optional<int> collectDocuments();
+    std::optional<int> prepareOutputs();
+    std::optional<int> chooseReader();
+    void setUpWriting();
+    void walkDocuments();
+    int summarise();
+
+private:
+    // One document of the walk: false when it is not read (its folder
+    // cannot be made, a stopped run finished it).
+    bool readDocument(qsizetype index);
+    void showProgress(qsizetype index) const;
+
+    const CommandLine& command_;
+    NativeFileAttributes attributes_;
+    NoYield loop_;
+    CommandLineReporter reporter_;
+    FolderScanner scanner_;
+    DocumentCollection collected_;
+    Summary summary_;
+    std::optional<FixedOutputOptions> options_;
+    std::optional<ResumePoint> resume_;
+    Manifest manifest_;
+    std::unique_ptr<Backend> backend_;
+    reader::BuiltInPublisher* builtIn_ = nullptr; // none when Publisher reads
+    MonotonicClock clock_;
+    std::unique_ptr<PictureWriter> writer_;
+    RepeatIndex repeats_;
+    std::unique_ptr<BackgroundWriter> background_;
+    PictureReport report_;
+    std::unique_ptr<DocumentWalk> walk_;
+    QSet<QByteArray> writtenFromDocument_; // stored digests, for --salvage
+    int picturesListed_ = 0;
+    int jobs_ = 1;
+    // On a terminal: a progress line while the run goes (not beside
+    // --verbose's lines, nor into --list-pictures' rows) and one closing line.
+    bool onTerminal_ = false;
+    bool showProgress_ = false;
+    QElapsedTimer timer_;
+    qsizetype documentsRead_ = 0;
+};
+
+std::optional<int> ExtractRun::collectDocuments()
+{
+    QStringList paths = command_.paths;
+    if (!command_.filesFrom.isEmpty()) {
+        QString problem;
+        const auto listed = readPathList(command_.filesFrom, command_.nullSeparated, problem);
+        if (!listed) {
+            printError(QStringLiteral("%1: %2").arg(shown(command_.filesFrom), problem));
+            return 2;
+        }
+        paths += *listed;
+    }
+    collected_ = cli::collectDocuments(paths, scanner_);
+    for (const Problem& p : collected_.problems) {
+        printError(QStringLiteral("%1: %2").arg(shown(p.path), p.reason));
+        summary_.failures.append(p);
+    }
+    if (!command_.listOnly)
+        return std::nullopt;
+    // The names as the file system has them, as find prints them, for
+    // other programs to open; NUL after each with --null, so that a name
+    // holding a newline reads back whole (--files-from - --null).
+    const char end = command_.nullSeparated ? '\0' : '\n';
+    for (const DocumentToRead& d : collected_.documents) {
+#ifdef Q_OS_WIN
+        std::fputs(qPrintable(shown(d.path)), stdout);
+#else
+        std::fputs(nativePath(d.path).constData(), stdout);
+#endif
+        std::fputc(end, stdout);
+    }
+    return summary_.failures.isEmpty() ? 0 : 1;
+}
+
+std::optional<int> ExtractRun::prepareOutputs()
+{
+    // A folder that cannot be made is no fault of the command line: the run
+    // fails (1), as when a picture cannot be written.
+    options_ = outputOptions(command_);
+    if (!options_)
+        return 1;
+    if (!command_.resumeFile.isEmpty()) {
+        QString problem;
+        resume_ = ResumePoint::load(command_.resumeFile, problem);
+        if (!resume_) {
+            printError(QStringLiteral("--resume %1: %2").arg(shown(command_.resumeFile), problem));
+            return 2;
+        }
+    }
+    if (!command_.manifestFile.isEmpty() && !manifest_.open(command_.manifestFile)) {
+        printError(QStringLiteral("cannot write the manifest %1").arg(shown(command_.manifestFile)));
+        return 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ExtractRun::chooseReader()
+{
+    QString problem;
+    backend_ = Backend::choose(readerChoice(command_), loop_, problem);
+    if (!backend_) {
+        printError(QStringLiteral("--reader publisher: %1").arg(problem));
+        return 2;
+    }
+    builtIn_ = backend_->builtIn();
+    if (builtIn_ && !builtIn_->available()) {
+        printError(QStringLiteral("the built-in reader is missing: %1").arg(shown(reader::defaultReaderProgram())));
+        return 1;
+    }
+    return std::nullopt;
+}
+
+void ExtractRun::setUpWriting()
+{
+    const FileFormat format
+        = options_->commandLineFormat().value_or(options_->jpg ? FileFormat::Jpeg : FileFormat::Bmp);
+    if (builtIn_)
+        builtIn_->askFor({format == FileFormat::Original,
+                          command_.unique || command_.salvage || !command_.manifestFile.isEmpty(),
+                          format == FileFormat::Original});
+    writer_ = std::make_unique<PictureWriter>(backend_->clipboard(), *options_, clock_, loop_);
+    if (command_.verbose)
+        writer_->onWritten([](const QString& name) { std::fprintf(stderr, "%s\n", qPrintable(shown(name))); });
+    if (command_.unique) {
+        writer_->onRepeatCheck(
+            [this](const ClipboardContent& picture, FileFormat f) { return repeats_.earlier(picture.origin, f); });
+        // Remembered as soon as it is handed on: a repeat that follows at
+        // once points to it, and is told once the first file is whole.
+        writer_->onWriting(
+            [this](const ClipboardContent& picture, FileFormat f, const QString& file,
+                   const std::shared_future<Status>& written) { repeats_.remember(picture.origin, f, file, written); });
+    }
+    if (command_.listPictures || command_.minimumSize.isValid())
+        writer_->onChoose([this](const WriteOutcome& drawn) {
+            const QSize least = command_.minimumSize;
+            if (least.isValid() && (drawn.pixels.width() < least.width() || drawn.pixels.height() < least.height()))
+                return PictureWriter::Choice::Skip;
+            return command_.listPictures ? PictureWriter::Choice::List : PictureWriter::Choice::Write;
+        });
+    // Pictures are encoded and written on every core while the walk goes on.
+    background_ = std::make_unique<BackgroundWriter>(QThread::idealThreadCount(), maxBackgroundBytes);
+    writer_->writeInBackground(background_.get());
+    walk_ = std::make_unique<DocumentWalk>(backend_->publisher(), *options_, *writer_, reporter_, loop_);
+    walk_->onlyPages(command_.firstPage, command_.lastPage);
+    walk_->onFolderBusy([this](const QString& folder, bool first) {
+        if (first && !command_.quiet) {
+            if (::isatty(STDERR_FILENO))
+                std::fprintf(stderr, "\r\033[K"); // off the progress line
+            printError(QStringLiteral("waiting for another run writing into %1").arg(shown(folder)));
+        }
+        return !interruptingSignal();
+    });
+    if (command_.listPictures)
+        std::fputs(qPrintable(pictureListHeader()), stdout);
+    walk_->onPlacement([this](const PicturePlacement& placement) {
+        // A picture lost before it could be written is listed too, with
+        // what is known of it.
+        const bool lost = placement.outcome.kind == WriteOutcome::Kind::Failed && placement.file.isEmpty();
+        if (placement.outcome.kind == WriteOutcome::Kind::Listed || (command_.listPictures && lost)) {
+            std::fputs(qPrintable(pictureListLine(placement, shown(placement.document))), stdout);
+            if (!lost)
+                ++picturesListed_;
+            return;
+        }
+        if (placement.outcome.kind == WriteOutcome::Kind::Skipped)
+            return;
+        if (placement.outcome.kind == WriteOutcome::Kind::Written)
+            writtenFromDocument_.insert(placement.outcome.origin.storedDigest);
+        if (!command_.manifestFile.isEmpty())
+            manifest_.add(placement);
+        if (!command_.reportFile.isEmpty())
+            report_.add(placement);
+    });
+    walk_->record().beginRun();
+    // Each document read ahead holds a reader and up to 128 MB of pictures
+    // drawn ahead: by default no more than four at once, nor more than the
+    // memory holds.
+    jobs_ = command_.jobs > 0 ? command_.jobs : defaultJobs();
+    onTerminal_ = ::isatty(STDERR_FILENO) && !command_.quiet;
+    showProgress_ = onTerminal_ && !command_.verbose && !command_.listPictures;
+}
+
+void ExtractRun::showProgress(qsizetype index) const
+{
+    if (showProgress_)
+        std::fprintf(stderr, "\r%s\033[K",
+                     qPrintable(progressLine(
+                         index + 1, collected_.documents.size(),
+                         oneLine(withBytesEscaped(QFileInfo(collected_.documents.at(index).path).fileName())),
+                         terminalColumns(STDERR_FILENO))));
+}
+
+bool ExtractRun::readDocument(qsizetype index)
+{
+    const DocumentToRead& document = collected_.documents.at(index);
+    if (command_.keepFolders) {
+        options_->folder = keptFolder(command_.outputFolder, document, !command_.listPictures);
+        if (options_->folder.isEmpty()) {
+            const Problem p{document.path, QStringLiteral("its output folder could not be made")};
+            printError(QStringLiteral("%1: %2").arg(shown(p.path), p.reason));
+            summary_.failures.append(p);
+            return false;
+        }
+    }
+    // A document a stopped run finished stays as it is; its names stay its own.
+    if (resume_)
+        if (const auto files = resume_->finishedFiles(shown(document.path))) {
+            walk_->record().beginDocument(document.path);
+            for (const QString& file : *files)
+                walk_->record().adopt(file);
+            manifest_.addAsWritten(resume_->linesOf(shown(document.path)));
+            ++summary_.alreadyDone;
+            return false;
+        }
+    // The next documents are read ahead, each by a reader of its own,
+    // while this one is written; everything is still told in order.
+    if (jobs_ > 1 && builtIn_)
+        builtIn_->openAhead(upcoming(collected_.documents, index, jobs_));
+    reporter_.beginDocument();
+    writtenFromDocument_.clear();
+    walk_->extractImagesByFile(document.path);
+    DocumentResult result = reporter_.documentResult(document.path, walk_->record());
+    if (command_.salvage && builtIn_ && reporter_.documentFailed()) {
+        const SalvageTarget target{document.path,
+                                   options_->chosenFolder ? options_->folder : QFileInfo(document.path).absolutePath(),
+                                   writtenFromDocument_};
+        result.recovered = salvageDocument(*builtIn_, backend_->clipboard(), *writer_, walk_->record(), target,
+                                           [&](const QString& file, const WriteOutcome& outcome) {
+                                               if (!command_.manifestFile.isEmpty())
+                                                   manifest_.addSalvaged(document.path, file, outcome);
+                                               if (!command_.reportFile.isEmpty())
+                                                   report_.addSalvaged(document.path, file, outcome);
+                                           });
+    }
+    if (const QString line = documentLine(result); !line.isEmpty()) {
+        if (showProgress_)
+            std::fprintf(stderr, "\r\033[K");
+        printError(QStringLiteral("%1: %2").arg(shown(document.path), line));
+        summary_.failures.append({document.path, line});
+    }
+    return true;
+}
+
+void ExtractRun::walkDocuments()
+{
+    timer_.start();
+    summary_.documents = collected_.documents.size();
+    watchForInterruption();
+    for (qsizetype i = 0; i < collected_.documents.size() && !interruptingSignal(); ++i, documentsRead_ = i) {
+        showProgress(i);
+        readDocument(i);
+    }
+    if (showProgress_)
+        std::fprintf(stderr, "\r\033[K");
+}
+
+int ExtractRun::summarise()
+{
+    // Every picture of the documents read is named by now; the rest is not begun.
+    const int interrupted = interruptingSignal();
+    if (interrupted) {
+        summary_.documents = documentsRead_;
+        printError(QStringLiteral("interrupted after %1 of %2 documents; %3 pictures written")
+                       .arg(documentsRead_)
+                       .arg(collected_.documents.size())
+                       .arg(walk_->record().filesWritten()));
+    }
+    summary_.seconds = double(timer_.nsecsElapsed()) / 1e9;
+    if (!command_.reportFile.isEmpty() && !report_.write(command_.reportFile)) {
+        printError(QStringLiteral("cannot write the report %1").arg(shown(command_.reportFile)));
+        summary_.failures.append({command_.reportFile, QStringLiteral("the report could not be written")});
+    }
+    if (manifest_.failed()) {
+        printError(QStringLiteral("the manifest %1 could not be written whole").arg(shown(command_.manifestFile)));
+        summary_.failures.append({command_.manifestFile, QStringLiteral("the manifest could not be written whole")});
+    }
+    if (onTerminal_) // the progress line ends in one line of what the run did
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(closingSummary(summary_,
+                                               command_.listPictures ? picturesListed_ : walk_->record().filesWritten(),
+                                               command_.listPictures)));
+    if (command_.json)
+        printJson(summary_, walk_->record(), command_.unique);
+    if (interrupted)
+        return 128 + interrupted; // as a shell reports a program a signal ended
+    return summary_.failures.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
 int runExtractCommand(const CommandLine& command)
 {
     if (command.help) {
@@ -286,234 +588,16 @@ int runExtractCommand(const CommandLine& command)
         std::fputs(qPrintable(versionText()), stdout);
         return 0;
     }
-    NativeFileAttributes attributes;
-    NoYield loop;
-    CommandLineReporter reporter;
-    FolderScanner scanner(attributes, loop, reporter);
-    QStringList paths = command.paths;
-    if (!command.filesFrom.isEmpty()) {
-        QString problem;
-        const auto listed = readPathList(command.filesFrom, command.nullSeparated, problem);
-        if (!listed) {
-            printError(QStringLiteral("%1: %2").arg(shown(command.filesFrom), problem));
-            return 2;
-        }
-        paths += *listed;
-    }
-    const DocumentCollection collected = collectDocuments(paths, scanner);
-    Summary summary;
-    for (const Problem& p : collected.problems) {
-        printError(QStringLiteral("%1: %2").arg(shown(p.path), p.reason));
-        summary.failures.append(p);
-    }
-    if (command.listOnly) {
-        // The names as the file system has them, as find prints them, for
-        // other programs to open; NUL after each with --null, so that a name
-        // holding a newline reads back whole (--files-from - --null).
-        const char end = command.nullSeparated ? '\0' : '\n';
-        for (const DocumentToRead& d : collected.documents) {
-#ifdef Q_OS_WIN
-            std::fputs(qPrintable(shown(d.path)), stdout);
-#else
-            std::fputs(nativePath(d.path).constData(), stdout);
-#endif
-            std::fputc(end, stdout);
-        }
-        return summary.failures.isEmpty() ? 0 : 1;
-    }
-    // A folder that cannot be made is no fault of the command line: the run
-    // fails (1), as when a picture cannot be written.
-    auto options = outputOptions(command);
-    if (!options)
-        return 1;
-
-    std::optional<ResumePoint> resume;
-    if (!command.resumeFile.isEmpty()) {
-        QString problem;
-        resume = ResumePoint::load(command.resumeFile, problem);
-        if (!resume) {
-            printError(QStringLiteral("--resume %1: %2").arg(shown(command.resumeFile), problem));
-            return 2;
-        }
-    }
-    Manifest manifest;
-    if (!command.manifestFile.isEmpty() && !manifest.open(command.manifestFile)) {
-        printError(QStringLiteral("cannot write the manifest %1").arg(shown(command.manifestFile)));
-        return 1;
-    }
-
-    QString backendProblem;
-    const std::unique_ptr<Backend> backend = Backend::choose(readerChoice(command), loop, backendProblem);
-    if (!backend) {
-        printError(QStringLiteral("--reader publisher: %1").arg(backendProblem));
-        return 2;
-    }
-    Clipboard& clipboard = backend->clipboard();
-    reader::BuiltInPublisher* builtIn = backend->builtIn(); // none when Publisher reads
-    if (builtIn && !builtIn->available()) {
-        printError(QStringLiteral("the built-in reader is missing: %1").arg(shown(reader::defaultReaderProgram())));
-        return 1;
-    }
-    MonotonicClock clock;
-    const FileFormat format = options->commandLineFormat().value_or(options->jpg ? FileFormat::Jpeg : FileFormat::Bmp);
-    if (builtIn)
-        builtIn->askFor({format == FileFormat::Original,
-                         command.unique || command.salvage || !command.manifestFile.isEmpty(),
-                         format == FileFormat::Original});
-    PictureWriter writer(clipboard, *options, clock, loop);
-    if (command.verbose)
-        writer.onWritten([](const QString& name) { std::fprintf(stderr, "%s\n", qPrintable(shown(name))); });
-    RepeatIndex repeats;
-    if (command.unique) {
-        writer.onRepeatCheck(
-            [&](const ClipboardContent& picture, FileFormat f) { return repeats.earlier(picture.origin, f); });
-        // Remembered as soon as it is handed on: a repeat that follows at
-        // once points to it, and is told once the first file is whole.
-        writer.onWriting(
-            [&](const ClipboardContent& picture, FileFormat f, const QString& file,
-                const std::shared_future<Status>& written) { repeats.remember(picture.origin, f, file, written); });
-    }
-    if (command.listPictures || command.minimumSize.isValid())
-        writer.onChoose([&command](const WriteOutcome& drawn) {
-            const QSize least = command.minimumSize;
-            if (least.isValid() && (drawn.pixels.width() < least.width() || drawn.pixels.height() < least.height()))
-                return PictureWriter::Choice::Skip;
-            return command.listPictures ? PictureWriter::Choice::List : PictureWriter::Choice::Write;
-        });
-    // Pictures are encoded and written on every core while the walk goes on.
-    BackgroundWriter background(QThread::idealThreadCount(), maxBackgroundBytes);
-    writer.writeInBackground(&background);
-    PictureReport report;
-    DocumentWalk walk(backend->publisher(), *options, writer, reporter, loop);
-    walk.onlyPages(command.firstPage, command.lastPage);
-    walk.onFolderBusy([&](const QString& folder, bool first) {
-        if (first && !command.quiet) {
-            if (::isatty(STDERR_FILENO))
-                std::fprintf(stderr, "\r\033[K"); // off the progress line
-            printError(QStringLiteral("waiting for another run writing into %1").arg(shown(folder)));
-        }
-        return !interruptingSignal();
-    });
-    QSet<QByteArray> writtenFromDocument; // stored digests, for --salvage
-    int picturesListed = 0;
-    if (command.listPictures)
-        std::fputs(qPrintable(pictureListHeader()), stdout);
-    walk.onPlacement([&](const PicturePlacement& placement) {
-        // A picture lost before it could be written is listed too, with
-        // what is known of it.
-        const bool lost = placement.outcome.kind == WriteOutcome::Kind::Failed && placement.file.isEmpty();
-        if (placement.outcome.kind == WriteOutcome::Kind::Listed || (command.listPictures && lost)) {
-            std::fputs(qPrintable(pictureListLine(placement, shown(placement.document))), stdout);
-            if (!lost)
-                ++picturesListed;
-            return;
-        }
-        if (placement.outcome.kind == WriteOutcome::Kind::Skipped)
-            return;
-        if (placement.outcome.kind == WriteOutcome::Kind::Written)
-            writtenFromDocument.insert(placement.outcome.origin.storedDigest);
-        if (!command.manifestFile.isEmpty())
-            manifest.add(placement);
-        if (!command.reportFile.isEmpty())
-            report.add(placement);
-    });
-    walk.record().beginRun();
-
-    // Each document read ahead holds a reader child and up to 128 MB of
-    // pictures drawn ahead: by default no more than four at once.
-    const int jobs = command.jobs > 0 ? command.jobs : defaultJobs();
-    // On a terminal: a progress line while the run goes (not beside --verbose's
-    // lines, nor into --list-pictures' rows) and one closing line.
-    const bool onTerminal = ::isatty(STDERR_FILENO) && !command.quiet;
-    const bool showProgress = onTerminal && !command.verbose && !command.listPictures;
-    QElapsedTimer timer;
-    timer.start();
-    summary.documents = collected.documents.size();
-    watchForInterruption();
-    qsizetype documentsRead = 0;
-    for (qsizetype i = 0; i < collected.documents.size() && !interruptingSignal(); ++i, documentsRead = i) {
-        const DocumentToRead& document = collected.documents.at(i);
-        if (showProgress)
-            std::fprintf(stderr, "\r%s\033[K",
-                         qPrintable(progressLine(i + 1, collected.documents.size(),
-                                                 oneLine(withBytesEscaped(QFileInfo(document.path).fileName())),
-                                                 terminalColumns(STDERR_FILENO))));
-        if (command.keepFolders) {
-            options->folder = keptFolder(command.outputFolder, document, !command.listPictures);
-            if (options->folder.isEmpty()) {
-                const Problem p{document.path, QStringLiteral("its output folder could not be made")};
-                printError(QStringLiteral("%1: %2").arg(shown(p.path), p.reason));
-                summary.failures.append(p);
-                continue;
-            }
-        }
-        // A document a stopped run finished stays as it is; its names stay its own.
-        if (resume)
-            if (const auto files = resume->finishedFiles(shown(document.path))) {
-                walk.record().beginDocument(document.path);
-                for (const QString& file : *files)
-                    walk.record().adopt(file);
-                manifest.addAsWritten(resume->linesOf(shown(document.path)));
-                ++summary.alreadyDone;
-                continue;
-            }
-        // The next documents are read ahead, each by a reader of its own,
-        // while this one is written; everything is still told in order.
-        if (jobs > 1 && builtIn)
-            builtIn->openAhead(upcoming(collected.documents, i, jobs));
-        reporter.beginDocument();
-        writtenFromDocument.clear();
-        walk.extractImagesByFile(document.path);
-        DocumentResult result = reporter.documentResult(document.path, walk.record());
-        if (command.salvage && builtIn && reporter.documentFailed()) {
-            const SalvageTarget target{
-                document.path, options->chosenFolder ? options->folder : QFileInfo(document.path).absolutePath(),
-                writtenFromDocument};
-            result.recovered = salvageDocument(*builtIn, clipboard, writer, walk.record(), target,
-                                               [&](const QString& file, const WriteOutcome& outcome) {
-                                                   if (!command.manifestFile.isEmpty())
-                                                       manifest.addSalvaged(document.path, file, outcome);
-                                                   if (!command.reportFile.isEmpty())
-                                                       report.addSalvaged(document.path, file, outcome);
-                                               });
-        }
-        if (const QString line = documentLine(result); !line.isEmpty()) {
-            if (showProgress)
-                std::fprintf(stderr, "\r\033[K");
-            printError(QStringLiteral("%1: %2").arg(shown(document.path), line));
-            summary.failures.append({document.path, line});
-        }
-    }
-    if (showProgress)
-        std::fprintf(stderr, "\r\033[K");
-    // Every picture of the documents read is named by now; the rest is not begun.
-    const int interrupted = interruptingSignal();
-    if (interrupted) {
-        summary.documents = documentsRead;
-        printError(QStringLiteral("interrupted after %1 of %2 documents; %3 pictures written")
-                       .arg(documentsRead)
-                       .arg(collected.documents.size())
-                       .arg(walk.record().filesWritten()));
-    }
-    summary.seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (!command.reportFile.isEmpty() && !report.write(command.reportFile)) {
-        printError(QStringLiteral("cannot write the report %1").arg(shown(command.reportFile)));
-        summary.failures.append({command.reportFile, QStringLiteral("the report could not be written")});
-    }
-    if (manifest.failed()) {
-        printError(QStringLiteral("the manifest %1 could not be written whole").arg(shown(command.manifestFile)));
-        summary.failures.append({command.manifestFile, QStringLiteral("the manifest could not be written whole")});
-    }
-    if (onTerminal) // the progress line ends in one line of what the run did
-        std::fprintf(
-            stderr, "%s\n",
-            qPrintable(closingSummary(summary, command.listPictures ? picturesListed : walk.record().filesWritten(),
-                                      command.listPictures)));
-    if (command.json)
-        printJson(summary, walk.record(), command.unique);
-    if (interrupted)
-        return 128 + interrupted; // as a shell reports a program a signal ended
-    return summary.failures.isEmpty() ? 0 : 1;
+    ExtractRun run(command);
+    if (const auto ended = run.collectDocuments())
+        return *ended;
+    if (const auto ended = run.prepareOutputs())
+        return *ended;
+    if (const auto ended = run.chooseReader())
+        return *ended;
+    run.setUpWriting();
+    run.walkDocuments();
+    return run.summarise();
 }
 
 } // namespace glintmark::cli
