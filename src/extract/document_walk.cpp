@@ -66,7 +66,8 @@ std::optional<QString> lostPictureReason(const RunError& error)
 
 } // namespace
 
-void DocumentWalk::tellLostPicture(const QString& documentPath, int counter, Place place, const Status& copied)
+void DocumentWalk::tellLostPicture(const QString& documentPath, int counter, Place place, const Status& copied,
+                                   const PictureOrigin& told)
 {
     // A copy that fails this way had a picture to give and could not: it is
     // lost as surely as one that could not be written, and counted with them.
@@ -75,6 +76,8 @@ void DocumentWalk::tellLostPicture(const QString& documentPath, int counter, Pla
     WriteOutcome lost;
     lost.kind = WriteOutcome::Kind::Failed;
     lost.error = copied.error();
+    lost.origin = told;
+    lost.pixels = told.storedSize; // as its file declares it: it was never drawn
     unsettled_.push_back({{documentPath, place.page, counter, place.inlineIndex, QString(), lost}, QString()});
 }
 
@@ -237,7 +240,7 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
             if (pageWanted(page)) {
                 trap.line(120);
                 const Status copied = onPage([k](PublisherApplication& a, int p) { return a.copyShape(p, k); });
-                tellLostPicture(documentPath, counter, {page, 0}, copied);
+                tellLostPicture(documentPath, counter, {page, 0}, copied, app ? app->lostPicture() : PictureOrigin());
                 trap.check(copied);
                 trap.line(122);
                 loop_.yield();
@@ -271,7 +274,8 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
                         const Status copied = onApp([&](PublisherApplication& a) {
                             return a.copyInlineShape(textRange->page, textRange->shape, q);
                         });
-                        tellLostPicture(documentPath, counter, {textRange->page, q}, copied);
+                        tellLostPicture(documentPath, counter, {textRange->page, q}, copied,
+                                        app ? app->lostPicture() : PictureOrigin());
                         trap.check(copied);
                         writePicture(documentPath, counter, {textRange->page, q}, lastName, trap, 172);
                     }

@@ -90,7 +90,8 @@ private:
     // A picture whose copy failed because it could not be drawn is lost: it
     // is told in its place among the others (no file, the reason), and
     // counted once, when it is told.
-    void tellLostPicture(const QString& documentPath, int counter, Place place, const Status& copied);
+    void tellLostPicture(const QString& documentPath, int counter, Place place, const Status& copied,
+                         const PictureOrigin& told);
 
     PublisherConnector& connector_;
     const OutputOptions& options_;

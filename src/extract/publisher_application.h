@@ -3,6 +3,7 @@
 // with a run-time error; backends are the built-in reader and, on Windows,
 // Publisher itself through automation.
 
+#include "platform/clipboard.h"
 #include "platform/run_error.h"
 
 #include <QString>
@@ -26,6 +27,10 @@ public:
     virtual Result<int> inlineShapeCount(int page, int shape) = 0;
     virtual Status copyInlineShape(int page, int shape, int inlineShape) = 0;
     virtual Status quit() = 0;
+    // What the document says of the picture whose Copy just failed (its
+    // kind, stored format and size, its place), where the reader can tell;
+    // Publisher's automation cannot.
+    virtual PictureOrigin lostPicture() { return {}; }
 };
 
 // Creates a new Publisher.Application, or attaches to the one running.

@@ -254,6 +254,33 @@ QByteArray errorReply(const RunError& error)
     return MessageWriter().u8(errorStatus).i32(error.number).text(error.description).framed();
 }
 
+QByteArray lostPictureReply(const RunError& error, const PictureOrigin& origin)
+{
+    PictureOrigin told = origin;
+    told.original.clear(); // its bytes are not asked for, and may be large
+    return MessageWriter()
+        .u8(errorStatus)
+        .i32(error.number)
+        .text(error.description)
+        .origin(told)
+        .i32(told.storedSize.width())
+        .i32(told.storedSize.height())
+        .framed();
+}
+
+std::optional<PictureOrigin> lostPictureIn(MessageReader& afterError)
+{
+    if (afterError.atEnd())
+        return std::nullopt;
+    PictureOrigin origin;
+    qint32 width = 0, height = 0;
+    if (!afterError.origin(origin) || !afterError.i32(width) || !afterError.i32(height) || !afterError.atEnd())
+        return std::nullopt;
+    if (width > 0 && height > 0)
+        origin.storedSize = QSize(width, height);
+    return origin;
+}
+
 QByteArray lastErrorReply(const RunError& error)
 {
     return MessageWriter().u8(lastErrorStatus).i32(error.number).text(error.description).framed();

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace glintmark::reader::protocol {
 
@@ -111,6 +112,11 @@ QByteArray errorReply(const RunError& error);
 // asks it nothing more. Any other error is one answer's, and the reader
 // goes on (a picture too large to draw is one picture lost, not the document).
 QByteArray lastErrorReply(const RunError& error);
+// A picture that could not be drawn: the error, then what is known of the
+// picture (its origin without its stored bytes, and its stored size).
+QByteArray lostPictureReply(const RunError& error, const PictureOrigin& origin);
+// The picture an error reply tells of, when it tells of one.
+std::optional<PictureOrigin> lostPictureIn(MessageReader& afterError);
 constexpr quint8 errorStatus = 1;
 constexpr quint8 lastErrorStatus = 3;
 

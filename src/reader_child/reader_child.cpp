@@ -7,7 +7,9 @@
 #include "protocol/reader_protocol.h"
 #include "render/picture_decoder.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <memory>
 #include <new>
 
@@ -114,7 +116,14 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
             e.description += QStringLiteral(" (%1)").arg(
                 said.replace(QLatin1String("libpng error: "), QLatin1String("libpng: "))
                     .replace(QLatin1String("libpng warning: "), QLatin1String("libpng: ")));
-        return {errorReply(e), {}};
+        // What is known of the picture goes with it: its size as its file
+        // declares it, read from the header alone.
+        PictureOrigin lost = origin;
+        QBuffer header;
+        header.setData(picture.bytes);
+        if (const QSize declared = QImageReader(&header).size(); declared.isValid())
+            lost.storedSize = declared;
+        return {lostPictureReply(e, lost), {}};
     }
     QImage pixels = std::move(image).value();
     // Transparency travels as it is: the writer lays it on white where the

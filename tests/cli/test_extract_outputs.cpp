@@ -318,7 +318,10 @@ private Q_SLOTS:
             // Listed in its place, with the document's line counting the same.
             const Outcome listed = extract({"--list-pictures", doc});
             QCOMPARE(listed.exitCode, 1);
-            QCOMPARE(QString::fromUtf8(listed.out).split('\n', Qt::SkipEmptyParts).size(), 2 + 3);
+            const QStringList rows = QString::fromUtf8(listed.out).split('\n', Qt::SkipEmptyParts);
+            QCOMPARE(rows.size(), 2 + 3);
+            // The lost one with what its file says of it: kind, format, declared size.
+            QCOMPARE(rows.at(3).simplified().section(' ', 1, 5), QStringLiteral("2 picture-frame png 60000 60000"));
             QVERIFY2(listed.err.contains("1 of 3 pictures"), listed.err.constData());
         }
     }

@@ -292,8 +292,11 @@ private:
         return int(value);
     }
 
+    PictureOrigin lostPicture() override { return lostPicture_; }
+
     Status copy(const MessageWriter& request)
     {
+        lostPicture_ = {};
         auto reply = call(request);
         if (!reply) {
             clipboard_.put(ClipboardContent()); // nothing of the previous shape stays behind
@@ -517,6 +520,7 @@ private:
         QString description;
         if (!in.i32(number) || !in.text(description))
             return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed answer")));
+        lostPicture_ = lostPictureIn(in).value_or(PictureOrigin());
         // A document that gave an error is not read whole.
         tainted_ = true;
         // The reader ran out of memory, and ends itself.
@@ -585,9 +589,10 @@ private:
     std::optional<QString> openSent_;    // Open sent ahead, its answer not yet read
     bool opened_ = false;
     bool stopped_ = false;
-    bool tainted_ = false;     // the reader answered an error: the document was not read whole
-    bool limitBroken_ = false; // the reader crashed, hung or ran out of memory
-    bool readAgain_ = false;   // the document was opened again in a fresh reader
+    PictureOrigin lostPicture_; // what the reader told of the picture its last Copy could not draw
+    bool tainted_ = false;      // the reader answered an error: the document was not read whole
+    bool limitBroken_ = false;  // the reader crashed, hung or ran out of memory
+    bool readAgain_ = false;    // the document was opened again in a fresh reader
     RunError stopError_;
 };
 
