@@ -29,20 +29,6 @@ namespace {
 constexpr int endingGraceMilliseconds = 2000;
 } // namespace
 
-void ReaderConnection::finish()
-{
-    close();
-    QElapsedTimer waited;
-    waited.start();
-    while (!ended() && waited.elapsed() < 200)
-        QThread::msleep(2);
-    if (!ended()) {
-        kill();
-        while (!ended() && waited.elapsed() < 200 + endingGraceMilliseconds)
-            QThread::msleep(2);
-    }
-}
-
 #ifdef Q_OS_LINUX
 
 namespace {

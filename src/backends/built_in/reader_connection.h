@@ -43,8 +43,6 @@ public:
     virtual bool ended() = 0;
     // Ends the reader at once.
     virtual void kill() = 0;
-    // Closes its input, and ends it when it does not end by itself soon.
-    void finish();
     // The next memory file the reader sent beside its answers (pixels in
     // shared memory), in the order sent; -1 when none has come. The caller owns it.
     virtual int takeDescriptor() { return -1; }
