@@ -1,5 +1,6 @@
 #include "icon_files.h"
 
+#include <QBuffer>
 #include <QtEndian>
 
 namespace glintmark::tools {
@@ -52,6 +53,19 @@ QByteArray dibEntry(const QImage& source)
     return out;
 }
 
+// An image of 256 pixels goes as a PNG, as Windows keeps its large icons
+// (Explorer's large views); smaller ones as bitmaps, which every reader takes.
+QByteArray iconEntry(const QImage& image)
+{
+    if (image.width() < 256)
+        return dibEntry(image);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
+    return png;
+}
+
 QByteArray directory(quint16 type, const QList<QImage>& images, const QList<QPoint>& hotspots)
 {
     QByteArray out;
@@ -60,7 +74,7 @@ QByteArray directory(quint16 type, const QList<QImage>& images, const QList<QPoi
     put16(out, quint16(images.size()));
     QList<QByteArray> entries;
     for (const QImage& image : images)
-        entries.append(dibEntry(image));
+        entries.append(iconEntry(image));
     quint32 offset = 6 + 16 * quint32(images.size());
     for (qsizetype i = 0; i < images.size(); ++i) {
         const QImage& image = images.at(i);

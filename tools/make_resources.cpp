@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     bool ok = save(out.filePath(QStringLiteral("HAND-M.CUR")), cursorFile(hand(), QPoint(5, 0)));
     ok = save(out.filePath(QStringLiteral("drag.ico")), iconFile({dragPointer()})) && ok;
     ok = save(out.filePath(QStringLiteral("glintmark.ico")),
-              iconFile({programIcon(16), programIcon(32), programIcon(48)}))
+              iconFile({programIcon(16), programIcon(32), programIcon(48), programIcon(256)}))
         && ok;
     QByteArray png;
     {

@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
@@ -140,6 +141,22 @@ private Q_SLOTS:
         const QPoint middle(enabled.width() / 2, enabled.height() - 4); // below the dots
         QVERIFY2(enabled.pixel(middle) != disabled.pixel(middle),
                  qPrintable(QColor(enabled.pixel(middle)).name() + " " + QColor(disabled.pixel(middle)).name()));
+    }
+
+    // The program's icon holds the sizes Windows shows: 16, 32 and 48, and
+    // 256 for Explorer's large views.
+    void theIconHasEverySize()
+    {
+        QImageReader icon(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark.ico"));
+        QList<int> sides;
+        for (int i = 0; i < icon.imageCount(); ++i) {
+            QVERIFY(icon.jumpToImage(i));
+            const QImage image = icon.read();
+            QVERIFY(!image.isNull());
+            sides.append(image.width());
+        }
+        std::sort(sides.begin(), sides.end());
+        QCOMPARE(sides, (QList<int>{16, 32, 48, 256}));
     }
 
     // --help and --version are answered without a display; without one the
