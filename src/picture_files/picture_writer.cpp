@@ -60,7 +60,16 @@ Status PictureWriter::savePictureAsBmp(const QImage& picture, const QString& nam
 #ifdef Q_OS_WIN
     return saveBmpThroughWindows(picture, name);
 #else
-    return writeWholeFile(name, [&](QIODevice& file) { return picture.save(&file, "BMP"); });
+    // The same file the Windows build writes: its resolution left unsaid
+    // (0 pixels per metre), as Windows' own writer leaves it.
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP"))
+        return writeWholeFile(name, [](QIODevice&) { return false; });
+    constexpr qsizetype resolutionAt = 14 + 24, resolutionBytes = 8; // after the file header, in the info header
+    if (bmp.size() >= resolutionAt + resolutionBytes)
+        bmp.replace(resolutionAt, resolutionBytes, QByteArray(resolutionBytes, '\0'));
+    return writeWholeFile(name, [&](QIODevice& file) { return file.write(bmp) == bmp.size(); });
 #endif
 }
 

@@ -77,7 +77,10 @@ private Q_SLOTS:
         writer.saveClipboardPicture(path(QStringLiteral("a.bmp")), false);
         QFile file(path(QStringLiteral("a.bmp")));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.read(2), QByteArray("BM"));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.left(2), QByteArray("BM"));
+        // Its resolution left unsaid (0 pixels per metre), as Windows' own writer writes it.
+        QCOMPARE(bytes.mid(38, 8), QByteArray(8, '\0'));
         QCOMPARE(QImage(path(QStringLiteral("a.bmp"))).pixel(2, 1), QColor(Qt::blue).rgb());
         QCOMPARE(written, QStringList{path(QStringLiteral("a.bmp"))});
     }
