@@ -42,6 +42,15 @@ QJsonObject pictureFields(const WriteOutcome& outcome)
                                                {QStringLiteral("bottom"), c.bottom()}};
     line[QStringLiteral("sha256")]
         = origin.storedDigest.isEmpty() ? QJsonValue() : QJsonValue(QString::fromLatin1(origin.storedDigest.toHex()));
+    // What the document says of the picture, where it says it.
+    const auto orNull = [](const QString& text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); };
+    line[QStringLiteral("inserted_name")] = orNull(origin.insertedName);
+    line[QStringLiteral("inserted_from")] = origin.insertedName.isEmpty()
+        ? QJsonValue()
+        : QJsonValue(origin.insertedFromWeb ? QStringLiteral("web") : QStringLiteral("file"));
+    line[QStringLiteral("linked")] = origin.linked;
+    line[QStringLiteral("alt_text")] = orNull(origin.altText);
+    line[QStringLiteral("shape_name")] = orNull(origin.shapeName);
     return line;
 }
 

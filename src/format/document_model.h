@@ -68,6 +68,16 @@ struct PictureAppearance {
 // Recovered: found in the bytes of a document whose structure cannot be read.
 enum class PictureRole { Frame, EmbeddedObject, Fill, PageBackground, Border, Recovered };
 
+// What a document says of a picture beyond its bytes.
+struct PictureNaming {
+    QString insertedName; // the file name or address it was inserted from, as stored
+    bool fromWeb = false; // inserted from an address on the web
+    bool linked = false;  // the document links to the file instead of holding it
+    QString altText;      // the alternative text the author typed
+    QString shapeName;    // the name the author gave the shape
+    bool operator==(const PictureNaming&) const = default;
+};
+
 struct PictureData {
     PictureData() = default;
     PictureData(PictureKind kind, QByteArray bytes, QSizeF frameInches = {})
@@ -87,6 +97,7 @@ struct PictureData {
     // A picture fill laid side by side over its shape (a texture) rather than
     // stretched to it.
     bool tiled = false;
+    PictureNaming naming;
     // Where its frame sits, in inches from the page's top left corner (before
     // any rotation); empty when the document does not say.
     QRectF pageInches;

@@ -26,6 +26,15 @@ struct PictureOrigin {
     QMarginsF crop;            // fractions of the picture cropped away, left, top, right, bottom
     // When the picture came as its stored file only (no pixels): that file's own size.
     QSize storedSize;
+    // What the document says of it: the file or address it was inserted
+    // from (as stored), whether that was the web, whether the document only
+    // links to it; the alternative text; the shape's own name. Empty when
+    // the document says nothing.
+    QString insertedName;
+    bool insertedFromWeb = false;
+    bool linked = false;
+    QString altText;
+    QString shapeName;
 };
 
 // What a clipboard can hold: a bitmap, a vector picture (metafile), text, or

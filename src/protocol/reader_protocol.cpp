@@ -77,10 +77,14 @@ MessageWriter& MessageWriter::origin(const PictureOrigin& v)
     text(v.storedFormat).text(v.originalExtension).bytes(v.original).bytes(v.storedDigest).text(v.look).text(v.role);
     const QRectF& r = v.pagePoints;
     i32(fixed(r.x(), 100)).i32(fixed(r.y(), 100)).i32(fixed(r.width(), 100)).i32(fixed(r.height(), 100));
-    return i32(fixed(v.crop.left(), 65536))
+    i32(fixed(v.crop.left(), 65536))
         .i32(fixed(v.crop.top(), 65536))
         .i32(fixed(v.crop.right(), 65536))
         .i32(fixed(v.crop.bottom(), 65536));
+    return text(v.insertedName)
+        .u8(quint8((v.insertedFromWeb ? 1 : 0) | (v.linked ? 2 : 0)))
+        .text(v.altText)
+        .text(v.shapeName);
 }
 
 QByteArray MessageWriter::framed() const
@@ -168,6 +172,11 @@ bool MessageReader::origin(PictureOrigin& v)
             return false;
     v.pagePoints = QRectF(g[0] / 100.0, g[1] / 100.0, g[2] / 100.0, g[3] / 100.0);
     v.crop = QMarginsF(g[4] / 65536.0, g[5] / 65536.0, g[6] / 65536.0, g[7] / 65536.0);
+    quint8 naming = 0;
+    if (!text(v.insertedName) || !u8(naming) || !text(v.altText) || !text(v.shapeName))
+        return false;
+    v.insertedFromWeb = naming & 1;
+    v.linked = naming & 2;
     return true;
 }
 

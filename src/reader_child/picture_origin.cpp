@@ -78,6 +78,11 @@ PictureOrigin pictureOrigin(const PictureData& picture, quint8 details)
     origin.role = QString::fromLatin1(roleName(picture.role));
     origin.look = lookOf(picture);
     origin.crop = picture.crop;
+    origin.insertedName = picture.naming.insertedName;
+    origin.insertedFromWeb = picture.naming.fromWeb;
+    origin.linked = picture.naming.linked;
+    origin.altText = picture.naming.altText;
+    origin.shapeName = picture.naming.shapeName;
     constexpr double pointsPerInch = 72;
     const QRectF& r = picture.pageInches;
     origin.pagePoints

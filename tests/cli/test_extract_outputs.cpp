@@ -326,6 +326,40 @@ private Q_SLOTS:
         }
     }
 
+    // What the document says of each picture reaches the manifest: the name
+    // it was inserted with, from a file or the web, its alternative text,
+    // the shape's name; nothing where the document says nothing.
+    void theManifestSaysWhatTheDocumentSaysOfAPicture()
+    {
+        QTemporaryDir work;
+        DocumentDescription d;
+        ShapeDescription logo = ShapeDescription::pictureAt({PictureFormat::Jpeg, photo}, QRectF(1, 1, 2, 1.5));
+        logo.insertedName = QStringLiteral("Perfect 32 Dental Care LOGO");
+        logo.altText = QStringLiteral("Image result for dental care");
+        logo.shapeName = QStringLiteral("Logo");
+        ShapeDescription web
+            = ShapeDescription::pictureAt({PictureFormat::Png, encoded(halfTransparent(), "PNG")}, QRectF(4, 1, 2, 1));
+        web.insertedName = QStringLiteral("https://upload.example.org/600px-Heriot-Watt_University_logo.png");
+        web.insertedFromWeb = true;
+        d.pages.append(PageDescription(
+            {logo, web, ShapeDescription::pictureAt({PictureFormat::Jpeg, photo}, QRectF(1, 4, 1, 1))}));
+        const QString doc = writeDocument(work.path(), QStringLiteral("named.pub"), d);
+        const QString manifest = work.filePath(QStringLiteral("m.jsonl"));
+        const Outcome run = extract({"--manifest", manifest, "--out", work.filePath("out"), doc});
+        QCOMPARE(run.exitCode, 0);
+        const QList<QJsonObject> lines = jsonLines(fileBytes(manifest));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0).value("inserted_name").toString(), logo.insertedName);
+        QCOMPARE(lines.at(0).value("inserted_from").toString(), QStringLiteral("file"));
+        QCOMPARE(lines.at(0).value("alt_text").toString(), logo.altText);
+        QCOMPARE(lines.at(0).value("shape_name").toString(), QStringLiteral("Logo"));
+        QCOMPARE(lines.at(1).value("inserted_name").toString(), web.insertedName);
+        QCOMPARE(lines.at(1).value("inserted_from").toString(), QStringLiteral("web"));
+        QVERIFY(lines.at(1).value("alt_text").isNull());
+        for (const char* field : {"inserted_name", "inserted_from", "alt_text", "shape_name"})
+            QVERIFY2(lines.at(2).value(field).isNull(), field);
+    }
+
     void pagesAndSizeChooseThePictures_data()
     {
         QTest::addColumn<QStringList>("options");

@@ -70,7 +70,13 @@ std::optional<ShapeDescription> shapeOf(const QJsonObject& o, const QDir& base, 
             problem = QStringLiteral("cannot read picture %1").arg(o.value(QLatin1String("picture")).toString());
             return std::nullopt;
         }
-        return ShapeDescription::pictureAt(*picture, rectOf(o.value(QLatin1String("at"))));
+        ShapeDescription shape = ShapeDescription::pictureAt(*picture, rectOf(o.value(QLatin1String("at"))));
+        // What the document says of the picture: "inserted_name", "from_web", "alt_text", "shape_name".
+        shape.insertedName = o.value(QLatin1String("inserted_name")).toString();
+        shape.insertedFromWeb = o.value(QLatin1String("from_web")).toBool();
+        shape.altText = o.value(QLatin1String("alt_text")).toString();
+        shape.shapeName = o.value(QLatin1String("shape_name")).toString();
+        return shape;
     }
     if (o.contains(QLatin1String("text")))
         return ShapeDescription::textBoxAt(o.value(QLatin1String("text")).toString(),

@@ -303,6 +303,15 @@ struct Writer {
             options.u16(id).u32(value);
             ++count;
         };
+        // A text: its entry says its length, its UTF-16 and closing NUL
+        // follow the table, in the order the entries come.
+        QByteArray complexData;
+        auto textProperty = [&](quint16 id, const QString& text) {
+            QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            utf16.append(2, '\0');
+            property(quint16(0x8000 | id), quint32(utf16.size()));
+            complexData.append(utf16);
+        };
         const bool filled = s.kind == ShapeDescription::Kind::Plain && !s.picture.bytes.isEmpty();
         if (s.rotationDegrees != 0)
             property(0x0004, quint32(qint32(std::lround(s.rotationDegrees * 65536))));
@@ -315,6 +324,10 @@ struct Writer {
         }
         if (s.kind == ShapeDescription::Kind::Picture) {
             property(0x4104, quint32(pictures.size())); // the picture, by index
+            if (!s.insertedName.isEmpty()) {
+                textProperty(0x0105, s.insertedName);
+                property(0x0106, (s.insertedFromWeb ? 2u : 1u) | (s.linked ? 8u : 0u)); // an address or a file
+            }
             if (s.transparentColor)
                 property(0x0107, *s.transparentColor);
             if (s.contrast != 1)
@@ -350,7 +363,11 @@ struct Writer {
             property(0x0206, quint32(qint32(std::lround(s.shadow->offsetYPoints * 12700))));
             property(0x023F, 0x00020002); // the shape has a shadow
         }
-        record(sp, 3, quint16(count), 0xF00B, options.data);
+        if (!s.shapeName.isEmpty())
+            textProperty(0x0380, s.shapeName);
+        if (!s.altText.isEmpty())
+            textProperty(0x0381, s.altText);
+        record(sp, 3, quint16(count), 0xF00B, options.data + complexData);
         Bytes tertiary;
         int tertiaryCount = 0;
         auto tertiaryProperty = [&](quint16 id, quint32 value) {

@@ -44,6 +44,14 @@ struct ShapeDescription {
     QString text;
     QList<ShapeDescription> children; // for groups
     bool fillTiled = false;           // a picture fill laid side by side (a texture), not stretched
+    // What the document says of its picture: the file or address it was
+    // inserted from, whether that was the web, whether it is only linked;
+    // the alternative text; the shape's own name.
+    QString insertedName;
+    bool insertedFromWeb = false;
+    bool linked = false;
+    QString altText;
+    QString shapeName;
     // Fractions of the picture cropped away: left, top, right, bottom (a
     // picture frame's picture, or a picture fill). Negative: blank space.
     double cropLeft = 0, cropTop = 0, cropRight = 0, cropBottom = 0;

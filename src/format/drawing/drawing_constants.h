@@ -46,6 +46,8 @@ constexpr quint16 cropFromBottom = 0x0101;
 constexpr quint16 cropFromLeft = 0x0102;
 constexpr quint16 cropFromRight = 0x0103;
 constexpr quint16 picture = 0x0104;            // pib: 1-based index into the picture store
+constexpr quint16 pictureName = 0x0105;        // pibName: the file or address it was inserted from (UTF-16)
+constexpr quint16 pictureNameFlags = 0x0106;   // pibFlags: what that name is (a file, an address; linked)
 constexpr quint16 pictureTransparent = 0x0107; // a colour reference: this colour is not drawn
 constexpr quint16 pictureContrast = 0x0108;    // 16.16, 1.0 leaves it
 constexpr quint16 pictureBrightness = 0x0109;  // -32768 (black) .. 32768 (white)
@@ -57,7 +59,9 @@ constexpr quint16 lineColor = 0x01C0;    // a colour reference
 constexpr quint16 lineWidth = 0x01CB;    // in EMU
 constexpr quint16 lineCompound = 0x01CD; // lineStyle: simple, double, thick-thin, thin-thick, triple
 constexpr quint16 lineDashing = 0x01CE;
-constexpr quint16 lineFlags = 0x01FF; // line style booleans
+constexpr quint16 lineFlags = 0x01FF;    // line style booleans
+constexpr quint16 shapeName = 0x0380;    // wzName: the name the author gave the shape (UTF-16)
+constexpr quint16 shapeAltText = 0x0381; // wzDescription: its alternative text (UTF-16)
 // Publisher's lines per side, among the tertiary options: each side's
 // colour, width and booleans, 0x40 apart from the left's.
 constexpr quint16 leftLineColor = 0x0540;
@@ -77,6 +81,12 @@ constexpr quint16 anchorRight = 0x2003;
 constexpr quint16 anchorBottom = 0x2004;
 constexpr quint16 shapeSequence = 0x6801; // the shape's chunk in the Contents stream
 } // namespace drawing_property
+
+namespace picture_name_flag {
+constexpr quint32 kindMask = 3; // 0 a comment, 1 a file, 2 an address
+constexpr quint32 address = 2;
+constexpr quint32 linkToFile = 8;
+} // namespace picture_name_flag
 
 namespace fill_type {
 constexpr quint32 texture = 2;

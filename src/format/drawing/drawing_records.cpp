@@ -50,4 +50,27 @@ std::optional<quint32> drawingRecordValue(const QByteArray& data, const DrawingR
     return std::nullopt;
 }
 
+std::optional<QByteArray> drawingComplexOption(const QByteArray& data, const DrawingRecord& options, quint16 id)
+{
+    constexpr quint16 complexFlag = 0x8000;
+    const ByteView view{data};
+    const qsizetype end = options.contents + options.length;
+    qsizetype complexAt = options.contents + qsizetype(options.instance) * 6;
+    for (int i = 0; i < options.instance; ++i) {
+        const qsizetype at = options.contents + qsizetype(i) * 6;
+        if (at + 6 > end || complexAt > end)
+            return std::nullopt;
+        const quint16 key = view.u16(at);
+        if (!(key & complexFlag))
+            continue;
+        const quint32 length = view.u32(at + 2);
+        if (length > quint32(end - complexAt))
+            return std::nullopt; // a length past the record: nothing after it can be trusted
+        if ((key & 0x3FFF) == (id & 0x3FFF))
+            return data.mid(complexAt, qsizetype(length));
+        complexAt += qsizetype(length);
+    }
+    return std::nullopt;
+}
+
 } // namespace glintmark::reader

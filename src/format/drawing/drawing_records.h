@@ -35,4 +35,8 @@ inline std::optional<quint32> drawingOption(const QByteArray& data, const Drawin
     return drawingRecordValue(data, options, id, 0, options.instance);
 }
 
+// The bytes of a complex property of an options record (a name, a text):
+// they follow the table of properties, in the order their entries come.
+std::optional<QByteArray> drawingComplexOption(const QByteArray& data, const DrawingRecord& options, quint16 id);
+
 } // namespace glintmark::reader

@@ -117,6 +117,36 @@ void readAppearance(const QByteArray& d, const DrawingRecord& part, DrawnShape& 
     readShadow(d, part, shape);
 }
 
+// A UTF-16 text of a complex property, without its closing NUL.
+QString complexText(const QByteArray& d, const DrawingRecord& part, quint16 id)
+{
+    const auto bytes = drawingComplexOption(d, part, id);
+    if (!bytes || bytes->size() < 2)
+        return {};
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes->constData()), bytes->size() / 2);
+    if (const qsizetype end = text.indexOf(QChar(0)); end >= 0)
+        text.truncate(end);
+    return text;
+}
+
+// Each of a shape's option records may say some of it (the tertiary one
+// none): what one says is kept, what it does not say leaves what another said.
+void readNaming(const QByteArray& d, const DrawingRecord& part, PictureNaming& naming)
+{
+    if (const QString name = complexText(d, part, pictureName); !name.isEmpty())
+        naming.insertedName = name;
+    if (const auto flags = drawingOption(d, part, pictureNameFlags)) {
+        naming.fromWeb = (*flags & picture_name_flag::kindMask) == picture_name_flag::address;
+        naming.linked = *flags & picture_name_flag::linkToFile;
+    }
+    naming.fromWeb = naming.fromWeb || naming.insertedName.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || naming.insertedName.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    if (const QString alt = complexText(d, part, shapeAltText); !alt.isEmpty())
+        naming.altText = alt;
+    if (const QString name = complexText(d, part, shapeName); !name.isEmpty())
+        naming.shapeName = name;
+}
+
 void readOptions(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)
 {
     auto option = [&](quint16 id) { return drawingOption(d, part, id); };
@@ -134,6 +164,7 @@ void readOptions(const QByteArray& d, const DrawingRecord& part, DrawnShape& sha
     shape.crop
         = QMarginsF(fraction(cropFromLeft), fraction(cropFromTop), fraction(cropFromRight), fraction(cropFromBottom));
     readAppearance(d, part, shape);
+    readNaming(d, part, shape.naming);
 }
 
 void readPart(const QByteArray& d, const DrawingRecord& part, DrawnShape& shape)

@@ -53,6 +53,10 @@ struct DrawnShape {
     std::optional<quint32> recolorReference, transparentReference;
     std::optional<LineReference> lines[4]; // left, top, right, bottom
     std::optional<ShadowReference> shadow;
+    // What the author's document says of its picture: the name of the file
+    // or address it was inserted from, whether from the web or only linked,
+    // the alternative text, the shape's own name.
+    PictureNaming naming;
 };
 
 // The shapes within a drawing or group record, in order; a nested group is

@@ -295,6 +295,7 @@ private:
             shape.picture->tiled = pib != s.pib && s.fillTiled;
             shape.picture->crop = s.crop; // a picture fill is cropped as a frame's picture is
             shape.picture->appearance = appearanceOf(s, shape.picture->role);
+            shape.picture->naming = s.naming;
         } else if (pib && *pib != 0) {
             unreadablePicture_ = true;
         } else if (s.hasSeqNum && facts_.borderOfShape.contains(s.seqNum)) {
