@@ -63,6 +63,17 @@ struct Harness {
         return control;
     }
     QTreeWidget* list() const { return find<QTreeWidget>("ListView1"); }
+    // Two sample documents in the install folder's Samples.
+    bool installSamples() const
+    {
+        const QDir folder(install.path());
+        if (!folder.mkpath(QStringLiteral("Samples")))
+            return false;
+        for (const char* name : {"Samples/flyer.pub", "Samples/news.pub"})
+            if (QFile file(folder.filePath(QString::fromLatin1(name))); !file.open(QIODevice::WriteOnly))
+                return false;
+        return true;
+    }
     QStringList texts() const { return window->itemTexts(); }
 };
 
@@ -664,12 +675,8 @@ private Q_SLOTS:
     void samplesAreRecordedOnceAndLoaded()
     {
         Harness h;
-        QDir samples(h.install.path());
-        QVERIFY(samples.mkpath("Samples"));
-        for (const char* f : {"Samples/flyer.pub", "Samples/news.pub"}) {
-            QFile file(samples.filePath(QString::fromLatin1(f)));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        const QDir samples(h.install.path());
+        QVERIFY(h.installSamples());
         h.open();
         const QString recorded = h.settings.values.value("Snapshot");
         QVERIFY(!recorded.isEmpty());
@@ -699,12 +706,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, snapshot);
         Harness h;
-        QDir samples(h.install.path());
-        QVERIFY(samples.mkpath("Samples"));
-        for (const char* f : {"Samples/flyer.pub", "Samples/news.pub"}) {
-            QFile file(samples.filePath(QString::fromLatin1(f)));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        const QDir samples(h.install.path());
+        QVERIFY(h.installSamples());
         QTemporaryDir other;
         QVERIFY(QDir(other.path()).mkpath("Samples"));
         QFile elsewhere(other.filePath("Samples/flyer.pub"));
