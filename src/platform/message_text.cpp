@@ -81,11 +81,9 @@ private:
 
 } // namespace
 
-QStringList messageLines(const QString& text, const QFont& font, qreal width)
+QStringList wrappedLines(const QString& text, const QFont& font, qreal width)
 {
-    QString tied = withRootsTied(text);
-    tied.replace(QLatin1Char('\n'), QChar::LineSeparator); // a newline starts a line
-    QTextLayout layout(tied, font);
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
@@ -93,11 +91,19 @@ QStringList messageLines(const QString& text, const QFont& font, qreal width)
     QStringList lines;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max<qreal>(width, 1));
-        QString piece = tied.mid(line.textStart(), line.textLength());
-        piece.remove(wordJoiner).remove(QChar::LineSeparator);
-        lines.append(piece);
+        lines.append(text.mid(line.textStart(), line.textLength()));
     }
     layout.endLayout();
+    return lines;
+}
+
+QStringList messageLines(const QString& text, const QFont& font, qreal width)
+{
+    QString tied = withRootsTied(text);
+    tied.replace(QLatin1Char('\n'), QChar::LineSeparator); // a newline starts a line
+    QStringList lines = wrappedLines(tied, font, width);
+    for (QString& line : lines)
+        line.remove(wordJoiner).remove(QChar::LineSeparator);
     return lines;
 }
 

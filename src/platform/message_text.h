@@ -19,6 +19,10 @@ namespace glintmark {
 // piece of the text as given, and a newline in it starts a line.
 QStringList messageLines(const QString& text, const QFont& font, qreal width);
 
+// The lines Qt's own word wrap gives `text` at `width` pixels in `font`
+// (messageLines is this, with paths' roots tied to their folders).
+QStringList wrappedLines(const QString& text, const QFont& font, qreal width);
+
 // Makes `label` draw its text in those lines (its text is left as it is).
 void layOutPathsWhole(QLabel* label);
 

@@ -6,30 +6,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 
 using namespace glintmark;
 
 namespace {
-
-// The lines Qt's own layout gives the plain text at `width` pixels.
-QStringList plainLinesAt(const QString& text, qreal width)
-{
-    QTextLayout layout(text, QApplication::font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        lines.append(text.mid(line.textStart(), line.textLength()));
-    }
-    layout.endLayout();
-    return lines;
-}
 
 // Whether some line, at some width, ends with the root of a path.
 bool breaksAfterRoot(const std::function<QStringList(qreal)>& linesAt, const QString& root)
@@ -70,7 +52,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, root);
         // Plain text does break there at some width (the fault), ...
-        QVERIFY(breaksAfterRoot([&](qreal w) { return plainLinesAt(text, w); }, root));
+        QVERIFY(breaksAfterRoot([&](qreal w) { return wrappedLines(text, QApplication::font(), w); }, root));
         // ... a message's lines do not at any, and hold the text as it is.
         QVERIFY(!breaksAfterRoot([&](qreal w) { return messageLines(text, QApplication::font(), w); }, root));
         for (qreal width = 40; width <= 900; width += 37)
