@@ -101,10 +101,8 @@ void RunRecord::failed(const QString& reason, bool toldAlready)
     ++documentReasons_[reason];
     ++failedInRun_;
     ++runReasons_[reason];
-    if (toldAlready) {
-        ++toldInRun_;
+    if (toldAlready)
         ++toldReasons_[reason];
-    }
 }
 
 QString RunRecord::documentFailures(bool leavingOutDamage) const
@@ -123,29 +121,32 @@ QString RunRecord::documentFailures(bool leavingOutDamage) const
         .arg(reasonsText(reasons));
 }
 
+QMap<QString, int> RunRecord::untoldReasons() const
+{
+    QMap<QString, int> reasons = runReasons_;
+    for (auto it = toldReasons_.cbegin(); it != toldReasons_.cend(); ++it)
+        if ((reasons[it.key()] -= it.value()) <= 0)
+            reasons.remove(it.key());
+    return reasons;
+}
+
+int RunRecord::untoldFailedInRun() const
+{
+    int untold = 0;
+    for (const int n : untoldReasons())
+        untold += n;
+    return untold;
+}
+
 QString RunRecord::untoldRunFailures() const
 {
     const int untold = untoldFailedInRun();
     if (untold == 0)
         return {};
-    QMap<QString, int> reasons = runReasons_;
-    for (auto it = toldReasons_.cbegin(); it != toldReasons_.cend(); ++it)
-        if ((reasons[it.key()] -= it.value()) <= 0)
-            reasons.remove(it.key());
     return QStringLiteral("%1 %2 could not be written: %3.")
         .arg(untold)
         .arg(untold == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"))
-        .arg(reasonsText(reasons));
-}
-
-QString RunRecord::runFailures() const
-{
-    if (failedInRun_ == 0)
-        return {};
-    return QStringLiteral("%1 %2 could not be written: %3.")
-        .arg(failedInRun_)
-        .arg(failedInRun_ == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"))
-        .arg(reasonsText(runReasons_));
+        .arg(reasonsText(untoldReasons()));
 }
 
 } // namespace glintmark

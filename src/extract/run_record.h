@@ -57,9 +57,9 @@ public:
     int documentLostToDamage() const { return documentReasons_.value(damagedData()); }
     // The whole run, for one message: "3 pictures could not be written: ...".
     int failedInRun() const { return failedInRun_; }
-    QString runFailures() const;
-    // The same, leaving out the pictures whose loss was told as it happened.
-    int untoldFailedInRun() const { return failedInRun_ - toldInRun_; }
+    // Those whose loss was not told as it happened, for one message: "3
+    // pictures could not be written: ...".
+    int untoldFailedInRun() const;
     QString untoldRunFailures() const;
 
 private:
@@ -69,8 +69,9 @@ private:
     int documentListed_ = 0;
     QMap<QString, int> documentReasons_; // reason -> pictures
     int failedInRun_ = 0;
-    int toldInRun_ = 0;
     QMap<QString, int> toldReasons_;
+    // The run's reasons less those told as they happened.
+    QMap<QString, int> untoldReasons() const;
     QMap<QString, int> runReasons_;
     QHash<QString, QString> ownerOfStem_;    // "folder/stem", case folded -> the document whose pictures use it
     QHash<QString, QString> stemOfDocument_; // "folder/stem" as made -> as used, for the current document
