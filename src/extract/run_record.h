@@ -55,7 +55,7 @@ public:
     int documentWritten() const { return documentWritten_; }
     int documentListed() const { return documentListed_; }
     int documentLostToDamage() const { return documentReasons_.value(damagedData()); }
-    // The whole run, for one message: "3 pictures could not be written: ...".
+    // Every picture of the run that could not be written.
     int failedInRun() const { return failedInRun_; }
     // Those whose loss was not told as it happened, for one message: "3
     // pictures could not be written: ...".
