@@ -191,9 +191,6 @@ QString versionText()
     QString text
         = QStringLiteral("glintmark-extract " GLINTMARK_VERSION "\nReaders: the built-in reader (Publisher 1.0 "
                          "to 2010 and the later versions that keep its layout: 2013, 2016, 2019, 2021, 365)");
-#ifdef GLINTMARK_HAS_LIBMSPUB
-    text += QStringLiteral(", with libmspub for Publisher 2000 and damaged documents");
-#endif
 #ifdef Q_OS_WIN
     text += QStringLiteral("; Microsoft Publisher through automation, where it is installed");
 #endif

@@ -1,6 +1,6 @@
 #include "document_reader.h"
 
-#include "document/libmspub_fallback.h"
+#include "document/careful_reading.h"
 #include "format/legacy_pictures.h"
 #include "format/publisher1/publisher_1.h"
 #include "format/publisher2002/publisher_2002.h"
@@ -64,7 +64,7 @@ struct FileBytes {
     QByteArray bytes;
 };
 
-// The checks a user can act on, before libmspub sees the file.
+// The checks a user can act on, before a reader sees the file.
 Result<FileBytes> readFile(const QString& path)
 {
     const PathKind kind = pathKind(path);
@@ -180,14 +180,15 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
             return withDamageNoted(std::move(*own), detected, document);
         break;
     case Generation::Publisher2000:
-        // Publisher 2000 keeps the older Contents layout of 97 and 98.
-        if (auto own = readPublisher98(document))
+        // Publisher 2000 keeps the older Contents layout of 97 and 98; the
+        // version check found a text store of its kind.
+        if (auto own = readPublisher98(document, 6))
             return withDamageNoted(std::move(*own), detected, document);
         break;
     case Generation::Damaged: break;
     }
     // Structures that are not whole take the careful path.
-    return withDamageNoted(readWithLibmspub(bytes, path), detected, document);
+    return withDamageNoted(readCarefully(document, path), detected, document);
 }
 
 Result<QList<PictureData>> salvageDocument(const QString& path)

@@ -1,6 +1,6 @@
 #pragma once
-// Opens a document from its path with libmspub and collects its pages and
-// shapes, or says in plain words why it cannot.
+// Opens a document from its path with the reader of its generation and
+// collects its pages and shapes, or says in plain words why it cannot.
 
 #include "format/document_model.h"
 #include "platform/run_error.h"

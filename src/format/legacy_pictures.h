@@ -1,7 +1,7 @@
 #pragma once
-// Pictures older documents (Publisher 2.0 to 2000) hold outside what
-// libmspub draws: metafiles framed inside the Contents stream, and the
-// metafile pictures of embedded objects.
+// Pictures older documents (Publisher 2.0 to 2000) hold in places a reader
+// can find without their page structures: metafiles framed inside the
+// Contents stream, and the metafile pictures of embedded objects.
 
 #include "format/document_model.h"
 

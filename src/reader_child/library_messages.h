@@ -1,5 +1,5 @@
 #pragma once
-// What libraries (libpng, libjpeg, libmspub) write on the standard error
+// What libraries (libpng, libjpeg, libtiff) write on the standard error
 // stream of a reader child goes to a file of the child's own instead of the
 // terminal; when a picture fails, their words become part of its reason.
 
@@ -26,7 +26,7 @@ namespace glintmark::reader {
 #define GLINTMARK_UNDER_ASAN 0
 #endif
 
-// What libraries (libpng, libjpeg, libmspub) write on the standard error
+// What libraries (libpng, libjpeg, libtiff) write on the standard error
 // stream goes to a file of the child's own instead of the terminal; when a
 // picture fails, their words become part of its reason.
 class LibraryMessages {

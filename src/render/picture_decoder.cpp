@@ -224,6 +224,9 @@ Result<QImage> decodeWhole(const PictureData& picture, const ReaderLimits& limit
 
 Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& limits)
 {
+    // A picture the document names without holding its bytes.
+    if (picture.bytes.isEmpty())
+        return invalidPicture(QStringLiteral("its data is not in the document"));
     // A picture comes out as its frame shows it, as Publisher's own Copy
     // gives it: cropped, then with the frame's settings. Crop values that
     // make no sense are ignored.

@@ -141,6 +141,33 @@ private Q_SLOTS:
             QVERIFY2(!QImage(out.filePath(file)).isNull(), qPrintable(file));
     }
 
+    // A Publisher 2010 document cut after its Contents stream: the directory
+    // and drawing store are read up to the cut, and every picture whose bytes
+    // lie before it comes out as the whole document gives it, under the same
+    // shape number.
+    void cutDocumentKeepsThePicturesBeforeTheCut()
+    {
+        const QString name = QStringLiteral("libmspub-test/14.0/REG-TST2-pub2010.pub");
+        const QByteArray whole = corpusBytes(name);
+        if (whole.isEmpty())
+            QSKIP("The shared Publisher corpus is not here");
+        const QString wholePath = dir.filePath(QStringLiteral("whole.pub"));
+        const QString cutPath = dir.filePath(QStringLiteral("cut.pub"));
+        writeFile(wholePath, whole);
+        writeFile(cutPath, whole.left(238451));
+        QTemporaryDir wholeOut, cutOut;
+        QVERIFY(runDocument(wholePath, wholeOut.path()).reports.isEmpty());
+        const EngineRunResult cut = runDocument(cutPath, cutOut.path());
+        QVERIFY(!cut.reports.isEmpty());
+        const QStringList files = QDir(cutOut.path()).entryList(QDir::Files);
+        QVERIFY2(files.size() >= 8, qPrintable(files.join(QLatin1Char(' '))));
+        for (const QString& file : files) {
+            QFile a(cutOut.filePath(file)), b(wholeOut.filePath(QStringLiteral("whole") + file.mid(3)));
+            QVERIFY2(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly), qPrintable(file));
+            QVERIFY2(a.readAll() == b.readAll(), qPrintable(file));
+        }
+    }
+
     void unreadableFile()
     {
         if (::geteuid() == 0)

@@ -161,7 +161,8 @@ private Q_SLOTS:
         QVERIFY2(
             QRegularExpression(QStringLiteral("^glintmark-extract \\d+\\.\\d+\\.\\d+$")).match(lines[0]).hasMatch(),
             qPrintable(lines[0]));
-        QVERIFY2(lines[1].startsWith(QStringLiteral("Readers: the built-in reader")) && lines[1].contains("libmspub"),
+        QVERIFY2(lines[1].startsWith(QStringLiteral("Readers: the built-in reader (Publisher 1.0 to 2010"))
+                     && !lines[1].contains("libmspub"),
                  qPrintable(lines[1]));
     }
 

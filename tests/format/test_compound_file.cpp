@@ -42,8 +42,8 @@ private Q_SLOTS:
         const QByteArray bytes = file.serialize();
         QVERIFY(!reader::CompoundFileReader::open(bytes.left(300)));
         QVERIFY(!reader::CompoundFileReader::open(QByteArray(4096, '\0')));
-        // A chain that loops back on itself is damage: the stream is missing,
-        // not its first sectors over and over.
+        // A chain that loops back on itself is damage: the stream gives the
+        // sectors before the loop once, not its first sectors over and over.
         QByteArray looped = bytes;
         const qsizetype fat = (qFromLittleEndian<quint32>(bytes.constData() + 0x4C) + 1) * 512;
         const qsizetype firstBig = bytes.indexOf(QByteArray(512, 'b')) / 512 - 1;
@@ -51,17 +51,19 @@ private Q_SLOTS:
         qToLittleEndian(quint32(firstBig), looped.data() + fat + (firstBig + 1) * 4); // the second sector leads back
         const auto r = reader::CompoundFileReader::open(looped);
         QVERIFY(r);
-        QVERIFY(r->stream(QStringLiteral("Big")).isEmpty());
+        QCOMPARE(r->stream(QStringLiteral("Big")), QByteArray(1024, 'b'));
+        QVERIFY(r->incomplete());
         QCOMPARE(r->stream(QStringLiteral("Contents")), QByteArray(3000, 'c'));
         // A whole file is whole; one cut after its tables says that streams are missing.
         QVERIFY(!reader::CompoundFileReader::open(bytes)->incomplete());
         const auto cut = reader::CompoundFileReader::open(bytes.left(bytes.size() - 600));
         QVERIFY(!cut || cut->incomplete());
-        // A cut file never gives a short stream: whole or missing.
+        // A cut file gives what lies before the cut, and says it is not whole.
         for (qsizetype cut : {qsizetype(600), bytes.size() / 2, bytes.size() - 600}) {
             if (const auto r = reader::CompoundFileReader::open(bytes.left(cut))) {
                 const QByteArray got = r->stream(QStringLiteral("Big"));
-                QVERIFY(got.isEmpty() || got == QByteArray(20000, 'b'));
+                QVERIFY(QByteArray(20000, 'b').startsWith(got));
+                QVERIFY(got.size() == 20000 || r->incomplete());
             }
         }
     }

@@ -1,4 +1,4 @@
-// Finding pictures libmspub does not draw: framed metafiles, object
+// Finding pictures without a document's page structures: framed metafiles, object
 // presentations, flat-file scans, drawing-store records.
 #include "compound_file.h"
 #include "document/document_reader.h"
@@ -215,11 +215,19 @@ private Q_SLOTS:
 
     // Publisher 2000 keeps 98's Contents layout: its pictures are read by
     // the same reader, on every build; its spare pages hold records of their
-    // own, and only shapes make one of them a page.
+    // own, and only shapes make one of them a page. A later Publisher's
+    // "save as 2000" writes a larger document record, read the same way.
+    void publisher2000IsReadLikePublisher98_data()
+    {
+        QTest::addColumn<Classic98::Version>("version");
+        QTest::newRow("Publisher 2000") << Classic98::Version::Publisher2000;
+        QTest::newRow("saved as 2000 by a later Publisher") << Classic98::Version::Publisher2000ByLaterPublisher;
+    }
     void publisher2000IsReadLikePublisher98()
     {
+        QFETCH(Classic98::Version, version);
         const QByteArray star = glintmark::pubwriter::starWmf();
-        Classic98 doc(Classic98::Version::Publisher2000);
+        Classic98 doc(version);
         doc.list(1, 0, 0x15, {2, 3, 4, 5, 6, 7});
         doc.list(2, 1, 0x14, {});
         doc.list(3, 1, 0x14, {});

@@ -26,6 +26,7 @@ QByteArray le32(quint32 v)
 
 constexpr quint8 documentRecordSize98 = 0xd2;
 constexpr quint8 documentRecordSize2000 = 0xde;
+constexpr quint8 documentRecordSizeLater2000 = 0xf6;
 constexpr quint16 documentChunk = 0x15;
 
 } // namespace
@@ -63,6 +64,8 @@ void Publisher98Document::damageList(quint16 id)
 QByteArray Publisher98Document::file() const
 {
     QByteArray contents = QByteArray("\xE8\xAC\x22\x00", 4) + QByteArray(0x3C, '\0');
+    if (version_ == Version::Publisher2000ByLaterPublisher)
+        contents.replace(4, 4, QByteArray("\x2C\x01\x0A\x00", 4));
     QByteArray trailer = le16(quint16(chunks_.size()));
     for (const auto& [id, parent, bytes] : chunks_) {
         trailer += le16(0) + le16(id) + le16(parent) + le32(quint32(contents.size()));
@@ -72,7 +75,7 @@ QByteArray Publisher98Document::file() const
     contents += trailer;
     CompoundFile file;
     file.addStream(QStringLiteral("Contents"), contents);
-    if (version_ == Version::Publisher2000)
+    if (version_ != Version::Publisher98)
         file.addStream(QStringLiteral("Quill/QuillSub/CONTENTS"), QByteArray(0x200, '\0'));
     return file.serialize();
 }
@@ -85,7 +88,9 @@ void Publisher98Document::chunk(quint16 id, quint16 parent, quint16 type, quint8
     if (raw) {
         bytes = le16(type) + le16(0) + data;
     } else {
-        const quint8 documentSize = version_ == Version::Publisher2000 ? documentRecordSize2000 : documentRecordSize98;
+        const quint8 documentSize = version_ == Version::Publisher98 ? documentRecordSize98
+            : version_ == Version::Publisher2000                     ? documentRecordSize2000
+                                                                     : documentRecordSizeLater2000;
         const quint8 size = type == documentChunk ? documentSize : headerSize;
         QByteArray head = header;
         if (type == documentChunk) // the page's size, at 0x14 of the record

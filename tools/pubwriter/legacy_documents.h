@@ -13,10 +13,12 @@ namespace glintmark::pubwriter {
 
 // A Publisher 98 or 2000 document built chunk by chunk: lists (the document,
 // pages, groups) and picture frames. Publisher 2000 keeps the same Contents
-// layout with a larger document record and its text in a store of its own.
+// layout with a larger document record and its text in a store of its own;
+// a later Publisher saving in 2000's format writes a larger record still and
+// another version word in the stream's header.
 class Publisher98Document {
 public:
-    enum class Version { Publisher98, Publisher2000 };
+    enum class Version { Publisher98, Publisher2000, Publisher2000ByLaterPublisher };
     explicit Publisher98Document(Version version = Version::Publisher98) : version_(version) { }
     // A chunk whose data is a list of chunk ids; type 0x15 is the document.
     void list(quint16 id, quint16 parent, quint16 type, const QList<quint16>& ids);

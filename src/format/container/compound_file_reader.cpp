@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace glintmark::reader {
 
 namespace {
@@ -28,7 +30,7 @@ QByteArray CompoundFileReader::sector(quint32 index) const
     return QByteArray::fromRawData(file_.constData() + at, qsizetype(sectorSize_));
 }
 
-QByteArray CompoundFileReader::chain(quint32 start, quint64 size, bool mini) const
+QByteArray CompoundFileReader::chain(quint32 start, quint64 size, bool mini, bool* cut) const
 {
     const std::vector<quint32>& table = mini ? miniFat_ : fat_;
     const quint32 unit = mini ? miniSectorSize_ : sectorSize_;
@@ -50,27 +52,36 @@ QByteArray CompoundFileReader::chain(quint32 start, quint64 size, bool mini) con
         return {}; // claims more than the file can hold
     if (size != wholeChain)
         out.reserve(qsizetype(size));
+    // A chain that leaves the table, comes back to a sector or points past the
+    // end of the file stops there: what came before is the readable part.
+    const auto stopped = [&]() {
+        if (cut)
+            *cut = true;
+        return cut ? out : QByteArray();
+    };
     quint32 current = start;
-    std::vector<bool> seen(table.size()); // a chain that comes back to a sector is damage, not more data
+    std::vector<bool> seen(table.size());
     while (current != endOfChain && quint64(out.size()) < size) {
         if (current >= table.size() || seen[current])
-            return {};
+            return stopped();
         seen[current] = true;
         if (mini) {
             const qint64 at = qint64(current) * unit;
             if (at + unit > miniStream_.size())
-                return {};
+                return stopped();
             out.append(miniStream_.constData() + at, unit);
         } else {
             const QByteArray s = sector(current);
             if (s.isEmpty())
-                return {};
+                return stopped();
             out.append(s);
         }
         current = table[current];
     }
+    if (size == wholeChain)
+        return out;
     if (quint64(out.size()) < size)
-        return size == wholeChain ? out : QByteArray();
+        return stopped();
     out.truncate(qsizetype(size));
     return out;
 }
@@ -113,7 +124,9 @@ std::optional<CompoundFileReader> CompoundFileReader::open(const QByteArray& fil
         for (quint32 k = 0; k < r.sectorSize_ / 4; ++k)
             r.fat_.push_back(u32(s, qsizetype(k) * 4));
     }
-    const QByteArray directory = r.chain(directoryStart, wholeChain, false);
+    // A file cut short keeps the directory entries before the cut.
+    bool directoryCut = false;
+    const QByteArray directory = r.chain(directoryStart, wholeChain, false, &directoryCut);
     if (directory.isEmpty())
         return std::nullopt;
     const ByteView entries{directory};
@@ -137,8 +150,10 @@ std::optional<CompoundFileReader> CompoundFileReader::open(const QByteArray& fil
     }
     if (r.entries_.empty() || r.entries_[0].type != 5)
         return std::nullopt;
-    r.miniStream_ = r.chain(r.entries_[0].start, r.entries_[0].size, false);
-    r.incomplete_ = r.miniStream_.size() < qsizetype(std::min<quint64>(r.entries_[0].size, quint64(file.size())));
+    bool miniStreamCut = false; // its size tells, below
+    r.miniStream_ = r.chain(r.entries_[0].start, r.entries_[0].size, false, &miniStreamCut);
+    r.incomplete_
+        = directoryCut || r.miniStream_.size() < qsizetype(std::min<quint64>(r.entries_[0].size, quint64(file.size())));
     const QByteArray miniFat = r.chain(miniFatStart, wholeChain, false);
     for (qsizetype at = 0; at + 4 <= miniFat.size(); at += 4)
         r.miniFat_.push_back(u32(miniFat, at));
@@ -155,9 +170,11 @@ bool CompoundFileReader::chainIsWhole(quint32 start, quint64 size, bool mini) co
     const quint64 room = mini ? quint64(miniStream_.size()) : quint64(file_.size());
     quint64 covered = 0;
     quint32 current = start;
-    for (size_t steps = 0; covered < size; ++steps) {
-        if (current >= table.size() || steps > table.size())
+    std::vector<bool> seen(table.size()); // a chain that comes back to a sector is not whole
+    while (covered < size) {
+        if (current >= table.size() || seen[current])
             return false;
+        seen[current] = true;
         // Where the stream's bytes in this sector end (past the header for the
         // file's own sectors); the file may stop right after the last of them.
         const quint64 end = (quint64(current) + (mini ? 0 : 1)) * unit + std::min(unit, size - covered);
@@ -208,7 +225,36 @@ QByteArray CompoundFileReader::stream(const QString& path) const
     if (!at)
         return {};
     const Entry& e = entries_[*at];
-    return chain(e.start, e.size, e.size < miniCutoff_);
+    bool cut = false;
+    return chain(e.start, e.size, e.size < miniCutoff_, &cut);
+}
+
+QStringList CompoundFileReader::streamPaths() const
+{
+    // Each storage's children form a binary tree; every entry is visited at
+    // most once, so a damaged tree that loops ends.
+    std::vector<std::pair<quint32, QString>> found; // in directory order, as the file lists them
+    std::vector<bool> seen(entries_.size());
+    std::vector<std::pair<quint32, QString>> pending{{entries_[0].child, QString()}};
+    while (!pending.empty()) {
+        const auto [at, folder] = pending.back();
+        pending.pop_back();
+        if (at >= entries_.size() || seen[at])
+            continue;
+        seen[at] = true;
+        const Entry& e = entries_[at];
+        pending.emplace_back(e.left, folder);
+        pending.emplace_back(e.right, folder);
+        if (e.type == 2)
+            found.emplace_back(at, folder + e.name);
+        else if (e.type == 1)
+            pending.emplace_back(e.child, folder + e.name + QLatin1Char('/'));
+    }
+    std::sort(found.begin(), found.end());
+    QStringList paths;
+    for (const auto& [at, path] : found)
+        paths.append(path);
+    return paths;
 }
 
 QList<QByteArray> CompoundFileReader::everyStream() const

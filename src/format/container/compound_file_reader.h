@@ -1,12 +1,13 @@
 #pragma once
 // Reads streams out of an OLE2 compound file held in memory, by path
-// ("Escher/EscherStm"). Every chain is bounded, so a damaged file gives an
-// empty stream, never a loop.
+// ("Escher/EscherStm"). Every chain is bounded, so a damaged file gives what
+// lies before the damage, never a loop.
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -17,13 +18,16 @@ public:
     // Empty when the bytes are not a compound file this reader can follow.
     static std::optional<CompoundFileReader> open(const QByteArray& file);
     // The stream's bytes (possibly a view into the file, valid while this
-    // reader lives); empty when there is no such stream.
+    // reader lives); empty when there is no such stream. A stream whose chain
+    // is cut (incomplete() says so) gives the part before the cut.
     QByteArray stream(const QString& path) const;
     // Whether the file holds such a stream, without reading it.
     bool hasStream(const QString& path) const { return streamEntry(path).has_value(); }
     // Every stream's bytes, in directory order, whatever storage holds it:
     // for looking through a damaged file whose tree may be broken.
     QList<QByteArray> everyStream() const;
+    // Every stream's path the directory tree reaches ("Objects/Object 1/\x02OlePres000").
+    QStringList streamPaths() const;
     // The class id of the root storage: which program made the file.
     QByteArray rootClassId() const { return rootClassId_; }
     // Whether some stream's sectors lie past the end of the file or its chain
@@ -39,7 +43,9 @@ private:
         quint32 start = 0;
         quint64 size = 0;
     };
-    QByteArray chain(quint32 start, quint64 size, bool mini) const;
+    // The chain's bytes; where it is cut, nothing, or with cut given the
+    // part before the cut (and *cut set).
+    QByteArray chain(quint32 start, quint64 size, bool mini, bool* cut = nullptr) const;
     QByteArray sector(quint32 index) const;
     std::optional<quint32> find(quint32 storage, const QString& name) const;
     // The directory entry of the stream at path, when it is one.

@@ -1,8 +1,8 @@
 #pragma once
 // Reads pictures straight from a document's drawing store (Publisher 2002
 // and later): one drawing per page, its shapes in order, each shape's
-// picture taken from the picture index and the delay stream. Used when
-// libmspub cannot draw a document that still holds its pictures.
+// picture taken from the picture index and the delay stream. Used when a
+// document's Contents stream cannot be read but its drawings still can.
 
 #include "format/document_model.h"
 

@@ -277,9 +277,6 @@ public:
         into.append(shape);
     }
 
-    // A picture the drawing names but the store cannot give: a damaged store.
-    bool sawUnreadablePicture() const { return unreadablePicture_; }
-
 private:
     ShapeModel shapeOf(const DrawnShape& s, const QRectF& onPage)
     {
@@ -287,7 +284,14 @@ private:
         ShapeModel shape;
         // A picture frame's picture, else the picture a shape is filled with.
         const std::optional<quint32> pib = s.pib && *s.pib != 0 ? s.pib : s.fillPib;
-        if (auto picture = indexedPicture(index_, pib)) {
+        std::optional<PictureData> picture = indexedPicture(index_, pib);
+        if (!picture && pib && *pib != 0) {
+            // A picture the drawing names but the store cannot give (a store
+            // cut short or damaged, or a picture the document only links to)
+            // stays a picture without data: told as lost, never left out.
+            picture = PictureData(PictureKind::Unknown, {});
+        }
+        if (picture) {
             shape.picture = std::move(*picture);
             shape.picture->frameInches = unrotatedFrame(s, frame);
             shape.picture->pageInches = onPage;
@@ -296,8 +300,6 @@ private:
             shape.picture->crop = s.crop; // a picture fill is cropped as a frame's picture is
             shape.picture->appearance = appearanceOf(s, shape.picture->role);
             shape.picture->naming = s.naming;
-        } else if (pib && *pib != 0) {
-            unreadablePicture_ = true;
         } else if (s.hasSeqNum && facts_.borderOfShape.contains(s.seqNum)) {
             shape.picture = borderPicture(s, frame);
             if (shape.picture)
@@ -373,7 +375,6 @@ private:
     const QList<PictureData>& index_;
     const ShapeFacts& facts_;
     QPointF pageCentre_;
-    bool unreadablePicture_ = false;
 };
 
 } // namespace
@@ -427,8 +428,8 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
             }
         });
     });
-    // A damaged store leaves the document to the slower, careful path.
-    if (placer.sawUnreadablePicture() || (!anyDrawing && layout->pageCount > 0 && !escher.isEmpty()))
+    // Drawings that cannot be read leave the document to the careful path.
+    if (!anyDrawing && layout->pageCount > 0 && !escher.isEmpty())
         return std::nullopt;
     DocumentModel model;
     for (qsizetype page = 0; page < layout->pageCount; ++page)

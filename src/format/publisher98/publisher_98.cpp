@@ -307,7 +307,9 @@ private:
     double origin_ = 0; // see placementOrigin
 };
 
-// The document record's size tells the version.
+// The document record's size tells the version. Publisher 2000 wrote 0xde
+// or 0xe8; the later Publishers that save in its format write larger records
+// of the same layout, which are read as 2000's.
 int versionOf(quint8 recordSize)
 {
     switch (recordSize) {
@@ -315,9 +317,7 @@ int versionOf(quint8 recordSize)
     case 0x78: return 3;
     case 0x9e: return 4; // 97
     case 0xd2: return 5; // 98
-    case 0xde:           // 2000, as most write it
-    case 0xe8: return 6; // 2000
-    default: return 0;
+    default: return recordSize > 0xd2 ? 6 : 0;
     }
 }
 
@@ -334,7 +334,7 @@ std::optional<int> publisher98Version(const QByteArray& bytes)
     return versionOf(contents.u8(document->offset + 2));
 }
 
-std::optional<DocumentModel> readPublisher98(const DocumentBytes& document)
+std::optional<DocumentModel> readPublisher98(const DocumentBytes& document, int assumedVersion)
 {
     if (!document.compound)
         return std::nullopt;
@@ -344,7 +344,9 @@ std::optional<DocumentModel> readPublisher98(const DocumentBytes& document)
     const Chunk* record = contents.firstOfType(KindDocument);
     if (!record)
         return std::nullopt;
-    const int version = versionOf(contents.u8(record->offset + 2));
+    int version = versionOf(contents.u8(record->offset + 2));
+    if (version == 0)
+        version = assumedVersion;
     if (version == 0)
         return std::nullopt;
     return Publisher98Structures(*document.compound, contents, version).read(*record);

@@ -14,8 +14,9 @@
 namespace glintmark::reader {
 
 // The document as pages of shapes; empty when it is not such a document or
-// its structures are not whole, so that the caller can fall back to drawing it.
-std::optional<DocumentModel> readPublisher98(const DocumentBytes& document);
+// its structures are not whole. A document record of a size no version wrote
+// is read as assumedVersion's (0: not read).
+std::optional<DocumentModel> readPublisher98(const DocumentBytes& document, int assumedVersion = 0);
 // Which version the Contents stream's document record says: 2 (2.0), 3 (3.0),
 // 4 (97), 5 (98) or 6 (2000); 0 for another record; empty when the stream is
 // not whole.

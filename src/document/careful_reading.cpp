@@ -1,0 +1,62 @@
+#include "careful_reading.h"
+
+#include "document/document_reader.h"
+#include "format/container/compound_file_reader.h"
+#include "format/drawing/drawing_store.h"
+#include "format/legacy_pictures.h"
+
+namespace glintmark::reader {
+
+namespace {
+
+bool hasDrawingStoreLayout(const QByteArray& contents)
+{
+    return contents.size() >= 4 && quint8(contents.at(2)) == 0x2C; // Publisher 2002 and later
+}
+
+// The older generations' pictures that do not need the chunk directory: the
+// metafiles framed in the Contents stream, then each embedded object's
+// presentation picture, in the order the file lists them; on one page, as
+// where they stood is not known.
+DocumentModel loosePictures(const CompoundFileReader& compound, const QByteArray& contents)
+{
+    QList<PictureData> pictures = framedMetafiles(contents);
+    for (const QString& path : compound.streamPaths()) {
+        if (!path.startsWith(QLatin1String("Objects/")) || !path.endsWith(QLatin1String("\x02OlePres000")))
+            continue;
+        PictureData picture = presentationPicture(compound.stream(path));
+        if (picture.bytes.isEmpty())
+            continue;
+        picture.role = PictureRole::EmbeddedObject;
+        pictures.append(picture);
+    }
+    DocumentModel model;
+    if (pictures.isEmpty())
+        return model;
+    model.pages.append(PageModel());
+    for (const PictureData& picture : pictures) {
+        ShapeModel shape;
+        shape.picture = picture;
+        model.pages.last().shapes.append(shape);
+    }
+    return model;
+}
+
+} // namespace
+
+Result<DocumentModel> readCarefully(const DocumentBytes& document, const QString& path)
+{
+    if (!document.compound)
+        return document_errors::damaged(path);
+    const CompoundFileReader& compound = *document.compound;
+    DocumentModel model = hasDrawingStoreLayout(document.contents)
+        ? readDrawingStore(compound.stream(QStringLiteral("Escher/EscherStm")),
+                           compound.stream(QStringLiteral("Escher/EscherDelayStm")))
+        : loosePictures(compound, document.contents);
+    if (model.pictureCount() == 0)
+        return document_errors::damaged(path);
+    model.damage = QStringLiteral("its page structures could not be read, so its pictures were found without them");
+    return model;
+}
+
+} // namespace glintmark::reader

@@ -1,0 +1,19 @@
+#pragma once
+// The careful path: a Publisher document whose own structures are not whole
+// gives the pictures that can still be found through what is left — the
+// drawing store's drawings (Publisher 2002 and later), or the metafiles
+// framed in the Contents stream and the embedded objects' pictures (the
+// older generations).
+
+#include "format/document_bytes.h"
+#include "platform/run_error.h"
+
+#include <QString>
+
+namespace glintmark::reader {
+
+// Only for documents the version check found to be Publisher's; path only
+// names the document in errors.
+Result<DocumentModel> readCarefully(const DocumentBytes& document, const QString& path);
+
+} // namespace glintmark::reader
