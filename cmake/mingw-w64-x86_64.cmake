@@ -8,3 +8,8 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Libraries cross-built beside Qt for Windows (scripts/build-windows-libtiff:
+# libtiff with libjpeg), found as the system's own.
+if(DEFINED ENV{GLINTMARK_WINDOWS_LIBTIFF})
+  list(APPEND CMAKE_FIND_ROOT_PATH "$ENV{GLINTMARK_WINDOWS_LIBTIFF}")
+endif()

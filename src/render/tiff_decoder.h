@@ -1,10 +1,9 @@
 #pragma once
-// TIFF pictures decoded by the reader itself, so that every build reads them
-// the same way whether or not its Qt has a TIFF plugin (the Windows build's
-// has none): baseline TIFF and the common extensions: bilevel, grey, palette,
-// RGB and CMYK; 1 to 16 bits a sample; strips or tiles, chunky or planar;
-// uncompressed, LZW, PackBits or Deflate, with or without the horizontal
-// predictor; alpha as an extra sample.
+// TIFF pictures decoded with libtiff, which every build links (the Windows
+// build's Qt has no TIFF plugin): whatever libtiff turns into RGBA — bilevel,
+// grey, palette, RGB, CMYK, YCbCr; strips or tiles, chunky or planar; LZW,
+// PackBits, Deflate, JPEG and the rest of its codecs; alpha as an extra
+// sample. Its messages stay with the picture, in the reason.
 
 #include <QImage>
 #include <QString>
@@ -14,7 +13,7 @@ namespace glintmark::reader {
 struct TiffDecoding {
     enum class Outcome {
         Decoded,
-        Unsupported, // a variant this decoder does not know (JPEG inside TIFF...): another may try
+        Unsupported, // not a TIFF, or a variant libtiff cannot turn into pixels: another may try
         Damaged,
         TooLarge,
     };

@@ -1,7 +1,6 @@
-// TIFF pictures decode to the pixels they hold, in every layout the decoder
-// claims, the same as Qt's own TIFF plugin gives where there is one; damaged
-// and unknown variants are told apart.
-#include "render/tiff_compression.h"
+// TIFF pictures decode to the pixels they hold, in every layout documents
+// use, the same as Qt's own TIFF plugin gives where there is one; damaged and
+// unknown variants are told apart.
 #include "render/tiff_decoder.h"
 
 #include <QBuffer>
@@ -206,7 +205,7 @@ QRgb expectedAt(const Layout& l, int x, int y)
     const quint32 max = l.bits == 16 ? 0xFFFF : (1u << l.bits) - 1;
     auto scaled = [&](int s) {
         const quint32 v = sampleAt(l, x, y, s);
-        return int(l.bits == 16 ? v >> 8 : l.bits == 8 ? v : v * 255 / max);
+        return int(l.bits == 16 ? (v + 128) / 257 : l.bits == 8 ? v : v * 255 / max);
     };
     switch (l.photometric) {
     case 0: return qRgb(255 - scaled(0), 255 - scaled(0), 255 - scaled(0));
@@ -224,6 +223,17 @@ QRgb expectedAt(const Layout& l, int x, int y)
             return qRgba(scaled(0), scaled(1), scaled(2), scaled(3));
         return qRgb(scaled(0), scaled(1), scaled(2));
     }
+}
+
+// Colours under a separate (unassociated) alpha are compared as drawn,
+// premultiplied: there they differ by rounding at most.
+bool samePixel(const Layout& l, QRgb got, QRgb expected)
+{
+    if (l.extraSample != 2)
+        return got == expected;
+    const QRgb a = qPremultiply(got), b = qPremultiply(expected);
+    return qAlpha(a) == qAlpha(b) && std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1
+        && std::abs(qBlue(a) - qBlue(b)) <= 1;
 }
 
 QByteArray encodeWithQt(const QImage& image, int compression)
@@ -251,7 +261,7 @@ private Q_SLOTS:
         row("rgb 8, strips", {});
         row("rgb 8, big-endian", {.bigEndian = true});
         row("rgb 16, big-endian", {.bigEndian = true, .bits = 16});
-        row("rgb 16, little-endian, predictor", {.bits = 16, .predictor = true});
+        row("rgb 16, little-endian, Deflate, predictor", {.bits = 16, .compression = 8, .predictor = true});
         row("rgb 8, planar", {.planar = true});
         row("rgb 8, tiles", {.tile = 16});
         row("rgb 8, planar tiles, Deflate", {.planar = true, .tile = 16, .compression = 8});
@@ -273,11 +283,11 @@ private Q_SLOTS:
     {
         QFETCH(Layout, layout);
         const TiffDecoding d = decodeTiff(writeTiff(layout), 20000, 200'000'000);
-        QCOMPARE(int(d.outcome), int(TiffDecoding::Outcome::Decoded));
+        QVERIFY2(d.outcome == TiffDecoding::Outcome::Decoded, qPrintable(d.why));
         QCOMPARE(d.image.size(), QSize(testWidth, testHeight));
         for (int y = 0; y < testHeight; ++y)
             for (int x = 0; x < testWidth; ++x)
-                if (d.image.pixel(x, y) != expectedAt(layout, x, y))
+                if (!samePixel(layout, d.image.pixel(x, y), expectedAt(layout, x, y)))
                     QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): %3, expected %4")
                                          .arg(x)
                                          .arg(y)
@@ -363,7 +373,10 @@ private Q_SLOTS:
             << writeTiff({.compression = 32773, .spoilt = true}) << int(TiffDecoding::Outcome::Damaged);
         QTest::newRow("cut before its directory")
             << whole.left(whole.size() / 2) << int(TiffDecoding::Outcome::Damaged);
-        QTest::newRow("JPEG inside") << writeTiff({.compression = 7}) << int(TiffDecoding::Outcome::Unsupported);
+        QTest::newRow("JPEG inside, not JPEG data")
+            << writeTiff({.compression = 7}) << int(TiffDecoding::Outcome::Damaged);
+        QTest::newRow("a compression no one defined")
+            << writeTiff({.compression = 60001}) << int(TiffDecoding::Outcome::Unsupported);
         QTest::newRow("not a TIFF") << QByteArray("GIF89a....") << int(TiffDecoding::Outcome::Unsupported);
         Layout big;
         big.rowsPerStrip = 1;
@@ -380,8 +393,8 @@ private Q_SLOTS:
     }
 
     // A Deflate strip is inflated only as far as the picture needs: one that
-    // would inflate to 512 MB gives the 40,000 bytes of a 200 × 200 grey
-    // picture without taking the rest.
+    // would inflate to 512 MB gives a 200 × 200 grey picture without taking
+    // the rest.
     void deflateStopsAtWhatThePictureNeeds()
     {
         z_stream z{};
@@ -400,23 +413,25 @@ private Q_SLOTS:
             } while (z.avail_out == 0);
         }
         deflateEnd(&z);
+        TiffWriter w(false);
+        w.entry(256, 3, {200});
+        w.entry(257, 3, {200});
+        w.entry(258, 3, {8});
+        w.entry(259, 3, {8});
+        w.entry(262, 3, {1});
+        w.entry(277, 3, {1});
+        w.entry(278, 3, {200});
+        const QByteArray tiff = w.write({packed}, 273, 279);
         rusage before{};
         ::getrusage(RUSAGE_SELF, &before);
-        const auto strip = tiff::expandDeflate(packed, 200 * 200);
+        const TiffDecoding d = decodeTiff(tiff, 20000, 200'000'000);
         rusage after{};
         ::getrusage(RUSAGE_SELF, &after);
-        QVERIFY(strip.has_value());
-        QCOMPARE(*strip, QByteArray(200 * 200, 0));
+        QCOMPARE(int(d.outcome), int(TiffDecoding::Outcome::Decoded));
+        QCOMPARE(d.image.size(), QSize(200, 200));
+        QCOMPARE(d.image.pixel(199, 199), qRgb(0, 0, 0));
         QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024, // kilobytes
                  qPrintable(QStringLiteral("grew by %1 KB").arg(after.ru_maxrss - before.ru_maxrss)));
-    }
-
-    void packBitsRuns()
-    {
-        // 3 literals, a run of 5, a no-op, and data past what is expected.
-        const QByteArray packed = QByteArray::fromHex("02414243fc5a80017879");
-        QCOMPARE(tiff::expandPackBits(packed, 10), QByteArray("ABCZZZZZxy"));
-        QCOMPARE(tiff::expandPackBits(packed, 4), QByteArray("ABCZ"));
     }
 };
 
