@@ -35,6 +35,15 @@ QList<OptionHelp> optionHelp()
          QStringLiteral("with --out: keep each document's folder, relative to the PATH given"),
          {},
          QStringLiteral("Writing pictures")},
+        {QStringLiteral("--names"),
+         QStringLiteral("number|inserted"),
+         QStringLiteral("how pictures are named: number (default) after the document and the shape's number; "
+                        "inserted under the name of the file or address each was inserted from, where the "
+                        "document keeps it (Perfect 32 Dental Care LOGO.jpg), made safe for the file system and "
+                        "told apart with (2), (3)... when two share it; with --keep-folders, one folder per "
+                        "document"),
+         {},
+         QStringLiteral("Writing pictures")},
         {QStringLiteral("--unique"),
          {},
          QStringLiteral("a picture already written in this run, drawn the same way, is not written again (with "
@@ -264,6 +273,14 @@ std::optional<QString> parseFormat(const QString&, const QString& v, CommandLine
     return std::nullopt;
 }
 
+std::optional<QString> parseNames(const QString&, const QString& v, CommandLine& out)
+{
+    if (v != QLatin1String("number") && v != QLatin1String("inserted"))
+        return QStringLiteral("--names takes number or inserted");
+    out.insertedNames = v == QLatin1String("inserted");
+    return std::nullopt;
+}
+
 std::optional<QString> parseReader(const QString&, const QString& v, CommandLine& out)
 {
     const QHash<QString, CommandLine::Reader> readers{{QStringLiteral("auto"), CommandLine::Reader::Auto},
@@ -374,6 +391,7 @@ QStringList optionsStartingWith(const QString& given)
 std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLine& out)
 {
     const QHash<QString, ValueParser> withValue{{QStringLiteral("--format"), parseFormat},
+                                                {QStringLiteral("--names"), parseNames},
                                                 {QStringLiteral("--quality"), parseQuality},
                                                 {QStringLiteral("--jobs"), parseJobs},
                                                 {QStringLiteral("--reader"), parseReader},
@@ -485,6 +503,8 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
         // it, finished ones too; a resumed run does not know them all.
         if (out.unique)
             return QStringLiteral("--resume does not go with --unique");
+        if (out.insertedNames)
+            return QStringLiteral("--resume does not go with --names inserted");
         if (out.resumeFile == QLatin1String("-"))
             return QStringLiteral("--resume takes the manifest file of the stopped run");
         out.manifestFile = out.resumeFile;

@@ -209,6 +209,7 @@ std::optional<FixedOutputOptions> outputOptions(const CommandLine& command)
     if (command.format == CommandLine::Format::Original)
         options.otherFormat = FileFormat::Original;
     options.quality = command.quality;
+    options.insertedNames = command.insertedNames;
     options.chosenFolder = !command.outputFolder.isEmpty();
     options.beside = command.outputFolder.isEmpty();
     if (options.chosenFolder) {
@@ -485,6 +486,10 @@ bool ExtractRun::readDocument(qsizetype index)
     const DocumentToRead& document = collected_.documents.at(index);
     if (command_.keepFolders) {
         options_->folder = keptFolder(command_.outputFolder, document, !command_.listPictures);
+        // Named as inserted, a document's pictures keep to a folder of its own.
+        if (command_.insertedNames && !options_->folder.isEmpty())
+            options_->folder = keptFolder(
+                options_->folder, {document.path, QFileInfo(document.path).completeBaseName()}, !command_.listPictures);
         if (options_->folder.isEmpty()) {
             const Problem p{document.path, QStringLiteral("its output folder could not be made")};
             printError(QStringLiteral("%1: %2").arg(shown(p.path), p.reason));

@@ -12,8 +12,9 @@ struct CommandLine {
     enum class Format { Jpeg, Bmp, Png, Original };
     Format format = Format::Jpeg;
     int quality = 85;
-    QString outputFolder;     // empty: beside each document
-    bool keepFolders = false; // under outputFolder, each document's folder relative to the PATH given
+    QString outputFolder;       // empty: beside each document
+    bool keepFolders = false;   // under outputFolder, each document's folder relative to the PATH given
+    bool insertedNames = false; // pictures named as inserted, where the document says
     bool listOnly = false;
     bool listPictures = false; // every picture a run would write, as a table, and nothing written
     int firstPage = 1;         // only shapes on these pages

@@ -95,7 +95,7 @@ void DocumentWalk::writePicture(const QString& documentPath, int counter, Place 
         trap.line(firstLine + (jpeg ? 12 : 26)); // 138/152 for shapes, 184/198 for inline shapes
         // The name as formed stays the name last formed; the file may take a
         // told-apart name when another document of the run has this one.
-        target = record_.claim(name);
+        target = claimName(name);
         record_.attempting(target);
         outcome = writer_.saveClipboardPicture(target, jpeg);
     }
@@ -148,9 +148,22 @@ WriteOutcome DocumentWalk::writeInOtherFormat(const QString& documentPath, int c
     QString name = stem.value() + QLatin1Char('-') + QString::number(counter) + QLatin1Char('.') + extension;
     const QString folder = options_.toChosenFolder() ? options_.outputFolder() : folderOf(documentPath);
     name = collapseSeparators(folder + separatorFor(folder) + fileNameOf(name));
-    target = record_.claim(name);
+    target = claimName(name);
     record_.attempting(target);
     return writer_.saveClipboardPicture(target, format);
+}
+
+// The file a picture is written to: the name formed, told apart from the
+// other documents' names; or, when pictures are named as inserted and the
+// document says how this one was, that name in the same folder.
+QString DocumentWalk::claimName(const QString& formed)
+{
+    if (options_.namesAsInserted())
+        if (const QString stem = safeFileStem(writer_.insertedNameOnClipboard()); !stem.isEmpty()) {
+            const qsizetype dot = formed.lastIndexOf(QLatin1Char('.'));
+            return record_.claimWhole(folderOf(formed) + stem + formed.mid(dot));
+        }
+    return record_.claim(formed);
 }
 
 // Lines relative to firstLine (126 for shapes, 172 for inline shapes):

@@ -68,6 +68,7 @@ private:
     // Forms the output name for one picture into name (the name last formed,
     // which a failed statement leaves as it was); false when neither format
     // is chosen.
+    QString claimName(const QString& formed);
     bool formOutputName(const QString& documentPath, int counter, QString& name, bool& jpeg, ErrorTrap& trap,
                         int firstLine);
     // Where the picture being written came from in the document.

@@ -19,6 +19,9 @@ public:
     // A format only the command line offers; when set it takes the place of
     // the JPG/BMP choice.
     virtual std::optional<FileFormat> commandLineFormat() const { return std::nullopt; }
+    // Pictures named as they were inserted into the document, where it says
+    // (only the command line offers it).
+    virtual bool namesAsInserted() const { return false; }
 };
 
 // Options held as plain values, for the command line and for tests.
@@ -27,6 +30,7 @@ struct FixedOutputOptions final : OutputOptions {
     QString folder;
     int quality = 85;
     std::optional<FileFormat> otherFormat; // PNG or as stored
+    bool insertedNames = false;
 
     bool jpgSelected() const override { return jpg; }
     bool bmpSelected() const override { return bmp; }
@@ -35,6 +39,7 @@ struct FixedOutputOptions final : OutputOptions {
     QString outputFolder() const override { return folder; }
     int jpegQuality() const override { return quality; }
     std::optional<FileFormat> commandLineFormat() const override { return otherFormat; }
+    bool namesAsInserted() const override { return insertedNames; }
 };
 
 } // namespace glintmark

@@ -1,5 +1,8 @@
 #include "path_names.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
 namespace glintmark {
 
 static qsizetype lastSeparator(const QString& path)
@@ -48,6 +51,36 @@ QString collapseSeparators(const QString& path)
         ++run;
     const QString prefix = lead == QLatin1Char('\\') ? QStringLiteral("\\\\") : QStringLiteral("/");
     return prefix + collapseDoubled(QStringView(path).mid(run));
+}
+
+QString safeFileStem(const QString& insertedName)
+{
+    QString name = insertedName.trimmed();
+    const bool address = name.contains(QLatin1String("://"));
+    if (address) {
+        name = name.section(QLatin1Char('#'), 0, 0).section(QLatin1Char('?'), 0, 0);
+        name = QUrl::fromPercentEncoding(name.toUtf8());
+    }
+    name = fileNameOf(name);
+    if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0 && name.size() - dot <= 6)
+        name.truncate(dot); // the inserted file's own extension; the written one says the format
+    QString safe;
+    safe.reserve(name.size());
+    for (const QChar c : std::as_const(name))
+        safe += (c.unicode() < 0x20 || QStringLiteral("<>:\"/\\|?*").contains(c)) ? QLatin1Char('_') : c;
+    constexpr qsizetype longest = 120; // room left for a told-apart suffix, the extension and the folder
+    if (safe.size() > longest)
+        safe.truncate(safe.at(longest - 1).isHighSurrogate() ? longest - 1 : longest);
+    while (!safe.isEmpty() && (safe.endsWith(QLatin1Char('.')) || safe.endsWith(QLatin1Char(' '))))
+        safe.chop(1);
+    while (safe.startsWith(QLatin1Char(' ')))
+        safe.remove(0, 1);
+    // Windows' device names, with or without an extension, are no file's.
+    static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (reserved.match(safe).hasMatch())
+        safe += QLatin1Char('_');
+    return safe;
 }
 
 QChar separatorFor(const QString& folderText)

@@ -20,5 +20,12 @@ QString collapseSeparators(const QString& path);
 // The separator a path built on this folder text should use: a backslash for
 // backslash paths, otherwise the platform's own.
 QChar separatorFor(const QString& folderText);
+// A file name (without extension) made from the name a picture was inserted
+// with, as a document stores it (a path, a file name or a web address): its
+// last part, without query, extension or percent-escapes, safe on every file
+// system it may go to — no character Windows forbids, no reserved device
+// name, no trailing dot or space, at most 120 characters. Empty when nothing
+// usable is left.
+QString safeFileStem(const QString& insertedName);
 
 } // namespace glintmark

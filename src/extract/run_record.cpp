@@ -71,6 +71,18 @@ QString RunRecord::claim(const QString& name)
     return *chosen + name.mid(number);
 }
 
+QString RunRecord::claimWhole(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype separator = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype split = dot > separator ? dot : name.size();
+    QString candidate = name;
+    for (int n = 2; wholeNames_.contains(nameKey(candidate)); ++n)
+        candidate = name.left(split) + QStringLiteral(" (%1)").arg(n) + name.mid(split);
+    wholeNames_.insert(nameKey(candidate));
+    return candidate;
+}
+
 void RunRecord::adopt(const QString& shownFile)
 {
     const QString file = QDir::fromNativeSeparators(shownFile); // as the walk forms names

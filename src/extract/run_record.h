@@ -21,6 +21,10 @@ public:
     // The name the current document's picture is written under: `name` as
     // the walk made it, or with the document part told apart.
     QString claim(const QString& name);
+    // The name a picture named as it was inserted is written under: `name`,
+    // or with " (2)", " (3)"... before its extension when a picture of the
+    // run has it already (names that differ only in case are one name).
+    QString claimWhole(const QString& name);
     // A file an earlier run wrote for the current document (the run goes on
     // from it): its name stays the document's, as if written now.
     void adopt(const QString& shownFile);
@@ -63,6 +67,7 @@ public:
     QString untoldRunFailures() const;
 
 private:
+    QSet<QString> wholeNames_; // case-folded
     QString document_;
     int documentWritten_ = 0;
     int documentFailed_ = 0;

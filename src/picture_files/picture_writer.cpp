@@ -141,6 +141,12 @@ WriteOutcome PictureWriter::settle(WriteOutcome outcome, const QString& name)
     return outcome;
 }
 
+QString PictureWriter::insertedNameOnClipboard()
+{
+    const auto content = clipboard_.picture(0);
+    return content && content.value() ? content.value()->origin.insertedName : QString();
+}
+
 QString PictureWriter::extensionFor(FileFormat format)
 {
     auto got = clipboardPicture(0);

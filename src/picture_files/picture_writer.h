@@ -90,6 +90,9 @@ public:
     // The extension the clipboard's picture takes in a format: its stored
     // file's for Original (PNG when it has none); empty when it holds no picture.
     QString extensionFor(FileFormat format);
+    // The name the picture on the clipboard was inserted with, as its
+    // document stores it; empty when the document does not say.
+    QString insertedNameOnClipboard();
 
     // `SavePictureAsJPG`: error 5 "Cannot save the image. GDI+ Error:<status>".
     static Status savePictureAsJpg(const QImage& picture, const QString& name, int quality);

@@ -360,6 +360,38 @@ private Q_SLOTS:
             QVERIFY2(lines.at(2).value(field).isNull(), field);
     }
 
+    // --names inserted: each picture under the name it was inserted with,
+    // made safe, two of one name told apart; one the document does not name
+    // keeps its number name; with --keep-folders, a folder per document.
+    void picturesNamedAsInserted()
+    {
+        QTemporaryDir work;
+        DocumentDescription d;
+        ShapeDescription logo = ShapeDescription::pictureAt({PictureFormat::Jpeg, photo}, QRectF(1, 1, 2, 1.5));
+        logo.insertedName = QStringLiteral("C:\\Users\\ann\\Pictures\\Perfect 32 Dental Care LOGO.jpg");
+        ShapeDescription again = logo;
+        again.insertedName = QStringLiteral("perfect 32 dental care logo.JPG");
+        ShapeDescription web
+            = ShapeDescription::pictureAt({PictureFormat::Png, encoded(halfTransparent(), "PNG")}, QRectF(4, 1, 2, 1));
+        web.insertedName = QStringLiteral("https://upload.example.org/600px-Heriot%20Watt:logo.png?width=600");
+        web.insertedFromWeb = true;
+        d.pages.append(PageDescription(
+            {logo, web, again, ShapeDescription::pictureAt({PictureFormat::Jpeg, photo}, QRectF(1, 4, 1, 1))}));
+        QVERIFY(QDir(work.path()).mkdir(QStringLiteral("in")));
+        const QString doc = writeDocument(work.filePath("in"), QStringLiteral("named.pub"), d);
+        const Outcome run = extract({"--names", "inserted", "--out", work.filePath("out"), doc});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(QDir(work.filePath("out")).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"600px-Heriot Watt_logo.jpg", "Perfect 32 Dental Care LOGO.jpg", "named-4.jpg",
+                              "perfect 32 dental care logo (2).jpg"}));
+        const Outcome kept = extract({"--names=inserted", "--keep-folders", "--format", "png", "--out",
+                                      work.filePath("kept"), work.filePath("in")});
+        QCOMPARE(kept.exitCode, 0);
+        QVERIFY(QFile::exists(work.filePath("kept/named/Perfect 32 Dental Care LOGO.png")));
+        QVERIFY(QFile::exists(work.filePath("kept/named/named-4.png")));
+        QCOMPARE(extract({"--names", "title", doc}).exitCode, 2);
+    }
+
     void pagesAndSizeChooseThePictures_data()
     {
         QTest::addColumn<QStringList>("options");

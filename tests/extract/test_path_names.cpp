@@ -69,6 +69,40 @@ private Q_SLOTS:
         QCOMPARE(none.error().number, 5);
     }
 
+    // A name a picture was inserted with, made a file name every file system takes.
+    void safeFileStems_data()
+    {
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<QString>("stem");
+        QTest::newRow("a path") << R"(C:\Photos\Photo 31-01-14 4 17 50 pm.jpg)"
+                                << "Photo 31-01-14 4 17 50 pm";
+        QTest::newRow("a name alone") << "Perfect 32 Dental Care LOGO"
+                                      << "Perfect 32 Dental Care LOGO";
+        QTest::newRow("an address") << "https://x.org/a/2000px-OpenCV_Logo_with_text_svg_version.svg.png?w=1#top"
+                                    << "2000px-OpenCV_Logo_with_text_svg_version.svg";
+        QTest::newRow("escapes in an address") << "http://x.org/Heriot%20Watt%3F.png"
+                                               << "Heriot Watt_";
+        QTest::newRow("forbidden characters") << "a<b>c:d\"e|f?g*h\x01.gif"
+                                              << "a_b_c_d_e_f_g_h_";
+        QTest::newRow("trailing dots and spaces") << " logo . . "
+                                                  << "logo";
+        QTest::newRow("a device name") << "CON.png"
+                                       << "CON_";
+        QTest::newRow("a device name with more") << "lpt1.backup.png"
+                                                 << "lpt1.backup_";
+        QTest::newRow("not a device name") << "console.png"
+                                           << "console";
+        QTest::newRow("nothing left") << "http://x.org/"
+                                      << "";
+        QTest::newRow("long") << QString(300, QLatin1Char('x')) + ".jpg" << QString(120, QLatin1Char('x'));
+    }
+    void safeFileStems()
+    {
+        QFETCH(QString, inserted);
+        QFETCH(QString, stem);
+        QCOMPARE(safeFileStem(inserted), stem);
+    }
+
     void reportTextIsExact()
     {
         ErrorReport report{RunError{91, QStringLiteral("Object variable or With block variable not set")},
