@@ -49,6 +49,7 @@ QJsonObject pictureFields(const WriteOutcome& outcome)
         ? QJsonValue()
         : QJsonValue(origin.insertedFromWeb ? QStringLiteral("web") : QStringLiteral("file"));
     line[QStringLiteral("linked")] = origin.linked;
+    line[QStringLiteral("linked_file")] = orNull(origin.linkedFile);
     line[QStringLiteral("alt_text")] = orNull(origin.altText);
     line[QStringLiteral("shape_name")] = orNull(origin.shapeName);
     return line;

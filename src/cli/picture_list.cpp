@@ -1,5 +1,7 @@
 #include "picture_list.h"
 
+#include <algorithm>
+
 namespace glintmark::cli {
 
 namespace {
@@ -20,13 +22,52 @@ QString resolution(int pixels, double placedPoints)
     return QString::number(qRound(pixels * pointsPerInch / placedPoints));
 }
 
+// What the document says in words (a name, an alternative text): one
+// column, quoted with C's escapes where it holds spaces, quotes or
+// control characters; "-" when the document says nothing.
+QString wordsColumn(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("-");
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.isSpace() || c == QLatin1Char('"') || c == QLatin1Char('\\') || c.unicode() < 0x20;
+    });
+    if (plain)
+        return text;
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\') + QString(c);
+        else if (c == QLatin1Char('\n'))
+            quoted += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            quoted += QStringLiteral("\\t");
+        else if (c.unicode() < 0x20)
+            quoted += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            quoted += c;
+    }
+    return quoted + QLatin1Char('"');
+}
+
+// Where the picture came from: a file or the web, "+link" when the
+// document only links to it.
+QString fromColumn(const PictureOrigin& origin)
+{
+    if (origin.insertedName.isEmpty())
+        return QStringLiteral("-");
+    return (origin.insertedFromWeb ? QStringLiteral("web") : QStringLiteral("file"))
+        + (origin.linked ? QStringLiteral("+link") : QString());
+}
+
 } // namespace
 
 QString pictureListHeader()
 {
-    return QStringLiteral("page  num  kind             stored  width height  placed-w placed-h  x-ppi y-ppi  document\n"
+    return QStringLiteral("page  num  kind             stored  width height  placed-w placed-h  x-ppi y-ppi  from  "
+                          "inserted-name  alt-text  shape-name  document\n"
                           "--------------------------------------------------------------------------------------"
-                          "------\n");
+                          "----------------------------------------------------\n");
 }
 
 QString pictureListLine(const PicturePlacement& placement, const QString& shownDocument)
@@ -39,7 +80,7 @@ QString pictureListLine(const PicturePlacement& placement, const QString& shownD
     QString kind = orDash(origin.role);
     kind.replace(QLatin1Char(' '), QLatin1Char('-'));
     const auto points = [](double v) { return v > 0 ? QString::number(v, 'f', 1) : QStringLiteral("-"); };
-    return QStringLiteral("%1 %2  %3 %4 %5 %6  %7 %8  %9 %10  %11\n")
+    return QStringLiteral("%1 %2  %3 %4 %5 %6  %7 %8  %9 %10  %11  %12  %13  %14  %15\n")
         .arg(placement.page > 0 ? QString::number(placement.page) : QStringLiteral("-"), 4)
         .arg(placement.counter, 4)
         .arg(kind, -16)
@@ -50,7 +91,9 @@ QString pictureListLine(const PicturePlacement& placement, const QString& shownD
         .arg(points(placed.height()), 8)
         .arg(resolution(pixels.width(), placed.width()), 6)
         .arg(resolution(pixels.height(), placed.height()), 5)
-        .arg(shownDocument);
+        .arg(fromColumn(origin), -4)
+        .arg(wordsColumn(origin.insertedName), wordsColumn(origin.altText), wordsColumn(origin.shapeName),
+             shownDocument);
 }
 
 } // namespace glintmark::cli

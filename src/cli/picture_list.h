@@ -2,7 +2,9 @@
 // --list-pictures: one line per picture a run would write, in columns, as
 // `pdfimages -list` lists a PDF's pictures. The effective resolution tells a
 // picture printed sharp (300 pixels per inch as placed) from one stretched
-// over a page.
+// over a page. What the document says of each picture (the name it was
+// inserted with, from a file or the web, its alternative text, the shape's
+// name) comes before the document, quoted where it holds spaces.
 
 #include "extract/document_walk.h"
 

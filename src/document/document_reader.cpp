@@ -1,6 +1,7 @@
 #include "document_reader.h"
 
 #include "document/careful_reading.h"
+#include "document/linked_pictures.h"
 #include "format/legacy_pictures.h"
 #include "format/publisher1/publisher_1.h"
 #include "format/publisher2002/publisher_2002.h"
@@ -149,6 +150,8 @@ Result<DocumentModel> readDocument(const QString& path)
     if (!read)
         return read.error();
     auto model = readDocumentBytes(read.value().bytes, path);
+    if (model)
+        readLinkedPictures(model.value(), path);
     if (model)
         for (PageModel& page : model.value().pages)
             for (ShapeModel& shape : page.shapes) {

@@ -75,6 +75,7 @@ struct PictureNaming {
     bool linked = false;  // the document links to the file instead of holding it
     QString altText;      // the alternative text the author typed
     QString shapeName;    // the name the author gave the shape
+    QString linkedFile;   // for a linked picture: the file its bytes were read from, beside the document
     bool operator==(const PictureNaming&) const = default;
 };
 

@@ -33,6 +33,7 @@ struct PictureOrigin {
     QString insertedName;
     bool insertedFromWeb = false;
     bool linked = false;
+    QString linkedFile; // the file a linked picture was read from; empty when none was found
     QString altText;
     QString shapeName;
 };

@@ -84,7 +84,8 @@ MessageWriter& MessageWriter::origin(const PictureOrigin& v)
     return text(v.insertedName)
         .u8(quint8((v.insertedFromWeb ? 1 : 0) | (v.linked ? 2 : 0)))
         .text(v.altText)
-        .text(v.shapeName);
+        .text(v.shapeName)
+        .text(v.linkedFile);
 }
 
 QByteArray MessageWriter::framed() const
@@ -173,7 +174,7 @@ bool MessageReader::origin(PictureOrigin& v)
     v.pagePoints = QRectF(g[0] / 100.0, g[1] / 100.0, g[2] / 100.0, g[3] / 100.0);
     v.crop = QMarginsF(g[4] / 65536.0, g[5] / 65536.0, g[6] / 65536.0, g[7] / 65536.0);
     quint8 naming = 0;
-    if (!text(v.insertedName) || !u8(naming) || !text(v.altText) || !text(v.shapeName))
+    if (!text(v.insertedName) || !u8(naming) || !text(v.altText) || !text(v.shapeName) || !text(v.linkedFile))
         return false;
     v.insertedFromWeb = naming & 1;
     v.linked = naming & 2;

@@ -83,6 +83,7 @@ PictureOrigin pictureOrigin(const PictureData& picture, quint8 details)
     origin.linked = picture.naming.linked;
     origin.altText = picture.naming.altText;
     origin.shapeName = picture.naming.shapeName;
+    origin.linkedFile = picture.naming.linkedFile;
     constexpr double pointsPerInch = 72;
     const QRectF& r = picture.pageInches;
     origin.pagePoints

@@ -225,6 +225,10 @@ Result<QImage> decodeWhole(const PictureData& picture, const ReaderLimits& limit
 Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& limits)
 {
     // A picture the document names without holding its bytes.
+    if (picture.bytes.isEmpty() && picture.naming.linked)
+        return invalidPicture(
+            QStringLiteral("the document only links to its file (\"%1\"), and no file of that name is beside it")
+                .arg(picture.naming.insertedName));
     if (picture.bytes.isEmpty())
         return invalidPicture(QStringLiteral("its data is not in the document"));
     // A picture comes out as its frame shows it, as Publisher's own Copy

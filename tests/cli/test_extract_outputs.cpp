@@ -267,7 +267,8 @@ private Q_SLOTS:
             QCOMPARE(c.value(4).toInt(), p.value("pixels").toObject().value("width").toInt());
             QCOMPARE(c.value(5).toInt(), p.value("pixels").toObject().value("height").toInt());
             QCOMPARE(c.value(6).toDouble(), p.value("placed_points").toObject().value("width").toDouble());
-            QCOMPARE(c.value(10), QDir::toNativeSeparators(doc));
+            QCOMPARE(c.mid(10, 4), QStringList(4, QStringLiteral("-"))); // the document names none
+            QCOMPARE(c.value(14), QDir::toNativeSeparators(doc));
         }
         // The photo: 64 × 48 pixels over 2 × 1.5 inches.
         QCOMPARE(rows.first().simplified().section(' ', 8, 9), QStringLiteral("32 32"));
@@ -358,6 +359,14 @@ private Q_SLOTS:
         QVERIFY(lines.at(1).value("alt_text").isNull());
         for (const char* field : {"inserted_name", "inserted_from", "alt_text", "shape_name"})
             QVERIFY2(lines.at(2).value(field).isNull(), field);
+        // --list-pictures says the same, in columns.
+        const Outcome listed = extract({"--list-pictures", doc});
+        const QStringList rows = QString::fromUtf8(listed.out).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 2 + 3);
+        QVERIFY2(
+            rows.at(2).contains(R"(  file  "Perfect 32 Dental Care LOGO"  "Image result for dental care"  Logo  )"),
+            qPrintable(rows.at(2)));
+        QVERIFY2(rows.at(3).contains("  web   " + web.insertedName + "  -  -  "), qPrintable(rows.at(3)));
     }
 
     // --names inserted: each picture under the name it was inserted with,
@@ -390,6 +399,39 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(work.filePath("kept/named/Perfect 32 Dental Care LOGO.png")));
         QVERIFY(QFile::exists(work.filePath("kept/named/named-4.png")));
         QCOMPARE(extract({"--names", "title", doc}).exitCode, 2);
+    }
+
+    // A picture the document only links to is read from its file where a
+    // file of its name lies beside the document (its name in another case
+    // too), said so in the manifest; otherwise it is lost, with the stored path.
+    void linkedPicturesAreReadFromBesideTheDocument()
+    {
+        QTemporaryDir work;
+        DocumentDescription d;
+        ShapeDescription found = ShapeDescription::pictureAt({PictureFormat::Jpeg, {}}, QRectF(1, 1, 2, 1.5));
+        found.insertedName = QStringLiteral("C:\\Users\\ann\\Pictures\\Shop Front.JPG");
+        found.linked = true;
+        ShapeDescription missing = found;
+        missing.insertedName = QStringLiteral("C:\\Users\\ann\\Pictures\\gone.png");
+        d.pages.append(PageDescription({found, missing}));
+        const QString doc = writeDocument(work.path(), QStringLiteral("linked.pub"), d);
+        QFile beside(work.filePath(QStringLiteral("shop front.jpg")));
+        QVERIFY(beside.open(QIODevice::WriteOnly) && beside.write(photo) == photo.size());
+        beside.close();
+        const QString manifest = work.filePath(QStringLiteral("m.jsonl"));
+        const Outcome run
+            = extract({"--manifest", manifest, "--format", "original", "--out", work.filePath("out"), doc});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(R"(links to its file ("C:\Users\ann\Pictures\gone.png"))"), run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
+        QCOMPARE(fileBytes(work.filePath(QStringLiteral("out/linked-1.jpg"))), photo);
+        const QList<QJsonObject> lines = jsonLines(fileBytes(manifest));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(QDir::fromNativeSeparators(lines.at(0).value("linked_file").toString()),
+                 QDir(work.path()).filePath(QStringLiteral("shop front.jpg")));
+        QVERIFY(lines.at(0).value("linked").toBool());
+        QVERIFY(lines.at(1).value("file").isNull());
+        QVERIFY(lines.at(1).value("linked_file").isNull());
     }
 
     void pagesAndSizeChooseThePictures_data()

@@ -71,9 +71,13 @@ std::optional<ShapeDescription> shapeOf(const QJsonObject& o, const QDir& base, 
             return std::nullopt;
         }
         ShapeDescription shape = ShapeDescription::pictureAt(*picture, rectOf(o.value(QLatin1String("at"))));
-        // What the document says of the picture: "inserted_name", "from_web", "alt_text", "shape_name".
+        // What the document says of the picture: "inserted_name", "from_web", "alt_text", "shape_name";
+        // "linked": the document links to the file (and "link_only": keeps only the link, not the bytes).
         shape.insertedName = o.value(QLatin1String("inserted_name")).toString();
         shape.insertedFromWeb = o.value(QLatin1String("from_web")).toBool();
+        shape.linked = o.value(QLatin1String("linked")).toBool() || o.value(QLatin1String("link_only")).toBool();
+        if (o.value(QLatin1String("link_only")).toBool())
+            shape.picture.bytes.clear();
         shape.altText = o.value(QLatin1String("alt_text")).toString();
         shape.shapeName = o.value(QLatin1String("shape_name")).toString();
         return shape;

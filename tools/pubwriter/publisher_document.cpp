@@ -571,6 +571,10 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
     for (qsizetype i = 0; i < w.pictures.size(); ++i) {
         const PictureDescription& picture = w.pictures.at(i);
         const QByteArray uid = QCryptographicHash::hash(picture.bytes + QByteArray::number(i), QCryptographicHash::Md5);
+        if (picture.bytes.isEmpty()) { // a linked picture whose file the document does not keep
+            store.raw(storeEntry(picture, uid, 0, 0));
+            continue;
+        }
         const quint32 offset = quint32(delay.data.size());
         const QByteArray blip = blipRecord(picture, uid);
         delay.raw(blip);

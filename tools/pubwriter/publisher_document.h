@@ -45,8 +45,9 @@ struct ShapeDescription {
     QList<ShapeDescription> children; // for groups
     bool fillTiled = false;           // a picture fill laid side by side (a texture), not stretched
     // What the document says of its picture: the file or address it was
-    // inserted from, whether that was the web, whether it is only linked;
-    // the alternative text; the shape's own name.
+    // inserted from, whether that was the web, whether it is only linked
+    // (a linked picture given no bytes is written without them, as the
+    // document keeps only the link); the alternative text; the shape's own name.
     QString insertedName;
     bool insertedFromWeb = false;
     bool linked = false;
