@@ -249,6 +249,26 @@ private Q_SLOTS:
         QCOMPARE(model.value().pages.at(0).shapes.at(0).picture->frameInches, QSizeF(2, 1));
     }
 
+    // Publisher 98 and 2000 keep the name of the file a framed picture was
+    // inserted from in a record under the frame.
+    void insertedNamesOf98Pictures()
+    {
+        const QByteArray star = glintmark::pubwriter::starWmf();
+        Classic98 doc;
+        doc.list(1, 0, 0x15, {2, 3, 4});
+        doc.list(2, 1, 0x14, {});
+        doc.list(3, 1, 0x14, {});
+        doc.list(4, 1, 0x14, {10, 11});
+        doc.frame(10, 4, QRectF(1, 1, 2, 1), star, QStringLiteral("Flowers by the door.wmf"));
+        doc.frame(11, 4, QRectF(1, 3, 2, 1), star);
+        const auto model = readAs98(doc.file());
+        QVERIFY(model);
+        const QList<ShapeModel>& shapes = model->pages.at(0).shapes;
+        QCOMPARE(shapes.size(), 2);
+        QCOMPARE(shapes.at(0).picture->naming.insertedName, QStringLiteral("Flowers by the door.wmf"));
+        QVERIFY(shapes.at(1).picture->naming.insertedName.isEmpty());
+    }
+
     void anUnreadablePageListIsNotTakenForAnEmptyPage()
     {
         Classic98 doc;

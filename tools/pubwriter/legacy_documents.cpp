@@ -44,7 +44,8 @@ void Publisher98Document::frame(quint16 id, quint16 parent, QSizeF inches, const
     frame(id, parent, QRectF(QPointF(page_.width() / 2, page_.height() / 2), inches), picture);
 }
 
-void Publisher98Document::frame(quint16 id, quint16 parent, QRectF onPage, const QByteArray& picture)
+void Publisher98Document::frame(quint16 id, quint16 parent, QRectF onPage, const QByteArray& picture,
+                                const QString& insertedName)
 {
     QByteArray header = le16(0); // rotation
     const QRectF fromCentre = onPage.translated(-page_.width() / 2, -page_.height() / 2);
@@ -52,6 +53,12 @@ void Publisher98Document::frame(quint16 id, quint16 parent, QRectF onPage, const
         header += le32(quint32(qint32(std::lround(inches * 914400))));
     chunk(id, parent, 0x02, 0x5e, {}, header);
     chunk(quint16(id + 1000), id, 0x21, 0, le32(quint32(picture.size())) + picture, {}, true);
+    if (!insertedName.isEmpty()) { // its length in bytes twice, then the name in UTF-16 with a NUL
+        QByteArray name;
+        for (const QChar c : insertedName + QChar(0))
+            name += le16(c.unicode());
+        chunk(quint16(id + 2000), id, 0x54, 0x08, le32(quint32(name.size())) + le32(quint32(name.size())) + name);
+    }
 }
 
 void Publisher98Document::damageList(quint16 id)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 
 namespace glintmark::pubwriter {
 
@@ -24,8 +25,9 @@ public:
     void list(quint16 id, quint16 parent, quint16 type, const QList<quint16>& ids);
     // A picture frame of the given size in inches (at the page's centre), and its picture.
     void frame(quint16 id, quint16 parent, QSizeF inches, const QByteArray& picture);
-    // A picture frame placed on the page (inches from its top left corner).
-    void frame(quint16 id, quint16 parent, QRectF onPage, const QByteArray& picture);
+    // A picture frame placed on the page (inches from its top left corner);
+    // insertedName, when given, is the file its picture was inserted from.
+    void frame(quint16 id, quint16 parent, QRectF onPage, const QByteArray& picture, const QString& insertedName = {});
     // Makes a list's item size one a reader does not know.
     void damageList(quint16 id);
     QByteArray file() const;

@@ -27,6 +27,7 @@ enum ChunkKind : quint16 {
     KindPictureData = 0x21,
     KindObjectData = 0x22,
     KindPaper = 0x27,
+    KindPictureName = 0x54, // under a picture frame: the file its picture was inserted from
 };
 
 struct Chunk {

@@ -137,6 +137,9 @@ private:
                 shape.picture = PictureData(PictureKind::BorderArt, border->encode());
                 shape.picture->role = PictureRole::Border;
             }
+        if (shape.picture && shape.picture->role != PictureRole::Border)
+            if (const QList<const Chunk*> names = c_.children(chunk.id, KindPictureName); !names.isEmpty())
+                shape.picture->naming.insertedName = fileNameAt(names.last()->data, names.last()->end);
         if (shape.picture) {
             shape.picture->frameInches = frame.size();
             // Frames are placed from the page's centre (Publisher 2.0 and 97
@@ -180,6 +183,32 @@ private:
         return QRectF(QPointF(c_.s32(at) / emuPerInch, c_.s32(at + 4) / emuPerInch),
                       QPointF(c_.s32(at + 8) / emuPerInch, c_.s32(at + 12) / emuPerInch))
             .normalized();
+    }
+
+    // The name of the file a picture was inserted from, as these versions
+    // keep it: its length in bytes twice, then the name, ending with a NUL
+    // (UTF-16 from 98 on, a byte a character before). Empty when there is
+    // no such record.
+    QString fileNameAt(qsizetype at, qsizetype end) const
+    {
+        constexpr quint32 longestName = 2048;
+        if (!c_.fits(at, 8, end))
+            return {};
+        const quint32 length = c_.u32(at);
+        if (length < 2 || length > longestName || length != c_.u32(at + 4) || !c_.fits(at + 8, length, end))
+            return {};
+        const qsizetype text = at + 8;
+        const bool wide = length % 2 == 0 && c_.u8(text + 1) == 0;
+        QString name;
+        for (qsizetype i = 0; i < qsizetype(length); i += wide ? 2 : 1) {
+            const QChar c = wide ? QChar(c_.u16(text + i)) : QChar(c_.u8(text + i)); // single bytes: Latin-1
+            if (c.isNull())
+                break;
+            if (c.unicode() < 0x20)
+                return {}; // not a name
+            name += c;
+        }
+        return name;
     }
 
     // A picture frame's picture: its length, then the picture.
@@ -229,6 +258,7 @@ private:
             return std::nullopt;
         shape.picture->role = PictureRole::PageBackground;
         shape.picture->frameInches = pageSizeOf(document);
+        shape.picture->naming.insertedName = fileNameAt(paper->data, paper->end);
         return shape;
     }
 
