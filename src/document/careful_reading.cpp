@@ -16,8 +16,7 @@ bool hasDrawingStoreLayout(const QByteArray& contents)
 
 // The older generations' pictures that do not need the chunk directory: the
 // metafiles framed in the Contents stream, then each embedded object's
-// presentation picture, in the order the file lists them; on one page, as
-// where they stood is not known.
+// presentation picture, in the order the file lists them.
 DocumentModel loosePictures(const CompoundFileReader& compound, const QByteArray& contents)
 {
     QList<PictureData> pictures = framedMetafiles(contents);
@@ -30,6 +29,13 @@ DocumentModel loosePictures(const CompoundFileReader& compound, const QByteArray
         picture.role = PictureRole::EmbeddedObject;
         pictures.append(picture);
     }
+    return picturesOnOnePage(pictures);
+}
+
+} // namespace
+
+DocumentModel picturesOnOnePage(const QList<PictureData>& pictures)
+{
     DocumentModel model;
     if (pictures.isEmpty())
         return model;
@@ -41,8 +47,6 @@ DocumentModel loosePictures(const CompoundFileReader& compound, const QByteArray
     }
     return model;
 }
-
-} // namespace
 
 Result<DocumentModel> readCarefully(const DocumentBytes& document, const QString& path)
 {

@@ -16,4 +16,8 @@ namespace glintmark::reader {
 // names the document in errors.
 Result<DocumentModel> readCarefully(const DocumentBytes& document, const QString& path);
 
+// Pictures found without the page structures, on one page, in the order
+// found (where each stood is not known).
+DocumentModel picturesOnOnePage(const QList<PictureData>& pictures);
+
 } // namespace glintmark::reader

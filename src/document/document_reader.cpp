@@ -115,15 +115,9 @@ Result<DocumentModel> readPublisher1Document(const DocumentBytes& document, cons
     const QList<PictureData> pictures = scannedPictures(document.file);
     if (pictures.isEmpty())
         return document_errors::damaged(path);
-    DocumentModel model;
+    DocumentModel model = picturesOnOnePage(pictures);
     model.damage
         = QStringLiteral("its page structures could not be read, so its pictures were found by their own headers");
-    model.pages.append(PageModel());
-    for (const PictureData& picture : pictures) {
-        ShapeModel shape;
-        shape.picture = picture;
-        model.pages.last().shapes.append(shape);
-    }
     return model;
 }
 
