@@ -76,10 +76,24 @@ QString RunRecord::claimWhole(const QString& name)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const qsizetype separator = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     const qsizetype split = dot > separator ? dot : name.size();
+    // A name of the numbered form ("flyer-3") is not taken from a document
+    // whose pictures are numbered so, nor given to one later.
+    const auto numberedStem = [](const QString& candidate) {
+        const qsizetype number = numberStart(candidate);
+        const qsizetype end = candidate.lastIndexOf(QLatin1Char('.'));
+        const QStringView digits = QStringView(candidate).mid(number + 1, end - number - 1);
+        const bool numbered = number >= 0 && end > number + 1
+            && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+        return numbered ? candidate.left(number) : QString();
+    };
     QString candidate = name;
-    for (int n = 2; wholeNames_.contains(nameKey(candidate)); ++n)
+    for (int n = 2; wholeNames_.contains(nameKey(candidate))
+         || (!numberedStem(candidate).isEmpty() && ownerOfStem_.contains(nameKey(numberedStem(candidate))));
+         ++n)
         candidate = name.left(split) + QStringLiteral(" (%1)").arg(n) + name.mid(split);
     wholeNames_.insert(nameKey(candidate));
+    if (const QString stem = numberedStem(candidate); !stem.isEmpty())
+        ownerOfStem_.insert(nameKey(stem), QString()); // no document's
     return candidate;
 }
 

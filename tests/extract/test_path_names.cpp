@@ -1,4 +1,5 @@
 #include "extract/path_names.h"
+#include "extract/run_record.h"
 #include "platform/error_report.h"
 
 #include <QtTest>
@@ -101,6 +102,23 @@ private Q_SLOTS:
         QFETCH(QString, inserted);
         QFETCH(QString, stem);
         QCOMPARE(safeFileStem(inserted), stem);
+    }
+
+    // Names as inserted are told apart from each other (case folded) and
+    // never take, or give away, a name a document's numbered pictures use.
+    void insertedNamesAndNumberedNamesNeverMeet()
+    {
+        RunRecord r;
+        r.beginRun();
+        r.beginDocument(QStringLiteral("/d/named.pub"));
+        QCOMPARE(r.claim(QStringLiteral("/out/named-1.jpg")), QStringLiteral("/out/named-1.jpg"));
+        QCOMPARE(r.claimWhole(QStringLiteral("/out/named-4.jpg")), QStringLiteral("/out/named-4 (2).jpg"));
+        QCOMPARE(r.claimWhole(QStringLiteral("/out/Logo.jpg")), QStringLiteral("/out/Logo.jpg"));
+        QCOMPARE(r.claimWhole(QStringLiteral("/out/LOGO.jpg")), QStringLiteral("/out/LOGO (2).jpg"));
+        QCOMPARE(r.claimWhole(QStringLiteral("/out/named-final.jpg")), QStringLiteral("/out/named-final.jpg"));
+        QCOMPARE(r.claimWhole(QStringLiteral("/out/flyer-2.jpg")), QStringLiteral("/out/flyer-2.jpg"));
+        r.beginDocument(QStringLiteral("/d/flyer.pub"));
+        QCOMPARE(r.claim(QStringLiteral("/out/flyer-2.jpg")), QStringLiteral("/out/flyer (2)-2.jpg"));
     }
 
     void reportTextIsExact()
