@@ -79,12 +79,14 @@ QString pictureListLine(const PicturePlacement& placement, const QString& shownD
     // "picture-frame".
     QString kind = orDash(origin.role);
     kind.replace(QLatin1Char(' '), QLatin1Char('-'));
+    QString stored = orDash(origin.storedFormat.toLower()); // "border art" too is one word
+    stored.replace(QLatin1Char(' '), QLatin1Char('-'));
     const auto points = [](double v) { return v > 0 ? QString::number(v, 'f', 1) : QStringLiteral("-"); };
     return QStringLiteral("%1 %2  %3 %4 %5 %6  %7 %8  %9 %10  %11  %12  %13  %14  %15\n")
         .arg(placement.page > 0 ? QString::number(placement.page) : QStringLiteral("-"), 4)
         .arg(placement.counter, 4)
         .arg(kind, -16)
-        .arg(orDash(origin.storedFormat.toLower()), -7)
+        .arg(stored, -7)
         .arg(pixels.width() > 0 ? QString::number(pixels.width()) : QStringLiteral("-"), 5)
         .arg(pixels.height() > 0 ? QString::number(pixels.height()) : QStringLiteral("-"), 6)
         .arg(points(placed.width()), 9)

@@ -263,7 +263,7 @@ private Q_SLOTS:
             QCOMPARE(c.value(0).toInt(), p.value("page").toInt());
             QCOMPARE(c.value(1).toInt(), p.value("number").toInt());
             QCOMPARE(c.value(2), p.value("kind").toString().replace(' ', '-'));
-            QCOMPARE(c.value(3), p.value("stored_format").toString().toLower());
+            QCOMPARE(c.value(3), p.value("stored_format").toString().toLower().replace(' ', '-'));
             QCOMPARE(c.value(4).toInt(), p.value("pixels").toObject().value("width").toInt());
             QCOMPARE(c.value(5).toInt(), p.value("pixels").toObject().value("height").toInt());
             QCOMPARE(c.value(6).toDouble(), p.value("placed_points").toObject().value("width").toDouble());
@@ -272,6 +272,17 @@ private Q_SLOTS:
         }
         // The photo: 64 × 48 pixels over 2 × 1.5 inches.
         QCOMPARE(rows.first().simplified().section(' ', 8, 9), QStringLiteral("32 32"));
+        // Border art's stored format is one word in its column, as every other.
+        ShapeDescription bordered = ShapeDescription::textBoxAt(QStringLiteral("Certificate"), QRectF(1, 1, 2, 1));
+        bordered.borderTile = starWmf();
+        bordered.borderPoints = 18;
+        DocumentDescription border;
+        border.pages.append(PageDescription({bordered}));
+        const Outcome borderListed
+            = extract({"--list-pictures", writeDocument(work.path(), QStringLiteral("border.pub"), border)});
+        const QStringList borderRows = QString::fromUtf8(borderListed.out).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(borderRows.size(), 3);
+        QCOMPARE(borderRows.at(2).simplified().split(' ').mid(2, 2), (QStringList{"border", "border-art"}));
     }
 
     // A picture past the size limits is one picture lost: the pictures
