@@ -575,7 +575,14 @@ private Q_SLOTS:
                     name + QLatin1Char(' ')
                     + QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex()));
             }
-            return std::make_tuple(o.exitCode, o.err, summary, files);
+            // Under the address sanitizer the readers leave what libpng says on
+            // the terminal (elsewhere it goes into the picture's reason), as it
+            // happens: readers working at once interleave it in any order.
+            QByteArray told;
+            for (const QByteArray& line : o.err.split('\n'))
+                if (!line.startsWith("libpng "))
+                    told += line + '\n';
+            return std::make_tuple(o.exitCode, told, summary, files);
         };
         const auto one = run(QStringLiteral("1"));
         QVERIFY(std::get<3>(one).size() > 100);
