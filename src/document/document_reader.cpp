@@ -144,16 +144,16 @@ Result<DocumentModel> readDocument(const QString& path)
     if (!read)
         return read.error();
     auto model = readDocumentBytes(read.value().bytes, path);
-    if (model)
-        readLinkedPictures(model.value(), path);
-    if (model)
-        for (PageModel& page : model.value().pages)
-            for (ShapeModel& shape : page.shapes) {
-                if (shape.picture)
-                    ownBytes(*shape.picture, read.value().bytes);
-                for (PictureData& picture : shape.inlinePictures)
-                    ownBytes(picture, read.value().bytes);
-            }
+    if (!model)
+        return model;
+    readLinkedPictures(model.value(), path);
+    for (PageModel& page : model.value().pages)
+        for (ShapeModel& shape : page.shapes) {
+            if (shape.picture)
+                ownBytes(*shape.picture, read.value().bytes);
+            for (PictureData& picture : shape.inlinePictures)
+                ownBytes(picture, read.value().bytes);
+        }
     return model;
 }
 

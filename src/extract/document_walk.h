@@ -65,10 +65,11 @@ public:
     void onPlacement(std::function<void(const PicturePlacement&)> callback) { placed_ = std::move(callback); }
 
 private:
+    // The file a picture is written to, from the name formed for it.
+    QString claimName(const QString& formed);
     // Forms the output name for one picture into name (the name last formed,
     // which a failed statement leaves as it was); false when neither format
     // is chosen.
-    QString claimName(const QString& formed);
     bool formOutputName(const QString& documentPath, int counter, QString& name, bool& jpeg, ErrorTrap& trap,
                         int firstLine);
     // Where the picture being written came from in the document.
