@@ -25,6 +25,10 @@ namespace glintmark::reader {
 #ifndef GLINTMARK_UNDER_ASAN
 #define GLINTMARK_UNDER_ASAN 0
 #endif
+#if GLINTMARK_UNDER_ASAN
+#include <cstdint>
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 // What libraries (libpng, libjpeg, libtiff) write on the standard error
 // stream goes to a file of the child's own instead of the terminal; when a
@@ -33,16 +37,24 @@ class LibraryMessages {
 public:
     void capture()
     {
-        // Under the sanitizers their reports must reach the terminal.
-#if !defined(Q_OS_WIN) && !GLINTMARK_UNDER_ASAN
+#ifndef Q_OS_WIN
         std::FILE* file = std::tmpfile();
         if (!file)
             return;
         std::fflush(stderr);
-        original_ = ::dup(STDERR_FILENO);
-        if (::dup2(::fileno(file), STDERR_FILENO) < 0)
+        const int original = ::dup(STDERR_FILENO);
+        if (original < 0 || ::dup2(::fileno(file), STDERR_FILENO) < 0) {
+            if (original >= 0)
+                ::close(original);
+            std::fclose(file);
             return;
+        }
+        original_ = original;
         file_ = file;
+#if GLINTMARK_UNDER_ASAN
+        // The sanitizers' own reports must still reach the terminal.
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(original_)));
+#endif
 #endif
     }
     // Qt's own notes on a picture being decoded ("Corrupt JPEG data: …"),

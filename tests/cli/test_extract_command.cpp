@@ -575,14 +575,7 @@ private Q_SLOTS:
                     name + QLatin1Char(' ')
                     + QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex()));
             }
-            // Under the address sanitizer the readers leave what libpng says on
-            // the terminal (elsewhere it goes into the picture's reason), as it
-            // happens: readers working at once interleave it in any order.
-            QByteArray told;
-            for (const QByteArray& line : o.err.split('\n'))
-                if (!line.startsWith("libpng "))
-                    told += line + '\n';
-            return std::make_tuple(o.exitCode, told, summary, files);
+            return std::make_tuple(o.exitCode, o.err, summary, files);
         };
         const auto one = run(QStringLiteral("1"));
         QVERIFY(std::get<3>(one).size() > 100);
