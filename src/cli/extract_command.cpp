@@ -3,6 +3,7 @@
 #include "backends/choice/backend_choice.h"
 #include "document_collection.h"
 #include "document_line.h"
+#include "document_reporter.h"
 #include "extract/document_walk.h"
 #include "filelist/folder_scanner.h"
 #include "interruption.h"
@@ -17,23 +18,17 @@
 #include "platform/picture_memory.h"
 #include "repeat_index.h"
 #include "resume_point.h"
+#include "run_summary.h"
 #include "salvage_run.h"
+#include "terminal_lines.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <sys/ioctl.h>
-#endif
 
 namespace glintmark::cli {
 
@@ -47,156 +42,10 @@ QString shown(const QString& path)
     return shownPath(path);
 }
 
-// "[3/59] brochure.pub", cut to fit in `columns` (a line that wraps cannot be
-// taken back with a carriage return): the name loses its middle first.
-QString progressLine(qsizetype at, qsizetype of, const QString& name, int columns)
-{
-    const QString count = QStringLiteral("[%1/%2] ").arg(at).arg(of);
-    const int room = columns - 1 - int(count.size()); // the last column would wrap on some terminals
-    if (room <= 0)
-        return count.left(std::max(0, columns - 1));
-    if (name.size() <= room)
-        return count + name;
-    if (room < 5)
-        return count + name.left(room);
-    const int keepEnd = (room - 1) / 2;
-    return count + name.left(room - 1 - keepEnd) + QChar(0x2026) + name.right(keepEnd);
-}
-
-// How wide the terminal is; 80 when it cannot be told.
-int terminalColumns(int descriptor)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(descriptor);
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
-        return info.srWindow.Right - info.srWindow.Left + 1;
-#else
-    winsize size{};
-    if (::ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-#endif
-    return 80;
-}
-
-// One message is one line: a name holding a newline or another control
-// character shows it escaped (\n, \t, \x1B), as bytes that are not UTF-8 are.
-QString oneLine(const QString& text)
-{
-    QString line;
-    line.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n'))
-            line += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\t'))
-            line += QStringLiteral("\\t");
-        else if (c == QLatin1Char('\r'))
-            line += QStringLiteral("\\r");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            line += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
-        else
-            line += c;
-    }
-    return line;
-}
-
-void printError(const QString& text)
-{
-    std::fprintf(stderr, "glintmark-extract: %s\n", qPrintable(oneLine(withBytesEscaped(text))));
-}
-
-// Error reports are gathered per document: a document that fails gives one
-// line, from its first report (the ones after it follow from it) and what
-// became of its pictures.
-class CommandLineReporter final : public ErrorReporter {
-public:
-    void report(const ErrorReport& report) override
-    {
-        if (!first_)
-            first_ = report.error;
-    }
-    void beginDocument() { first_.reset(); }
-    // Whether the document itself failed (not only pictures that could not be written).
-    bool documentFailed() const { return first_.has_value(); }
-    // What the document's one line tells. The line starts with the
-    // document's path, so the reason does not say it again.
-    DocumentResult documentResult(const QString& document, const RunRecord& record) const
-    {
-        DocumentResult result;
-        if (first_) {
-            result.reason = withoutPath(first_->description, document);
-            result.errorNumber = first_->number;
-        }
-        result.written = record.documentWritten() + record.documentListed();
-        result.listing = record.documentListed() > 0;
-        result.lostToDamage = record.documentLostToDamage();
-        result.otherFailures = record.documentFailures(true);
-        return result;
-    }
-
-private:
-    static QString withoutPath(QString reason, const QString& document)
-    {
-        const QString quoted = QLatin1Char('"') + document + QLatin1Char('"');
-        if (const QString in = QStringLiteral("In ") + quoted + QStringLiteral(": "); reason.startsWith(in))
-            reason.remove(0, in.size());
-        else if (reason.startsWith(quoted + QLatin1Char(' ')))
-            reason.remove(0, quoted.size() + 1);
-        return reason.replace(quoted, QStringLiteral("the document"));
-    }
-
-    std::optional<RunError> first_;
-};
-
 class NoYield final : public EventLoop {
 public:
     void yield() override { }
 };
-
-struct Summary {
-    qsizetype documents = 0;
-    qsizetype alreadyDone = 0; // with --resume: finished by the stopped run
-    QList<Problem> failures;
-    double seconds = 0;
-};
-
-void printJson(const Summary& summary, const RunRecord& record, bool unique)
-{
-    QJsonArray failures;
-    for (const Problem& f : summary.failures)
-        failures.append(QJsonObject{{QStringLiteral("document"), shown(f.path)},
-                                    {QStringLiteral("reasons"), QJsonArray{withBytesEscaped(f.reason)}}});
-    const QJsonObject json{
-        {QStringLiteral("documents"), qint64(summary.documents)},
-        {QStringLiteral("pictures_written"), record.filesWritten()},
-        {QStringLiteral("pictures_replacing_earlier_files"), record.filesReplacedFromBefore()},
-        {QStringLiteral("pictures_not_written"), record.failedInRun()},
-        {QStringLiteral("pictures_repeated"), unique ? QJsonValue(record.picturesRepeated()) : QJsonValue()},
-        {QStringLiteral("pictures_left_out"), record.picturesSkipped()},
-        {QStringLiteral("documents_already_done"), qint64(summary.alreadyDone)},
-        {QStringLiteral("failures"), failures},
-        {QStringLiteral("seconds"), summary.seconds}};
-    std::printf("%s\n", QJsonDocument(json).toJson(QJsonDocument::Indented).constData());
-}
-
-QString counted(qsizetype n, const char* one, const char* many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-}
-
-// "59 documents read, 210 pictures written, 2 documents failed (1.8 s)";
-// with --list-pictures, "210 pictures listed".
-QString closingSummary(const Summary& summary, int pictures, bool listed)
-{
-    QSet<QString> failed;
-    for (const Problem& p : summary.failures)
-        failed.insert(p.path);
-    return QStringLiteral("%1 read, %2 %3, %4 failed (%5 s)")
-        .arg(counted(summary.documents, "document", "documents"), counted(pictures, "picture", "pictures"),
-             listed ? QStringLiteral("listed") : QStringLiteral("written"),
-             counted(failed.size(), "document", "documents"))
-        .arg(summary.seconds, 0, 'f', 1);
-}
 
 // The options the walk reads: the format, and where each document's pictures go.
 std::optional<FixedOutputOptions> outputOptions(const CommandLine& command)
@@ -275,10 +124,6 @@ QString keptFolder(const QString& outputFolder, const DocumentToRead& document, 
     return !make || makeFolders(folder) ? QDir::cleanPath(folder) : QString();
 }
 
-} // namespace
-
-namespace {
-
 // One run of the command, as its stages: collect the documents, set up
 // the outputs (folder, --resume, manifest), choose the reader, set up writing
 // and reporting, walk the documents, summarise. A stage that ends the run
@@ -303,10 +148,10 @@ private:
     const CommandLine& command_;
     NativeFileAttributes attributes_;
     NoYield loop_;
-    CommandLineReporter reporter_;
+    DocumentReporter reporter_;
     FolderScanner scanner_;
     DocumentCollection collected_;
-    Summary summary_;
+    RunSummary summary_;
     std::optional<FixedOutputOptions> options_;
     std::optional<ResumePoint> resume_;
     Manifest manifest_;
