@@ -1,0 +1,37 @@
+#pragma once
+// What a reader's answer to Open tells of a document: its pages, and for
+// each shape whether it holds a picture, a text frame and how many pictures
+// stand in its text. The object model's questions about shapes are answered
+// from it without a trip to the reader.
+
+#include <QByteArray>
+#include <QList>
+#include <optional>
+
+namespace glintmark::reader {
+
+struct ShapeOutline {
+    bool picture = false;
+    bool textFrame = false;
+    int inlinePictures = 0;
+    bool operator==(const ShapeOutline&) const = default;
+};
+
+class DocumentOutline {
+public:
+    // None when the answer is not an outline.
+    static std::optional<DocumentOutline> read(const QByteArray& answer);
+
+    int pageCount() const { return int(pages_.size()); }
+    // None when there is no such page (pages count from 1).
+    std::optional<int> shapeCount(int page) const;
+    // None when there is no such shape (shapes count from 1).
+    const ShapeOutline* shape(int page, int shape) const;
+
+    bool operator==(const DocumentOutline&) const = default;
+
+private:
+    QList<QList<ShapeOutline>> pages_;
+};
+
+} // namespace glintmark::reader
