@@ -1,13 +1,12 @@
 #include "publisher_document.h"
 
-#include <algorithm>
-
 #include "compound_file.h"
+#include "contents_bytes.h"
+#include "drawing_records.h"
+#include "text_store.h"
 
 #include <QCryptographicHash>
-#include <QtEndian>
-#include <cmath>
-#include <functional>
+#include <algorithm>
 
 namespace glintmark::pubwriter {
 
@@ -57,150 +56,6 @@ ShapeDescription ShapeDescription::filledWith(PictureDescription picture, QRectF
 }
 
 namespace {
-
-constexpr quint32 emuPerInch = 914400;
-
-// --- Little-endian byte building. ---
-struct Bytes {
-    QByteArray data;
-    Bytes& u8(quint8 v)
-    {
-        data.append(char(v));
-        return *this;
-    }
-    Bytes& u16(quint16 v)
-    {
-        const quint16 le = qToLittleEndian(v);
-        data.append(reinterpret_cast<const char*>(&le), 2);
-        return *this;
-    }
-    Bytes& u32(quint32 v)
-    {
-        const quint32 le = qToLittleEndian(v);
-        data.append(reinterpret_cast<const char*>(&le), 4);
-        return *this;
-    }
-    Bytes& raw(const QByteArray& b)
-    {
-        data.append(b);
-        return *this;
-    }
-    void patch32(qsizetype at, quint32 v) { qToLittleEndian(v, data.data() + at); }
-};
-
-// Inches as EMU, a signed 32-bit value (anchors left of the page's middle are negative).
-quint32 emu(double inches)
-{
-    return quint32(qint32(std::lround(inches * emuPerInch)));
-}
-
-// --- Contents stream blocks: an id byte, a type byte, then data. ---
-namespace block {
-constexpr quint8 integer = 0x68;     // four bytes
-constexpr quint8 shapeSeqNum = 0x70; // four bytes
-constexpr quint8 container = 0x88;   // a length, then blocks
-constexpr quint8 directory = 0x90;   // the trailer's chunk directory
-constexpr quint8 empty = 0x78;       // no data
-constexpr quint8 name = 0xC0;        // a length, then text
-} // namespace block
-
-namespace chunk {
-constexpr quint32 shape = 0x01;
-constexpr quint32 group = 0x30;
-constexpr quint32 page = 0x43;
-constexpr quint32 document = 0x44;
-constexpr quint32 borderArt = 0x46;
-constexpr quint32 palette = 0x5C;
-} // namespace chunk
-
-void integerBlock(Bytes& out, quint8 id, quint32 value)
-{
-    out.u8(id).u8(block::integer).u32(value);
-}
-
-// Writes a container block whose body fill() appends.
-void containerBlock(Bytes& out, quint8 id, quint8 type, const std::function<void(Bytes&)>& fill)
-{
-    out.u8(id).u8(type);
-    const qsizetype lengthAt = out.data.size();
-    out.u32(0);
-    fill(out);
-    out.patch32(lengthAt, quint32(out.data.size() - lengthAt));
-}
-
-// A chunk: its length (itself included), then blocks.
-QByteArray chunkOf(const std::function<void(Bytes&)>& fill)
-{
-    Bytes b;
-    b.u32(0);
-    fill(b);
-    b.patch32(0, quint32(b.data.size()));
-    return b.data;
-}
-
-// --- Office drawing records: version/instance, type, length, contents. ---
-void record(Bytes& out, quint16 version, quint16 instance, quint16 type, const QByteArray& contents)
-{
-    out.u16(quint16((instance << 4) | (version & 0xF))).u16(type).u32(quint32(contents.size())).raw(contents);
-}
-
-QByteArray recordBytes(quint16 version, quint16 instance, quint16 type, const QByteArray& contents)
-{
-    Bytes b;
-    record(b, version, instance, type, contents);
-    return b.data;
-}
-
-struct BlipKind {
-    quint16 recordType;
-    quint16 instance;
-    quint8 storeType; // the picture index's type byte
-    bool metafile;
-};
-
-BlipKind blipKind(PictureFormat f)
-{
-    switch (f) {
-    case PictureFormat::Png: return {0xF01E, 0x6E0, 6, false};
-    case PictureFormat::Jpeg: return {0xF01D, 0x46A, 5, false};
-    case PictureFormat::Dib: return {0xF01F, 0x7A8, 7, false};
-    case PictureFormat::Tiff: return {0xF029, 0x6E4, 17, false};
-    case PictureFormat::Wmf: return {0xF01B, 0x216, 3, true};
-    case PictureFormat::Emf: return {0xF01A, 0x3D4, 2, true};
-    }
-    return {0xF01E, 0x6E0, 6, false};
-}
-
-// One picture as it sits in the delay stream.
-QByteArray blipRecord(const PictureDescription& picture, const QByteArray& uid)
-{
-    const BlipKind kind = blipKind(picture.format);
-    Bytes contents;
-    contents.raw(uid);
-    if (kind.metafile) {
-        const QByteArray compressed = qCompress(picture.bytes, 9).mid(4); // a zlib stream
-        contents.u32(quint32(picture.bytes.size()));
-        contents.u32(0).u32(0).u32(quint32(picture.bytes.size() ? 1000 : 0)).u32(1000); // bounds
-        contents.u32(emu(1)).u32(emu(1));                                               // size
-        contents.u32(quint32(compressed.size()));
-        contents.u8(0).u8(0xFE); // deflate, no filter
-        contents.raw(compressed);
-    } else {
-        contents.u8(0xFF);
-        contents.raw(picture.bytes);
-    }
-    return recordBytes(0, kind.instance, kind.recordType, contents.data);
-}
-
-// The picture index entry: 44 bytes, the picture itself in the delay stream.
-QByteArray storeEntry(const PictureDescription& picture, const QByteArray& uid, quint32 size, quint32 delayOffset)
-{
-    const BlipKind kind = blipKind(picture.format);
-    Bytes e;
-    e.u8(kind.storeType).u8(kind.storeType).raw(uid).u16(0xFF).u32(size).u32(1).u32(delayOffset);
-    e.u8(0).u8(0).u8(0).u8(0);
-    return recordBytes(2, kind.storeType, 0xF007, e.data);
-}
 
 struct Writer {
     const DocumentDescription& doc;
@@ -455,73 +310,6 @@ struct Writer {
         return out.data;
     }
 };
-
-// The text store: every text box's text (UTF-16, a paragraph mark at the
-// end), its lengths and ids, one character and one paragraph run per text,
-// and empty style sheets and font table.
-QByteArray quillStore(const QStringList& texts)
-{
-    struct Chunk {
-        const char* name;
-        QByteArray bytes;
-    };
-    QByteArray text;
-    QList<quint32> lengths, ends;
-    for (const QString& t : texts) {
-        const QString withMark = t + QLatin1Char('\r');
-        for (const QChar c : withMark) {
-            const quint16 le = qToLittleEndian(c.unicode());
-            text.append(reinterpret_cast<const char*>(&le), 2);
-        }
-        lengths.append(quint32(withMark.size()));
-        ends.append(quint32(text.size()));
-    }
-    const int count = int(texts.size());
-    constexpr int headerSize = 0x18 + 8;
-    const int directorySize = 24 * 8;
-    const quint32 textOffset = quint32(headerSize + directorySize);
-
-    Bytes strs;
-    strs.u32(quint32(count)).u32(4);
-    for (quint32 l : lengths)
-        strs.u32(l);
-    Bytes syid;
-    syid.u32(0).u32(quint32(count));
-    for (int i = 0; i < count; ++i)
-        syid.u32(quint32(i + 1));
-    // A run table: entry count, six bytes, the runs' end offsets, then where
-    // each run's (empty) style sits in the chunk.
-    auto runs = [&]() {
-        Bytes r;
-        r.u16(quint16(count)).raw(QByteArray(6, '\0'));
-        for (quint32 e : ends)
-            r.u32(textOffset + e);
-        const quint16 styleAt = quint16(8 + count * 4 + count * 2);
-        for (int i = 0; i < count; ++i)
-            r.u16(styleAt);
-        r.u32(4); // an empty style: just its length
-        return r.data;
-    };
-    Bytes sheet;
-    sheet.u32(0).u32(0).raw(QByteArray(12, '\0'));
-    Bytes fonts;
-    fonts.u32(0).u32(0).raw(QByteArray(12, '\0'));
-
-    const QList<Chunk> chunks{{"TEXT", text},   {"STRS", strs.data},  {"SYID", syid.data},  {"FDPC", runs()},
-                              {"FDPP", runs()}, {"STSH", sheet.data}, {"STSH", sheet.data}, {"FONT", fonts.data}};
-    Bytes q;
-    q.raw(QByteArray(0x18, '\0'));
-    q.u16(0x18).u16(quint16(chunks.size())).u32(0xFFFFFFFF);
-    quint32 offset = textOffset;
-    for (const Chunk& c : chunks) {
-        q.u16(0x18).raw(QByteArray(c.name, 4)).u16(0).u32(1).raw(QByteArray(c.name, 4));
-        q.u32(offset).u32(quint32(c.bytes.size()));
-        offset += quint32(c.bytes.size());
-    }
-    for (const Chunk& c : chunks)
-        q.raw(c.bytes);
-    return q.data;
-}
 
 } // namespace
 
