@@ -250,7 +250,8 @@ private Q_SLOTS:
     }
 
     // Publisher 98 and 2000 keep the name of the file a framed picture was
-    // inserted from in a record under the frame.
+    // inserted from in a record under the frame. A frame with that name and
+    // no picture bytes links to the file.
     void insertedNamesOf98Pictures()
     {
         const QByteArray star = glintmark::pubwriter::starWmf();
@@ -258,15 +259,24 @@ private Q_SLOTS:
         doc.list(1, 0, 0x15, {2, 3, 4});
         doc.list(2, 1, 0x14, {});
         doc.list(3, 1, 0x14, {});
-        doc.list(4, 1, 0x14, {10, 11});
+        doc.list(4, 1, 0x14, {10, 11, 12, 13});
         doc.frame(10, 4, QRectF(1, 1, 2, 1), star, QStringLiteral("Flowers by the door.wmf"));
         doc.frame(11, 4, QRectF(1, 3, 2, 1), star);
+        doc.frame(12, 4, QRectF(1, 5, 2, 1), {}, QStringLiteral("C:\\Art\\linked.png"));
+        doc.frame(13, 4, QRectF(1, 7, 2, 1), {}); // an empty frame
         const auto model = readAs98(doc.file());
         QVERIFY(model);
         const QList<ShapeModel>& shapes = model->pages.at(0).shapes;
-        QCOMPARE(shapes.size(), 2);
+        QCOMPARE(shapes.size(), 4);
         QCOMPARE(shapes.at(0).picture->naming.insertedName, QStringLiteral("Flowers by the door.wmf"));
+        QVERIFY(!shapes.at(0).picture->naming.linked);
         QVERIFY(shapes.at(1).picture->naming.insertedName.isEmpty());
+        QVERIFY(shapes.at(2).picture);
+        QVERIFY(shapes.at(2).picture->bytes.isEmpty());
+        QVERIFY(shapes.at(2).picture->naming.linked);
+        QCOMPARE(shapes.at(2).picture->naming.insertedName, QStringLiteral("C:\\Art\\linked.png"));
+        QCOMPARE(shapes.at(2).picture->frameInches, QSizeF(2, 1));
+        QVERIFY(!shapes.at(3).picture);
     }
 
     void anUnreadablePageListIsNotTakenForAnEmptyPage()

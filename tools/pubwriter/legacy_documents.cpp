@@ -52,7 +52,8 @@ void Publisher98Document::frame(quint16 id, quint16 parent, QRectF onPage, const
     for (double inches : {fromCentre.left(), fromCentre.top(), fromCentre.right(), fromCentre.bottom()})
         header += le32(quint32(qint32(std::lround(inches * 914400))));
     chunk(id, parent, 0x02, 0x5e, {}, header);
-    chunk(quint16(id + 1000), id, 0x21, 0, le32(quint32(picture.size())) + picture, {}, true);
+    if (!picture.isEmpty()) // a frame that only links to its file holds none of its bytes
+        chunk(quint16(id + 1000), id, 0x21, 0, le32(quint32(picture.size())) + picture, {}, true);
     if (!insertedName.isEmpty()) { // its length in bytes twice, then the name in UTF-16 with a NUL
         QByteArray name;
         for (const QChar c : insertedName + QChar(0))

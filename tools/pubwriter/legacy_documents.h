@@ -27,6 +27,7 @@ public:
     void frame(quint16 id, quint16 parent, QSizeF inches, const QByteArray& picture);
     // A picture frame placed on the page (inches from its top left corner);
     // insertedName, when given, is the file its picture was inserted from.
+    // With no picture bytes the frame only links to that file.
     void frame(quint16 id, quint16 parent, QRectF onPage, const QByteArray& picture, const QString& insertedName = {});
     // Makes a list's item size one a reader does not know.
     void damageList(quint16 id);

@@ -132,6 +132,13 @@ private:
             if (shape.picture)
                 shape.picture->role = PictureRole::EmbeddedObject;
         }
+        // A frame that names the file of its picture but holds none of its
+        // bytes only links to it: the picture is read from beside the
+        // document, or told as lost, never left out unsaid.
+        if (!shape.picture && chunk.type == KindPictureFrame && !c_.children(chunk.id, KindPictureName).isEmpty()) {
+            shape.picture = PictureData(PictureKind::Unknown, {});
+            shape.picture->naming.linked = true;
+        }
         if (!shape.picture)
             if (const auto border = borderOf(chunk)) {
                 shape.picture = PictureData(PictureKind::BorderArt, border->encode());
