@@ -75,11 +75,14 @@ QString safeFileStem(const QString& insertedName)
         safe.chop(1);
     while (safe.startsWith(QLatin1Char(' ')))
         safe.remove(0, 1);
-    // Windows' device names, with or without an extension, are no file's.
-    static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    if (reserved.match(safe).hasMatch())
-        safe += QLatin1Char('_');
+    // Windows' device names are no file's, whatever follows their first dot
+    // ("lpt1.backup.jpg" is the printer port too): the mark goes before it.
+    static const QRegularExpression reserved(
+        QStringLiteral(
+            "^(con|prn|aux|nul|conin\\$|conout\\$|com[0-9\u00b9\u00b2\u00b3]|lpt[0-9\u00b9\u00b2\u00b3])(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch device = reserved.match(safe); device.hasMatch())
+        safe.insert(device.capturedEnd(1), QLatin1Char('_'));
     return safe;
 }
 

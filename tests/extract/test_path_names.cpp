@@ -90,7 +90,11 @@ private Q_SLOTS:
         QTest::newRow("a device name") << "CON.png"
                                        << "CON_";
         QTest::newRow("a device name with more") << "lpt1.backup.png"
-                                                 << "lpt1.backup_";
+                                                 << "lpt1_.backup";
+        QTest::newRow("a console's name") << "CONOUT$.bmp"
+                                          << "CONOUT$_";
+        QTest::newRow("a port with a raised digit") << "COM\u00b2.txt.gif"
+                                                    << "COM\u00b2_.txt";
         QTest::newRow("not a device name") << "console.png"
                                            << "console";
         QTest::newRow("nothing left") << "http://x.org/"
