@@ -17,6 +17,24 @@
 
 namespace glintmark {
 
+#ifndef Q_OS_WIN
+namespace {
+
+constexpr int busyRetries = 20; // about 20 ms in all
+
+// 0, or the error flock gives for an exclusive lock taken without waiting.
+int lockAtOnce(int descriptor)
+{
+    int locked;
+    do
+        locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    return locked == 0 ? 0 : errno;
+}
+
+} // namespace
+#endif
+
 QString FolderLock::normalised(const QString& folder)
 {
     return QDir::cleanPath(QDir(folder).absolutePath());
@@ -48,12 +66,19 @@ FolderLock::Outcome FolderLock::tryTake(const QString& folder)
     const int descriptor = ::open(nativePath(absolute).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return Outcome::Unusable;
-    int locked;
-    do
-        locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        const bool busy = errno == EWOULDBLOCK;
+    // A process started at this very moment (a reader) holds a copy of the
+    // descriptor until its program has replaced the copy of this one: the
+    // copy closes on exec, a moment after the starter has gone on. A lock
+    // held only by such a copy is free again within a millisecond or so, so
+    // a busy folder is asked again a few times before it counts as another
+    // run's.
+    int failure = lockAtOnce(descriptor);
+    for (int retry = 0; failure == EWOULDBLOCK && retry < busyRetries; ++retry) {
+        ::usleep(1000);
+        failure = lockAtOnce(descriptor);
+    }
+    if (failure != 0) {
+        const bool busy = failure == EWOULDBLOCK;
         ::close(descriptor);
         // A file system without locks (some network shares) has nobody to wait for.
         return busy ? Outcome::Busy : Outcome::Unusable;
