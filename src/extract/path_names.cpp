@@ -64,6 +64,14 @@ QString safeFileStem(const QString& insertedName)
     name = fileNameOf(name);
     if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0 && name.size() - dot <= 6)
         name.truncate(dot); // the inserted file's own extension; the written one says the format
+    // A picture fetched as another format's rendering keeps that format's
+    // extension before its own ("600px-logo.svg.png", as web image servers
+    // name them): it says no more of the file written than the first.
+    static const QRegularExpression pictureExtension(QStringLiteral("\\.(svg|png|jpe?g|gif|bmp|tiff?|wmf|emf|webp)$"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch inner = pictureExtension.match(name);
+        inner.hasMatch() && inner.capturedStart() > 0)
+        name.truncate(inner.capturedStart());
     QString safe;
     safe.reserve(name.size());
     for (const QChar c : std::as_const(name))

@@ -80,7 +80,13 @@ private Q_SLOTS:
         QTest::newRow("a name alone") << "Perfect 32 Dental Care LOGO"
                                       << "Perfect 32 Dental Care LOGO";
         QTest::newRow("an address") << "https://x.org/a/2000px-OpenCV_Logo_with_text_svg_version.svg.png?w=1#top"
-                                    << "2000px-OpenCV_Logo_with_text_svg_version.svg";
+                                    << "2000px-OpenCV_Logo_with_text_svg_version";
+        QTest::newRow("a rendering's two extensions") << "600px-Heriot-Watt_University_logo.SVG.jpg"
+                                                      << "600px-Heriot-Watt_University_logo";
+        QTest::newRow("a dot that is no extension") << "Photo 2014.06.png"
+                                                    << "Photo 2014.06";
+        QTest::newRow("a name that is an extension") << ".svg.png"
+                                                     << ".svg";
         QTest::newRow("escapes in an address") << "http://x.org/Heriot%20Watt%3F.png"
                                                << "Heriot Watt_";
         QTest::newRow("forbidden characters") << "a<b>c:d\"e|f?g*h\x01.gif"
