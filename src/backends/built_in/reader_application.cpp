@@ -68,54 +68,50 @@ Result<int> ReaderApplication::shapeCount(int page)
     return errors::subscriptOutOfRange();
 }
 
-Status ReaderApplication::copyShape(int page, int shape)
+Result<const ShapeOutline*> ReaderApplication::askedShape(int page, int shape) const
 {
     if (noDocument())
         return errors::objectNotSet();
     if (closed())
-        return clipboard_.put(ClipboardContent());
-    const ShapeOutline* known = outlined(page, shape);
+        return nullptr;
+    const ShapeOutline* known = outline_.shape(page, shape);
     if (!known)
         return errors::subscriptOutOfRange();
-    if (!known->picture && !known->textFrame)
+    return known;
+}
+
+Status ReaderApplication::copyShape(int page, int shape)
+{
+    const auto known = askedShape(page, shape);
+    if (!known)
+        return known.error();
+    if (!known.value() || (!known.value()->picture && !known.value()->textFrame))
         return clipboard_.put(ClipboardContent()); // nothing to copy: no trip to the reader
     return copy(MessageWriter().u8(quint8(Op::CopyShape)).i32(page).i32(shape));
 }
 
 Result<int> ReaderApplication::hasTextFrame(int page, int shape)
 {
-    if (noDocument())
-        return errors::objectNotSet();
-    if (closed())
-        return 0;
-    const ShapeOutline* known = outlined(page, shape);
+    const auto known = askedShape(page, shape);
     if (!known)
-        return errors::subscriptOutOfRange();
-    return known->textFrame ? 1 : 0;
+        return known.error();
+    return known.value() && known.value()->textFrame ? 1 : 0;
 }
 
 Status ReaderApplication::takeTextRange(int page, int shape)
 {
-    if (noDocument())
-        return errors::objectNotSet();
-    if (closed())
-        return {};
-    const ShapeOutline* known = outlined(page, shape);
+    const auto known = askedShape(page, shape);
     if (!known)
-        return errors::subscriptOutOfRange();
-    return known->textFrame ? Status() : Status(errors::invalidPropertyValue());
+        return known.error();
+    return !known.value() || known.value()->textFrame ? Status() : Status(errors::invalidPropertyValue());
 }
 
 Result<int> ReaderApplication::inlineShapeCount(int page, int shape)
 {
-    if (noDocument())
-        return errors::objectNotSet();
-    if (closed())
-        return 0;
-    const ShapeOutline* known = outlined(page, shape);
+    const auto known = askedShape(page, shape);
     if (!known)
-        return errors::subscriptOutOfRange();
-    return known->inlinePictures;
+        return known.error();
+    return known.value() ? known.value()->inlinePictures : 0;
 }
 
 Status ReaderApplication::copyInlineShape(int page, int shape, int inlineShape)

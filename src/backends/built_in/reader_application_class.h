@@ -62,7 +62,9 @@ private:
     bool noDocument() const { return !stopped_ && !opened_; }
     // False when the answer to Open is not an outline.
     bool readOutline(const QByteArray& body);
-    const ShapeOutline* outlined(int page, int shape) const { return outline_.shape(page, shape); }
+    // The shape a question is about: Publisher's error when there is no
+    // document or no such shape; none, and no error, once the reader stopped.
+    Result<const ShapeOutline*> askedShape(int page, int shape) const;
 
     protocol::MessageWriter openRequest(const QString& path) const;
     Result<int> integer(const protocol::MessageWriter& request);
