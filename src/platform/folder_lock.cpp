@@ -66,12 +66,12 @@ FolderLock::Outcome FolderLock::tryTake(const QString& folder)
     const int descriptor = ::open(nativePath(absolute).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return Outcome::Unusable;
-    // A process started at this very moment (a reader) holds a copy of the
-    // descriptor until its program has replaced the copy of this one: the
-    // copy closes on exec, a moment after the starter has gone on. A lock
-    // held only by such a copy is free again within a millisecond or so, so
-    // a busy folder is asked again a few times before it counts as another
-    // run's.
+    // A process started a moment ago (a reader) may still hold its copy of
+    // the descriptor an earlier lock on this folder was taken with: the copy
+    // closes when the new process's program begins, a moment after its
+    // starter has gone on. A lock held only by such a copy is free again
+    // within a millisecond or so, so a busy folder is asked again a few
+    // times before it counts as another run's.
     int failure = lockAtOnce(descriptor);
     for (int retry = 0; failure == EWOULDBLOCK && retry < busyRetries; ++retry) {
         ::usleep(1000);
