@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace glintmark {
 
@@ -17,6 +18,19 @@ qsizetype numberStart(const QString& name)
     const qsizetype dash = name.lastIndexOf(QLatin1Char('-'), dot < 0 ? -1 : dot - 1);
     const qsizetype separator = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     return dash > separator ? dash : -1;
+}
+
+// "folder/stem-12.jpg" gives "folder/stem": the part before a running
+// number of digits alone; empty when the name has no such number.
+QString numberedStem(const QString& name)
+{
+    const qsizetype number = numberStart(name);
+    const qsizetype end = name.lastIndexOf(QLatin1Char('.'));
+    if (number < 0 || end <= number + 1)
+        return {};
+    const QStringView digits = QStringView(name).mid(number + 1, end - number - 1);
+    return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }) ? name.left(number)
+                                                                                          : QString();
 }
 
 // Names are told apart as the folders they go to tell them apart: Windows,
@@ -78,18 +92,14 @@ QString RunRecord::claimWhole(const QString& name)
     const qsizetype split = dot > separator ? dot : name.size();
     // A name of the numbered form ("flyer-3") is not taken from a document
     // whose pictures are numbered so, nor given to one later.
-    const auto numberedStem = [](const QString& candidate) {
-        const qsizetype number = numberStart(candidate);
-        const qsizetype end = candidate.lastIndexOf(QLatin1Char('.'));
-        const QStringView digits = QStringView(candidate).mid(number + 1, end - number - 1);
-        const bool numbered = number >= 0 && end > number + 1
-            && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
-        return numbered ? candidate.left(number) : QString();
+    const auto taken = [this](const QString& candidate) {
+        if (wholeNames_.contains(nameKey(candidate)))
+            return true;
+        const QString stem = numberedStem(candidate);
+        return !stem.isEmpty() && ownerOfStem_.contains(nameKey(stem));
     };
     QString candidate = name;
-    for (int n = 2; wholeNames_.contains(nameKey(candidate))
-         || (!numberedStem(candidate).isEmpty() && ownerOfStem_.contains(nameKey(numberedStem(candidate))));
-         ++n)
+    for (int n = 2; taken(candidate); ++n)
         candidate = name.left(split) + QStringLiteral(" (%1)").arg(n) + name.mid(split);
     wholeNames_.insert(nameKey(candidate));
     if (const QString stem = numberedStem(candidate); !stem.isEmpty())
