@@ -259,6 +259,31 @@ private Q_SLOTS:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{"group-1.bmp", "group-3.bmp", "group-4.bmp"}));
     }
 
+    void picturesAnchoredInTextAndTableCellsAreTheTextsInlineShapes()
+    {
+        // A pasted document: pictures anchored by object characters in a text
+        // box and in the cells of a table, their shapes on a page no one sees.
+        DocumentDescription description;
+        const ShapeDescription cellTable = ShapeDescription::tableAt(
+            QStringLiteral("Name\tLogo"), QRectF(0, 0, 4, 1),
+            {pic(PictureFormat::Jpeg, QRectF(0, 0, 0.75, 0.5)), pic(PictureFormat::Dib, QRectF(0, 0, 0.5, 0.5))});
+        ShapeDescription story = ShapeDescription::textBoxAt(QStringLiteral("Pasted"), QRectF(1, 1, 6, 8));
+        story.anchored = {pic(PictureFormat::Png, QRectF(0, 0, 1, 0.5)), cellTable};
+        description.pages.append(PageDescription{{pic(), story}});
+        description.pages.append(PageDescription{
+            {ShapeDescription::tableAt(QStringLiteral("Cell"), QRectF(1, 1, 4, 2), {pic(PictureFormat::Tiff)})}});
+        const QString path = writeDocument(dir, QStringLiteral("pasted.pub"), description);
+        QTemporaryDir out;
+        const EngineRunResult result = runDocument(path, out.path(), false);
+        QVERIFY(result.reports.isEmpty());
+        // Page 1: the picture (1), the text box (2), its pictures in text
+        // order, the table's in the table's place (3, 4, 5); page 2: the
+        // table on the page (6) and the picture in its cell (7).
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files),
+                 (QStringList{"pasted-1.bmp", "pasted-3.bmp", "pasted-4.bmp", "pasted-5.bmp", "pasted-7.bmp"}));
+        QCOMPARE(QImage(out.filePath(QStringLiteral("pasted-4.bmp"))).size(), QSize(48, 32));
+    }
+
     void manyPicturesAndLargeFiles()
     {
         // Enough pictures that the compound file needs more than one FAT sector chain.

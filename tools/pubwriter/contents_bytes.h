@@ -51,6 +51,7 @@ constexpr quint8 name = 0xC0;        // a length, then text
 
 namespace chunk {
 constexpr quint32 shape = 0x01;
+constexpr quint32 table = 0x10;
 constexpr quint32 group = 0x30;
 constexpr quint32 page = 0x43;
 constexpr quint32 document = 0x44;

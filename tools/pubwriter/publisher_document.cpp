@@ -55,6 +55,14 @@ ShapeDescription ShapeDescription::filledWith(PictureDescription picture, QRectF
     return s;
 }
 
+ShapeDescription ShapeDescription::tableAt(QString text, QRectF inches, QList<ShapeDescription> anchored)
+{
+    ShapeDescription s = textBoxAt(std::move(text), inches);
+    s.kind = Kind::Table;
+    s.anchored = std::move(anchored);
+    return s;
+}
+
 namespace {
 
 struct Writer {
@@ -72,15 +80,27 @@ struct Writer {
         return quint32(chunks.size() - 1);
     }
 
-    QStringList texts; // text boxes' texts; their ids count from 1
+    QStringList texts;                    // text boxes' texts; their ids count from 1
+    QList<QList<TextObject>> textObjects; // the objects anchored in each text
+    // Shapes anchored in text, with their object ids, still to be drawn on the hidden page.
+    QList<std::pair<ShapeDescription, quint32>> anchoredPending;
+    quint32 nextObjectId = 1;
 
-    quint32 addShapeChunk(const ShapeDescription& s, quint32 type)
+    quint32 addShapeChunk(const ShapeDescription& s, quint32 type, std::optional<quint32> objectId = std::nullopt)
     {
         return addChunk(type, chunkOf([&](Bytes& b) {
+                            if (objectId)
+                                integerBlock(b, 0x0f, *objectId);
                             integerBlock(b, 0xaa, emu(s.inches.width()));
                             integerBlock(b, 0xab, emu(s.inches.height()));
-                            if (s.kind == ShapeDescription::Kind::TextBox) {
-                                texts.append(s.text);
+                            if (s.kind == ShapeDescription::Kind::TextBox || s.kind == ShapeDescription::Kind::Table) {
+                                QList<TextObject> objects;
+                                for (const ShapeDescription& a : s.anchored) {
+                                    objects.append({quint32(s.text.size() + objects.size()), nextObjectId});
+                                    anchoredPending.append({a, nextObjectId++});
+                                }
+                                texts.append(s.text + QString(s.anchored.size(), QChar(0xFFFC)));
+                                textObjects.append(objects);
                                 integerBlock(b, 0x27, quint32(texts.size()));
                             }
                             if (!s.borderTile.isEmpty()) {
@@ -116,7 +136,7 @@ struct Writer {
 
     // One shape of the drawing, with its Contents chunk; returns the chunk's
     // sequence number for the page's list.
-    quint32 drawShape(Bytes& group, const ShapeDescription& s)
+    quint32 drawShape(Bytes& group, const ShapeDescription& s, std::optional<quint32> objectId = std::nullopt)
     {
         if (s.kind == ShapeDescription::Kind::Group) {
             const quint32 seqNum = addShapeChunk(s, chunk::group);
@@ -144,9 +164,10 @@ struct Writer {
             record(group, 0xF, 0, 0xF003, spgr.data);
             return seqNum;
         }
-        const quint32 seqNum = addShapeChunk(s, chunk::shape);
+        const bool table = s.kind == ShapeDescription::Kind::Table;
+        const quint32 seqNum = addShapeChunk(s, table ? chunk::table : chunk::shape, objectId);
         Bytes sp;
-        const quint16 shapeType = s.kind == ShapeDescription::Kind::TextBox ? 202 : 1; // text box, rectangle
+        const quint16 shapeType = s.kind == ShapeDescription::Kind::TextBox || table ? 202 : 1; // text box, rectangle
         Bytes fsp;
         // Has shape type, has anchor, and the flips.
         fsp.u32(nextSpid++).u32(0x800 | 0x200 | (s.flipHorizontal ? 0x40 : 0) | (s.flipVertical ? 0x80 : 0));
@@ -315,7 +336,7 @@ struct Writer {
 
 QByteArray writePublisherDocument(const DocumentDescription& document)
 {
-    Writer w{document, {}, {}, {}, {}, 0x401, {}};
+    Writer w{document, {}, {}, {}, {}, 0x401, {}, {}, {}, 1};
     w.addChunk(chunk::document, {}); // filled in at the end
     QList<PageDescription> pages = document.pages;
     if (document.master)
@@ -352,6 +373,30 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
         record(drawings, 0xF, 0, 0xF002, dg.data);
         drawings.u32(0); // Publisher's four bytes after each drawing
     }
+    // Shapes anchored in text: one more drawing, of a page no page list names
+    // (a table drawn there may anchor shapes of its own).
+    int drawingCount = int(pages.size());
+    if (!w.anchoredPending.isEmpty()) {
+        Bytes spgr;
+        Bytes patriarch;
+        record(patriarch, 1, 0, 0xF009, QByteArray(16, '\0'));
+        Bytes fsp;
+        fsp.u32(w.nextSpid++).u32(0x001 | 0x004); // group, patriarch
+        record(patriarch, 2, 0, 0xF00A, fsp.data);
+        record(spgr, 0xF, 0, 0xF004, patriarch.data);
+        int drawn = 0;
+        for (qsizetype i = 0; i < w.anchoredPending.size(); ++i, ++drawn) {
+            const auto [shape, objectId] = w.anchoredPending.at(i);
+            w.drawShape(spgr, shape, objectId);
+        }
+        Bytes dg;
+        Bytes dgRecord;
+        dgRecord.u32(quint32(drawn + 1)).u32(w.nextSpid - 1);
+        record(dg, 0, quint16(++drawingCount), 0xF008, dgRecord.data);
+        record(dg, 0xF, 0, 0xF003, spgr.data);
+        record(drawings, 0xF, 0, 0xF002, dg.data);
+        drawings.u32(0);
+    }
 
     // The pictures: an index in EscherStm, the data in EscherDelayStm.
     Bytes delay;
@@ -370,7 +415,7 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
     }
     Bytes dgg;
     Bytes dggRecord;
-    dggRecord.u32(w.nextSpid).u32(1).u32(0).u32(quint32(pages.size()));
+    dggRecord.u32(w.nextSpid).u32(1).u32(0).u32(quint32(drawingCount));
     record(dgg, 0, 0, 0xF006, dggRecord.data);
     record(dgg, 0xF, quint16(w.pictures.size()), 0xF001, store.data);
     Bytes escher;
@@ -412,7 +457,7 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
     CompoundFile file;
     file.addStream(QStringLiteral("Contents"),
                    w.contentsStream(pageSeqNums, shapeSeqNums, backgroundSeqNums, masterSeqNum));
-    file.addStream(QStringLiteral("Quill/QuillSub/CONTENTS"), quillStore(w.texts));
+    file.addStream(QStringLiteral("Quill/QuillSub/CONTENTS"), quillStore(w.texts, w.textObjects));
     file.addStream(QStringLiteral("Escher/EscherStm"), escher.data);
     file.addStream(QStringLiteral("Escher/EscherDelayStm"), delay.data);
     return file.serialize();

@@ -37,13 +37,18 @@ struct ShadowDescription {
 
 struct ShapeDescription {
     // Plain: a rectangle with a colour fill, or filled with `picture` when it has one.
-    enum class Kind { Picture, TextBox, Group, Plain };
+    // Table: a table whose cells' text is `text`.
+    enum class Kind { Picture, TextBox, Group, Plain, Table };
     Kind kind = Kind::Picture;
     QRectF inches{1, 1, 2, 1.5}; // where it sits on the page
     PictureDescription picture;
     QString text;
     QList<ShapeDescription> children; // for groups
-    bool fillTiled = false;           // a picture fill laid side by side (a texture), not stretched
+    // For a text box or a table: shapes anchored in its text, an object
+    // character each after `text`, drawn on a page of their own that no one
+    // sees (as a table pasted from another program keeps its pictures).
+    QList<ShapeDescription> anchored;
+    bool fillTiled = false; // a picture fill laid side by side (a texture), not stretched
     // What the document says of its picture: the file or address it was
     // inserted from, whether that was the web, whether it is only linked
     // (a linked picture given no bytes is written without them, as the
@@ -77,6 +82,7 @@ struct ShapeDescription {
     static ShapeDescription groupOf(QList<ShapeDescription> children);
     static ShapeDescription plainAt(QRectF inches);
     static ShapeDescription filledWith(PictureDescription picture, QRectF inches);
+    static ShapeDescription tableAt(QString text, QRectF inches, QList<ShapeDescription> anchored);
 };
 
 struct PageDescription {

@@ -4,11 +4,12 @@
 
 namespace glintmark::pubwriter {
 
-QByteArray quillStore(const QStringList& texts)
+QByteArray quillStore(const QStringList& texts, const QList<QList<TextObject>>& objects)
 {
     struct Chunk {
         const char* name;
         QByteArray bytes;
+        quint16 number = 0;
     };
     QByteArray text;
     QList<quint32> lengths, ends;
@@ -22,8 +23,23 @@ QByteArray quillStore(const QStringList& texts)
         ends.append(quint32(text.size()));
     }
     const int count = int(texts.size());
+    // Each text's objects: a count, an element size, a marker, the objects'
+    // places and the text's end, then their ids.
+    QList<Chunk> objectLists;
+    for (qsizetype i = 0; i < objects.size() && i < texts.size(); ++i) {
+        if (objects.at(i).isEmpty())
+            continue;
+        Bytes list;
+        list.u32(quint32(objects.at(i).size())).u32(4).u32(0xFF00);
+        for (const TextObject& o : objects.at(i))
+            list.u32(o.position);
+        list.u32(lengths.at(i));
+        for (const TextObject& o : objects.at(i))
+            list.u32(o.objectId);
+        objectLists.append({"EOBJ", list.data, quint16(i)});
+    }
     constexpr int headerSize = 0x18 + 8;
-    const int directorySize = 24 * 8;
+    const int directorySize = int(24 * (8 + objectLists.size()));
     const quint32 textOffset = quint32(headerSize + directorySize);
 
     Bytes strs;
@@ -52,14 +68,16 @@ QByteArray quillStore(const QStringList& texts)
     Bytes fonts;
     fonts.u32(0).u32(0).raw(QByteArray(12, '\0'));
 
-    const QList<Chunk> chunks{{"TEXT", text},   {"STRS", strs.data},  {"SYID", syid.data},  {"FDPC", runs()},
-                              {"FDPP", runs()}, {"STSH", sheet.data}, {"STSH", sheet.data}, {"FONT", fonts.data}};
+    const QList<Chunk> chunks
+        = QList<Chunk>{{"TEXT", text},   {"STRS", strs.data},  {"SYID", syid.data},  {"FDPC", runs()},
+                       {"FDPP", runs()}, {"STSH", sheet.data}, {"STSH", sheet.data}, {"FONT", fonts.data}}
+        + objectLists;
     Bytes q;
     q.raw(QByteArray(0x18, '\0'));
     q.u16(0x18).u16(quint16(chunks.size())).u32(0xFFFFFFFF);
     quint32 offset = textOffset;
     for (const Chunk& c : chunks) {
-        q.u16(0x18).raw(QByteArray(c.name, 4)).u16(0).u32(1).raw(QByteArray(c.name, 4));
+        q.u16(0x18).raw(QByteArray(c.name, 4)).u16(c.number).u32(1).raw(QByteArray(c.name, 4));
         q.u32(offset).u32(quint32(c.bytes.size()));
         offset += quint32(c.bytes.size());
     }

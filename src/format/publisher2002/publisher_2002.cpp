@@ -3,10 +3,12 @@
 #include "border_art_store.h"
 #include "colour_scheme.h"
 #include "contents_chunks.h"
+#include "embedded_objects.h"
 #include "format/container/compound_file_reader.h"
 #include "format/drawing/drawing_constants.h"
 #include "format/drawing/drawing_store.h"
 #include "format/drawing/drawn_shapes.h"
+#include "text_anchors.h"
 
 #include <QHash>
 #include <QSet>
@@ -24,7 +26,9 @@ constexpr quint8 isMaster = 0x0E;
 } // namespace page_block
 namespace shape_block {
 constexpr quint8 borderArt = 0x09;
-constexpr quint8 text = 0x27;
+constexpr quint8 objectId = 0x0F;   // a shape anchored in text: the id its object character names
+constexpr quint8 text = 0x27;       // the text id of the shape's story
+constexpr quint8 chainPlace = 0x28; // a linked text box's place in its chain
 } // namespace shape_block
 constexpr quint8 documentPageList = 0x02;
 constexpr quint8 documentSize = 0x12; // width (id 1) and height (id 2), in EMU
@@ -152,24 +156,37 @@ std::optional<PageLayout> readPageLayout(const QByteArray& c, const QList<Chunk>
 }
 
 // What the Contents stream says of shapes: which hold text, which are drawn
-// with border art.
+// with border art, which stories hold anchored shapes.
 struct ShapeFacts {
     QSet<quint32> textShapes;
     QHash<quint32, quint32> borderOfShape;
     QList<std::optional<BorderArt>> borderArts;
     QList<quint32> colourScheme;
+    TextFacts text;
 };
 
-ShapeFacts readShapeFacts(const QByteArray& c, const QList<Chunk>& chunks)
+ShapeFacts readShapeFacts(const QByteArray& c, const QList<Chunk>& chunks, const QByteArray& quill)
 {
     ShapeFacts facts;
+    facts.text.storyObjects = readEmbeddedObjects(quill);
     for (qsizetype seq = 0; seq < chunks.size(); ++seq) {
         const Chunk& k = chunks.at(seq);
         if (k.type != chunk_type::textShape && k.type != chunk_type::shape && k.type != chunk_type::pictureShape)
             continue;
         forEachChunkBlock(c, k, [&](const Block& b) {
-            if (b.id == shape_block::text && k.type != chunk_type::pictureShape)
+            if (b.id == shape_block::text && b.holdsValue()) {
+                facts.text.textOfShape.insert(quint32(seq), b.value);
+                // A table keeps its cells' text too; it is a text frame
+                // here only where that text holds pictures.
+                if (k.type != chunk_type::pictureShape || facts.text.storyObjects.contains(b.value))
+                    facts.textShapes.insert(quint32(seq));
+            } else if (b.id == shape_block::text && k.type != chunk_type::pictureShape) {
                 facts.textShapes.insert(quint32(seq));
+            }
+            if (b.id == shape_block::chainPlace && b.holdsValue())
+                facts.text.chainPlace.insert(quint32(seq), b.value);
+            if (b.id == shape_block::objectId && b.holdsValue())
+                facts.text.shapeOfObject.insert(b.value, quint32(seq));
             if (b.id == shape_block::borderArt && b.holdsValue())
                 facts.borderOfShape.insert(quint32(seq), b.value);
         });
@@ -307,7 +324,28 @@ private:
         }
         const bool bordered = shape.picture && shape.picture->kind == PictureKind::BorderArt;
         shape.hasTextFrame = (!shape.picture || bordered) && s.hasSeqNum && facts_.textShapes.contains(s.seqNum);
+        if (shape.hasTextFrame && anchors_ && !placingAnchored_)
+            shape.inlinePictures = anchoredPictures(s.seqNum);
         return shape;
+    }
+
+    // The pictures anchored in the part of its story a text shape shows. The
+    // document says nothing of where on the page its text puts them.
+    QList<PictureData> anchoredPictures(quint32 textShape)
+    {
+        QList<PictureData> pictures;
+        placingAnchored_ = true;
+        for (const DrawnShape* anchored : anchors_->shownIn(textShape)) {
+            QList<ShapeModel> drawn;
+            place(*anchored, drawn);
+            for (ShapeModel& shape : drawn)
+                if (shape.picture) {
+                    shape.picture->pageInches = QRectF();
+                    pictures.append(std::move(*shape.picture));
+                }
+        }
+        placingAnchored_ = false;
+        return pictures;
     }
 
     // The frame's settings for its picture, its colours made real. A
@@ -375,6 +413,13 @@ private:
     const QList<PictureData>& index_;
     const ShapeFacts& facts_;
     QPointF pageCentre_;
+
+public:
+    void setAnchors(const TextAnchors* anchors) { anchors_ = anchors; }
+
+private:
+    const TextAnchors* anchors_ = nullptr;
+    bool placingAnchored_ = false;
 };
 
 } // namespace
@@ -391,16 +436,17 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
     const auto layout = readPageLayout(c, *chunks);
     if (!layout)
         return std::nullopt;
-    const ShapeFacts facts = readShapeFacts(c, *chunks);
+    const ShapeFacts facts = readShapeFacts(c, *chunks, compound.stream(QStringLiteral("Quill/QuillSub/CONTENTS")));
 
     // The drawings, in order, and the pictures they name.
     const QByteArray escher = compound.stream(QStringLiteral("Escher/EscherStm"));
     const QList<PictureData> index = pictureIndex(escher, compound.stream(QStringLiteral("Escher/EscherDelayStm")));
     ShapePlacer placer(index, facts, layout->pageInches);
 
-    // Each page's background picture, shapes from its master, then its own.
-    QList<QList<ShapeModel>> backgroundPart(layout->pageCount), masterPart(layout->pageCount),
-        ownPart(layout->pageCount);
+    // Every drawn shape first: a shape anchored in text lies on no page, and
+    // its drawing may come after the page that shows it.
+    QList<DrawnShape> drawnOnPages;
+    QHash<quint32, DrawnShape> onNoPage;
     bool anyDrawing = false;
     forEachDrawingRecord(escher, 0, escher.size(), [&](const DrawingRecord& top) {
         if (top.type != drawing_record::drawing)
@@ -409,25 +455,40 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
             if (r.type != drawing_record::group)
                 return;
             anyDrawing = true;
-            for (const DrawnShape& s : drawnShapes(escher, r)) {
+            for (DrawnShape& s : drawnShapes(escher, r)) {
                 if (!s.hasSeqNum)
                     continue; // the patriarch
-                for (qsizetype page : layout->pagesOfShape.value(s.seqNum)) {
-                    if (!layout->asBackground.contains(s.seqNum)) {
-                        placer.place(s, layout->fromMaster.contains(s.seqNum) ? masterPart[page] : ownPart[page]);
-                        continue;
-                    }
-                    QList<ShapeModel> drawn;
-                    placer.place(s, drawn);
-                    for (ShapeModel& shape : drawn)
-                        if (shape.picture) {
-                            shape.picture->role = PictureRole::PageBackground;
-                            backgroundPart[page].append(shape);
-                        }
-                }
+                if (layout->pagesOfShape.contains(s.seqNum))
+                    drawnOnPages.append(std::move(s));
+                else
+                    onNoPage.insert(s.seqNum, std::move(s));
             }
         });
     });
+    QSet<quint32> shown;
+    for (auto page = layout->pagesOfShape.cbegin(); page != layout->pagesOfShape.cend(); ++page)
+        shown.insert(page.key());
+    const TextAnchors anchors(facts.text, std::move(onNoPage), shown);
+    placer.setAnchors(&anchors);
+
+    // Each page's background picture, shapes from its master, then its own.
+    QList<QList<ShapeModel>> backgroundPart(layout->pageCount), masterPart(layout->pageCount),
+        ownPart(layout->pageCount);
+    for (const DrawnShape& s : drawnOnPages) {
+        for (qsizetype page : layout->pagesOfShape.value(s.seqNum)) {
+            if (!layout->asBackground.contains(s.seqNum)) {
+                placer.place(s, layout->fromMaster.contains(s.seqNum) ? masterPart[page] : ownPart[page]);
+                continue;
+            }
+            QList<ShapeModel> drawn;
+            placer.place(s, drawn);
+            for (ShapeModel& shape : drawn)
+                if (shape.picture) {
+                    shape.picture->role = PictureRole::PageBackground;
+                    backgroundPart[page].append(shape);
+                }
+        }
+    }
     // Drawings that cannot be read leave the document to the careful path.
     if (!anyDrawing && layout->pageCount > 0 && !escher.isEmpty())
         return std::nullopt;
