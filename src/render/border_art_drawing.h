@@ -10,7 +10,7 @@
 
 namespace glintmark::reader {
 
-// The border around a frame of the given size, drawn at `pixels` over white;
+// The border around a frame of the given size, drawn at `pixels` on a clear canvas;
 // a null image when the tiles are not metafiles or the frame is too small to
 // hold two tiles a side.
 QImage renderBorderArt(const BorderArt& border, QSizeF frameInches, QSize pixels);

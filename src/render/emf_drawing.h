@@ -1,6 +1,7 @@
 #pragma once
-// An enhanced metafile drawn onto white at a chosen size. Each platform
-// draws it its own way (GDI on Windows, libemf2svg and QtSvg elsewhere).
+// An enhanced metafile drawn at a chosen size. Each platform draws it its
+// own way: GDI on Windows, on white; libemf2svg and QtSvg elsewhere, on a
+// clear canvas.
 
 #include <QByteArray>
 #include <QImage>

@@ -27,10 +27,10 @@ QImage drawEnhancedMetafile(const QByteArray& bytes, QSize size)
     QSvgRenderer renderer(document);
     if (!renderer.isValid())
         return {};
-    QImage image(size, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
-    image.fill(Qt::white);
+    image.fill(Qt::transparent); // what it leaves undrawn is clear, as on the page
     QPainter painter(&image);
     renderer.render(&painter);
     return image;

@@ -237,13 +237,13 @@ Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& lim
     const QMarginsF& c = picture.crop;
     const bool cropped = !c.isNull() && usableCrop(c);
     // A raster picture in a frame takes the frame's proportions, as the page
-    // stretches it, and so does a page's background picture unless it is
-    // laid side by side (metafiles and border art are drawn at the frame's
-    // size already; a shape's fill may be tiled, so it is left as it is).
+    // stretches it, and so does a picture filling a shape (WordArt's letters
+    // too) or a page's background, unless it is laid side by side as a
+    // texture (metafiles and border art are drawn at the frame's size already).
     const bool stretched = picture.kind != PictureKind::Wmf && picture.kind != PictureKind::Emf
         && picture.kind != PictureKind::BorderArt && picture.kind != PictureKind::Pict
         && (picture.role == PictureRole::Frame || picture.role == PictureRole::EmbeddedObject
-            || (picture.role == PictureRole::PageBackground && !picture.tiled));
+            || ((picture.role == PictureRole::PageBackground || picture.role == PictureRole::Fill) && !picture.tiled));
     if (!cropped && !picture.appearance.changesPixels()) {
         auto image = decodeWhole(picture, limits);
         if (!image || !stretched)

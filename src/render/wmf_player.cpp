@@ -392,10 +392,12 @@ QImage renderWmf(const QByteArray& bytes, QSize size)
     const auto headers = readHeaders(r);
     if (!headers || size.isEmpty())
         return {};
-    QImage image(size, QImage::Format_RGB32);
+    // On a clear canvas: what the metafile leaves undrawn shows what lies
+    // beneath it on the page (a format without transparency lays it on white).
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
-    image.fill(Qt::white);
+    image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -21,7 +21,7 @@ struct WmfInfo {
 // Reads the headers and the window the records set up, without drawing.
 WmfInfo inspectWmf(const QByteArray& bytes);
 
-// Draws the metafile scaled into an image of the given size over white;
+// Draws the metafile scaled into an image of the given size on a clear canvas;
 // a null image when the data is not a metafile.
 QImage renderWmf(const QByteArray& bytes, QSize size);
 

@@ -198,7 +198,8 @@ private Q_SLOTS:
         image.fill(Qt::red);
         QCOMPARE(stretchToFrame(image, frame).size(), shown);
 
-        // Through the decoder: a frame's picture is stretched, a fill's is not (it may be tiled).
+        // Through the decoder: a frame's picture is stretched, and so is a
+        // shape's picture fill; a fill laid side by side keeps its own.
         PictureData placed(PictureKind::Png, encode(image, "PNG"), frame);
         const auto framed = decodePicture(placed, {});
         QVERIFY(framed);
@@ -206,7 +207,11 @@ private Q_SLOTS:
         placed.role = PictureRole::Fill;
         const auto filled = decodePicture(placed, {});
         QVERIFY(filled);
-        QCOMPARE(filled.value().size(), picture);
+        QCOMPARE(filled.value().size(), shown);
+        placed.tiled = true;
+        const auto tiled = decodePicture(placed, {});
+        QVERIFY(tiled);
+        QCOMPARE(tiled.value().size(), picture);
     }
 
     void borderArtDrawsTilesAroundTheFrame()
@@ -227,10 +232,11 @@ private Q_SLOTS:
             int count = 0;
             for (int y = area.top(); y <= area.bottom(); ++y)
                 for (int x = area.left(); x <= area.right(); ++x)
-                    count += drawn.pixel(x, y) != qRgb(255, 255, 255);
+                    count += qAlpha(drawn.pixel(x, y)) > 0;
             return count;
         };
-        // A tile in each corner and along each side; nothing inside the border.
+        // A tile in each corner and along each side; inside the border the
+        // canvas stays clear, as the page shows what lies beneath.
         for (const QRect tile :
              {QRect(0, 0, 24, 24), QRect(168, 0, 24, 24), QRect(168, 72, 24, 24), QRect(0, 72, 24, 24),
               QRect(84, 0, 24, 24), QRect(84, 72, 24, 24), QRect(0, 36, 24, 24), QRect(168, 36, 24, 24)})
@@ -243,6 +249,37 @@ private Q_SLOTS:
                                ReaderLimits()));
         border.tileAt[3] = 5; // a tile that is not there
         QVERIFY(!BorderArt::decode(border.encode()));
+    }
+
+    void metafilesLeaveWhatTheyDoNotDrawClear_data()
+    {
+        QTest::addColumn<bool>("recoloured");
+        QTest::addColumn<double>("degrees");
+        QTest::newRow("as drawn") << false << 0.0;
+        QTest::newRow("recoloured") << true << 0.0;
+        QTest::newRow("turned") << false << 30.0;
+    }
+    void metafilesLeaveWhatTheyDoNotDrawClear()
+    {
+        // The page shows what lies beneath a metafile where it draws
+        // nothing; recolouring and turning change only the art.
+        QFETCH(bool, recoloured);
+        QFETCH(double, degrees);
+        PictureData star(PictureKind::Wmf, glintmark::pubwriter::starWmf(), QSizeF(1, 1));
+        if (recoloured)
+            star.appearance.recolor = 0xFF000080;
+        star.appearance.rotationDegrees = degrees;
+        const auto drawn = decodePicture(star, {});
+        QVERIFY(drawn);
+        const QImage& image = drawn.value();
+        QVERIFY(image.hasAlphaChannel());
+        const QPoint centre(image.width() / 2, image.height() / 2);
+        QCOMPARE(qAlpha(image.pixel(centre)), 255);
+        // Between two of the star's points, well inside its box.
+        const QPoint between(centre.x() + image.width() / 3, centre.y() - image.height() / 3);
+        QCOMPARE(qAlpha(image.pixel(between)), 0);
+        if (recoloured)
+            QVERIFY(qBlue(image.pixel(centre)) > qRed(image.pixel(centre)));
     }
 
     void farFlungPolygonFinishes()
