@@ -294,12 +294,17 @@ void ExtractRun::setUpWriting()
         const bool lost = placement.outcome.kind == WriteOutcome::Kind::Failed && placement.file.isEmpty();
         if (placement.outcome.kind == WriteOutcome::Kind::Listed || (command_.listPictures && lost)) {
             std::fputs(qPrintable(pictureListLine(placement, shown(placement.document))), stdout);
-            if (!lost)
+            if (!lost && placement.outcome.leftOut.isEmpty())
                 ++picturesListed_;
             return;
         }
-        if (placement.outcome.kind == WriteOutcome::Kind::Skipped)
+        // Left out by the choice of size: not in the output. Left out
+        // because it draws nothing: in the manifest, with the reason.
+        if (placement.outcome.kind == WriteOutcome::Kind::Skipped) {
+            if (!placement.outcome.leftOut.isEmpty() && !command_.manifestFile.isEmpty())
+                manifest_.add(placement);
             return;
+        }
         if (placement.outcome.kind == WriteOutcome::Kind::Written)
             writtenFromDocument_.insert(placement.outcome.origin.storedDigest);
         if (!command_.manifestFile.isEmpty())

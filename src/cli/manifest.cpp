@@ -126,6 +126,8 @@ void Manifest::add(const PicturePlacement& p)
     line[QStringLiteral("repeat")] = repeat;
     if (p.outcome.kind == WriteOutcome::Kind::Failed)
         line[QStringLiteral("error")] = p.outcome.error.description;
+    if (!p.outcome.leftOut.isEmpty())
+        line[QStringLiteral("left_out")] = p.outcome.leftOut;
     writeLine(QJsonDocument(line).toJson(QJsonDocument::Compact));
 }
 

@@ -79,6 +79,8 @@ QString pictureListLine(const PicturePlacement& placement, const QString& shownD
     // "picture-frame".
     QString kind = orDash(origin.role);
     kind.replace(QLatin1Char(' '), QLatin1Char('-'));
+    if (!placement.outcome.leftOut.isEmpty())
+        kind += QStringLiteral("+empty");                   // listed, but no file would be written: it draws nothing
     QString stored = orDash(origin.storedFormat.toLower()); // "border art" too is one word
     stored.replace(QLatin1Char(' '), QLatin1Char('-'));
     const auto points = [](double v) { return v > 0 ? QString::number(v, 'f', 1) : QStringLiteral("-"); };

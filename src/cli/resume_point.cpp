@@ -14,6 +14,8 @@ bool placedWhole(const QJsonObject& line)
 {
     if (line.contains(QStringLiteral("error")) || line.value(QStringLiteral("salvaged")).toBool())
         return false; // a picture that failed is tried again
+    if (line.contains(QStringLiteral("left_out")))
+        return true; // nothing to write: it draws nothing
     const QString file = line.value(QStringLiteral("file")).toString();
     if (file.isEmpty())
         return false;
@@ -68,7 +70,8 @@ std::optional<QStringList> ResumePoint::finishedFiles(const QString& shownDocume
     for (const Line& line : *lines) {
         if (!placedWhole(line.fields))
             return std::nullopt;
-        files.append(line.fields.value(QStringLiteral("file")).toString());
+        if (const QString file = line.fields.value(QStringLiteral("file")).toString(); !file.isEmpty())
+            files.append(file);
     }
     return files;
 }

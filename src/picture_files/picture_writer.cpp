@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <algorithm>
 
 namespace glintmark {
 
@@ -46,6 +47,23 @@ QImage PictureWriter::toBitmap(const ClipboardContent& picture)
     QPainter painter(&flat);
     painter.drawImage(0, 0, picture.bitmap);
     return flat;
+}
+
+bool PictureWriter::drawsNothing(const ClipboardContent& picture)
+{
+    if (picture.kind == ClipboardContent::Kind::Metafile)
+        return picture.metafile.boundingRect().isEmpty();
+    const QImage& image = picture.bitmap;
+    if (picture.kind != ClipboardContent::Kind::Bitmap || image.isNull() || !image.hasAlphaChannel())
+        return false;
+    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+        return false; // pictures arrive in one of these; others are not looked into
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (std::any_of(line, line + image.width(), [](QRgb p) { return qAlpha(p) != 0; }))
+            return false;
+    }
+    return true;
 }
 
 Status PictureWriter::savePictureAsJpg(const QImage& picture, const QString& name, int quality)
@@ -229,8 +247,13 @@ WriteOutcome PictureWriter::saveClipboardPicture(const QString& name, FileFormat
             outcome.pixels = picture->bitmap.isNull() && picture->kind == ClipboardContent::Kind::Bitmap
                 ? picture->origin.storedSize
                 : size;
-            if (const Choice choice = choose_ ? choose_(outcome) : Choice::Write; choice != Choice::Write) {
+            // A picture that draws nothing would give a blank file: it is
+            // left out, and says why (its stored bytes are still written as they are).
+            const bool blank = format != FileFormat::Original && drawsNothing(*picture);
+            if (const Choice choice = choose_ ? choose_(outcome) : Choice::Write; choice != Choice::Write || blank) {
                 outcome.kind = choice == Choice::List ? WriteOutcome::Kind::Listed : WriteOutcome::Kind::Skipped;
+                if (blank && choice != Choice::Skip)
+                    outcome.leftOut = QStringLiteral("it draws nothing");
                 next = Step::Clear;
                 break;
             }

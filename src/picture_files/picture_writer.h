@@ -24,6 +24,9 @@ struct WriteOutcome {
     QString earlier;      // when Repeat: the file written before
     PictureOrigin origin; // what the copy told of the picture (its stored file left out)
     QSize pixels;         // the picture's size as drawn
+    // When Skipped (or Listed) by the writer itself: why it writes no file
+    // (a picture that draws nothing would give a blank one).
+    QString leftOut;
     // Valid while the picture is being written in the background: until
     // PictureWriter::settle, Written only means handed over.
     std::shared_future<Status> pending;
@@ -105,6 +108,9 @@ public:
     // A vector picture becomes pixels at its own size; bitmaps lose any
     // transparency over white, as a copied picture has none.
     static QImage toBitmap(const ClipboardContent& picture);
+    // Whether a picture shows nothing at all as drawn: every pixel clear,
+    // or a vector picture without extent.
+    static bool drawsNothing(const ClipboardContent& picture);
 
 private:
     // Encodes the picture in the format and writes it whole under name.

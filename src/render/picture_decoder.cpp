@@ -97,8 +97,15 @@ Result<QImage> decodeDibChecked(const QByteArray& bytes, const ReaderLimits& lim
     else
         size = QSize(std::abs(qFromLittleEndian<qint32>(bytes.constData() + 4)),
                      std::abs(qFromLittleEndian<qint32>(bytes.constData() + 8)));
+    if (size.isEmpty()) {
+        // A bitmap of no width or no height shows nothing on the page: one
+        // clear pixel says so, and no blank file is written for it.
+        QImage nothing(1, 1, QImage::Format_ARGB32);
+        nothing.fill(Qt::transparent);
+        return nothing;
+    }
     if (!withinLimits(size, limits))
-        return size.isEmpty() ? invalidPicture(QStringLiteral("bitmap without pixels")) : tooLarge(size, limits);
+        return tooLarge(size, limits);
     QImage image = decodeDib(bytes);
     if (image.isNull())
         return invalidPicture(QStringLiteral("malformed bitmap"));

@@ -304,6 +304,21 @@ private:
             state_.position = to;
             return true;
         }
+        case record::patBlt: {
+            // The raster operations a pattern fill uses: the brush, black or
+            // white. Those that work on what is there already are left out.
+            constexpr quint32 patCopy = 0x00F00021, blackness = 0x00000042, whiteness = 0x00FF0062;
+            const quint32 operation = r_.u32(p);
+            if (operation != patCopy && operation != blackness && operation != whiteness)
+                return true;
+            QPainterPath area;
+            area.addRect(QRectF(r_.s16(p + 10), r_.s16(p + 8), r_.s16(p + 6), r_.s16(p + 4)).normalized());
+            const QBrush brush = operation == blackness ? QBrush(Qt::black)
+                : operation == whiteness                ? QBrush(Qt::white)
+                                                        : state_.brush;
+            painter_.fillPath(bounded(area), brush);
+            return true;
+        }
         case record::intersectClipRect: {
             QPainterPath clip;
             clip.addRect(rectFromLtrb(r_, p));

@@ -39,6 +39,7 @@ constexpr quint16 rectangle = 0x041B;
 constexpr quint16 textOut = 0x0521;
 constexpr quint16 polyPolygon = 0x0538;
 constexpr quint16 roundRect = 0x061C;
+constexpr quint16 patBlt = 0x061D; // fills a rectangle with the brush, by a raster operation
 constexpr quint16 createRegion = 0x06FF;
 constexpr quint16 dibBitBlt = 0x0940;
 constexpr quint16 extTextOut = 0x0A32;

@@ -5,6 +5,7 @@
 #include "publisher_document.h"
 #include "sample_documents.h"
 #include "support/engine_run.h"
+#include "support/extract_run.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -24,23 +25,10 @@ using namespace glintmark::pubwriter;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
+using Outcome = testing::ExtractOutcome;
 Outcome extract(const QStringList& arguments, const QByteArray& input = {})
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("GLINTMARK_READER"), testing::readerProgram());
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"), arguments);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return testing::runExtract(arguments, input);
 }
 
 QByteArray encoded(const QImage& image, const char* format)

@@ -20,6 +20,23 @@ using namespace glintmark::reader;
 
 namespace {
 
+// A Windows metafile of these records (function, parameters), with its header and end.
+QByteArray wmfOf(const QList<std::pair<quint16, QList<qint16>>>& records)
+{
+    QByteArray body;
+    for (const auto& [function, params] : records + QList<std::pair<quint16, QList<qint16>>>{{0, {}}}) {
+        const quint32 words = 3 + quint32(params.size());
+        body.append(reinterpret_cast<const char*>(&words), 4);
+        body.append(reinterpret_cast<const char*>(&function), 2);
+        for (qint16 v : params)
+            body.append(reinterpret_cast<const char*>(&v), 2);
+    }
+    QByteArray wmf = QByteArray::fromHex("010009000003") + QByteArray(12, '\0');
+    const quint32 total = quint32((wmf.size() + body.size()) / 2);
+    memcpy(wmf.data() + 6, &total, 4);
+    return wmf + body;
+}
+
 QImage pattern(int w = 40, int h = 30)
 {
     return glintmark::testing::quadrantImage(w, h, qRgb(0, 200, 0));
@@ -280,6 +297,27 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(image.pixel(between)), 0);
         if (recoloured)
             QVERIFY(qBlue(image.pixel(centre)) > qRed(image.pixel(centre)));
+    }
+
+    void patternBlitsFillWithTheBrush()
+    {
+        // A form field's bevel as web pages paste it: rectangles filled by
+        // raster operations, the brush's colour or white; others left out.
+        const QByteArray wmf = wmfOf({
+            {0x020C, {100, 100}},                       // window extent
+            {0x02FC, {0, 0x00FF, 0, 0}},                // a solid red brush
+            {0x012D, {0}},                              // chosen
+            {0x061D, {0x0021, 0x00F0, 30, 30, 10, 10}}, // PATCOPY: h, w, y, x
+            {0x061D, {0x0062, 0x00FF, 20, 20, 60, 60}}, // WHITENESS
+            {0x061D, {0x0009, 0x0055, 100, 100, 0, 0}}, // DSTINVERT: left out
+        });
+        const auto drawn = decodePicture({PictureKind::Wmf, wmf, QSizeF(1, 1)}, {});
+        QVERIFY(drawn);
+        const QImage& image = drawn.value();
+        QCOMPARE(image.size(), QSize(96, 96));
+        QCOMPARE(image.pixel(24, 24), qRgb(255, 0, 0));
+        QCOMPARE(image.pixel(67, 67), qRgb(255, 255, 255));
+        QCOMPARE(qAlpha(image.pixel(90, 5)), 0);
     }
 
     void farFlungPolygonFinishes()

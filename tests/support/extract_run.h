@@ -1,0 +1,17 @@
+#pragma once
+// Runs the glintmark-extract built beside the tests, with the reader built
+// beside it, and keeps what it said.
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace glintmark::testing {
+
+struct ExtractOutcome {
+    int exitCode = -1; // -1 when it did not end by itself
+    QByteArray out, err;
+};
+
+ExtractOutcome runExtract(const QStringList& arguments, const QByteArray& input = {});
+
+} // namespace glintmark::testing
