@@ -81,4 +81,32 @@ const char* kindName(PictureKind kind)
     return "unknown";
 }
 
+void findBackdrops(DocumentModel& model)
+{
+    struct Fill {
+        QRectF area;
+        quint32 colour;
+    };
+    for (PageModel& page : model.pages) {
+        QList<Fill> fills;
+        auto beneath = [&](QPointF centre) -> std::optional<quint32> {
+            for (auto fill = fills.crbegin(); fill != fills.crend(); ++fill)
+                if (fill->area.contains(centre))
+                    return fill->colour;
+            return page.backgroundColour;
+        };
+        for (ShapeModel& shape : page.shapes) {
+            if (shape.solidFill && shape.pageInches.isValid())
+                fills.append({shape.pageInches, *shape.solidFill});
+            const QPointF shapeCentre = shape.pageInches.center();
+            if (shape.picture)
+                shape.picture->backdrop
+                    = beneath(shape.picture->pageInches.isValid() ? shape.picture->pageInches.center() : shapeCentre);
+            // A picture in the text lies where its text box is: on what that box lies on.
+            for (PictureData& picture : shape.inlinePictures)
+                picture.backdrop = beneath(shapeCentre);
+        }
+    }
+}
+
 } // namespace glintmark::reader

@@ -102,6 +102,10 @@ struct PictureData {
     // Where its frame sits, in inches from the page's top left corner (before
     // any rotation); empty when the document does not say.
     QRectF pageInches;
+    // The colour the page shows beneath it (0xFFRRGGBB): the fill of the
+    // shape it lies on, or the page's background; none when the document
+    // does not say.
+    std::optional<quint32> backdrop;
 };
 
 struct ShapeModel {
@@ -109,10 +113,16 @@ struct ShapeModel {
     bool hasTextFrame = false;
     QString text;
     QList<PictureData> inlinePictures;
+    // Where the shape sits (inches from the page's top left), and the one
+    // colour it is filled with (0xFFRRGGBB); each empty when the document
+    // does not say.
+    QRectF pageInches;
+    std::optional<quint32> solidFill;
 };
 
 struct PageModel {
     QList<ShapeModel> shapes;
+    std::optional<quint32> backgroundColour; // 0xFFRRGGBB, a page background of one colour
 };
 
 struct DocumentModel {
@@ -122,6 +132,11 @@ struct DocumentModel {
     QString damage;
     int pictureCount() const;
 };
+
+// Gives each picture the colour the page shows beneath it: the last shape
+// before it (or the frame itself) filled with one colour that covers its
+// centre, else the page's background colour.
+void findBackdrops(DocumentModel& model);
 
 // Past this many shapes in all (master-page shapes count once per page) a
 // document's structures are not believable: the readers stop rather than

@@ -18,6 +18,46 @@ namespace {
 // clipboard is run again after a pause.
 enum class Step { GetPicture, Save, Clear, Done };
 
+// A colour so light that white hides it.
+bool nearWhite(QRgb colour)
+{
+    constexpr int lightest = 224;
+    return qRed(colour) >= lightest && qGreen(colour) >= lightest && qBlue(colour) >= lightest;
+}
+
+// Whether what a picture shows is (nearly) all white or so light that laid
+// on white it could not be seen: white icons on a clear background.
+bool vanishesOnWhite(const QImage& image)
+{
+    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+    constexpr int seen = 32; // fainter pixels are the art's smoothed edges
+    qint64 visible = 0, light = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) < seen)
+                continue;
+            ++visible;
+            light += nearWhite(premultiplied ? qUnpremultiply(line[x]) : line[x]);
+        }
+    }
+    return visible > 0 && light * 100 >= visible * 98;
+}
+
+// What a format without transparency lays a picture on: white, as the
+// page's paper; but art that white would hide goes on the colour the page
+// shows beneath it where the document says, else on black.
+QColor flatBackground(const ClipboardContent& picture)
+{
+    if (!vanishesOnWhite(picture.bitmap))
+        return Qt::white;
+    if (picture.origin.backdrop && !nearWhite(*picture.origin.backdrop))
+        return QColor::fromRgb(*picture.origin.backdrop);
+    return Qt::black;
+}
+
 } // namespace
 
 QImage PictureWriter::toBitmap(const ClipboardContent& picture)
@@ -43,7 +83,7 @@ QImage PictureWriter::toBitmap(const ClipboardContent& picture)
     QImage flat(picture.bitmap.size(), QImage::Format_RGB32);
     if (flat.isNull())
         return {};
-    flat.fill(Qt::white);
+    flat.fill(flatBackground(picture));
     QPainter painter(&flat);
     painter.drawImage(0, 0, picture.bitmap);
     return flat;

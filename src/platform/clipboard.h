@@ -36,6 +36,10 @@ struct PictureOrigin {
     QString linkedFile; // the file a linked picture was read from; empty when none was found
     QString altText;
     QString shapeName;
+    // The colour the page shows beneath the picture (0xFFRRGGBB), where the
+    // document says: what a format without transparency lays it on, when
+    // white would hide it.
+    std::optional<quint32> backdrop;
 };
 
 // What a clipboard can hold: a bitmap, a vector picture (metafile), text, or

@@ -85,7 +85,9 @@ MessageWriter& MessageWriter::origin(const PictureOrigin& v)
         .u8(quint8((v.insertedFromWeb ? 1 : 0) | (v.linked ? 2 : 0)))
         .text(v.altText)
         .text(v.shapeName)
-        .text(v.linkedFile);
+        .text(v.linkedFile)
+        .u8(v.backdrop ? 1 : 0)
+        .i32(qint32(v.backdrop.value_or(0)));
 }
 
 QByteArray MessageWriter::framed() const
@@ -178,6 +180,11 @@ bool MessageReader::origin(PictureOrigin& v)
         return false;
     v.insertedFromWeb = naming & 1;
     v.linked = naming & 2;
+    quint8 hasBackdrop = 0;
+    qint32 backdrop = 0;
+    if (!u8(hasBackdrop) || !i32(backdrop))
+        return false;
+    v.backdrop = hasBackdrop ? std::optional<quint32>(quint32(backdrop)) : std::nullopt;
     return true;
 }
 

@@ -84,6 +84,7 @@ PictureOrigin pictureOrigin(const PictureData& picture, quint8 details)
     origin.altText = picture.naming.altText;
     origin.shapeName = picture.naming.shapeName;
     origin.linkedFile = picture.naming.linkedFile;
+    origin.backdrop = picture.backdrop;
     constexpr double pointsPerInch = 72;
     const QRectF& r = picture.pageInches;
     origin.pagePoints

@@ -1,5 +1,6 @@
 // Pictures as the page shows them, through glintmark-extract: a picture
-// that draws nothing gives no blank file, and says so.
+// that draws nothing gives no blank file, and says so; white art on a clear
+// background stays visible where the format has no transparency.
 #include "publisher_document.h"
 #include "support/engine_run.h"
 #include "support/extract_run.h"
@@ -74,6 +75,18 @@ QByteArray emptyDib()
     return dib;
 }
 
+// White art on a clear background, as icons on a coloured band are made:
+// a white square in the middle, clear round it.
+QByteArray whiteIcon()
+{
+    QImage icon(20, 20, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    for (int y = 5; y < 15; ++y)
+        for (int x = 5; x < 15; ++x)
+            icon.setPixel(x, y, qRgba(255, 255, 255, 255));
+    return encoded(icon, "PNG");
+}
+
 QString written(const QTemporaryDir& dir, const QString& name, const DocumentDescription& description)
 {
     QFile f(dir.filePath(name));
@@ -145,6 +158,50 @@ private Q_SLOTS:
         const QString originals = dir.filePath(QStringLiteral("originals"));
         QCOMPARE(runExtract({"--quiet", "--out", originals, "--format", "original", document}).exitCode, 0);
         QVERIFY(QFile::exists(originals + QStringLiteral("/blank-2.emf")));
+    }
+
+    void whiteArtIsLaidOnWhatThePageShowsBeneathIt_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("tolerance"); // JPEG's own losses, summed over the channels
+        QTest::newRow("bmp") << QStringLiteral("bmp") << 0;
+        QTest::newRow("jpg") << QStringLiteral("jpg") << 48;
+    }
+    void whiteArtIsLaidOnWhatThePageShowsBeneathIt()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, tolerance);
+        QImage faint(20, 20, QImage::Format_ARGB32);
+        faint.fill(Qt::transparent);
+        faint.setPixel(10, 10, qRgba(200, 0, 0, 255)); // dark art: white behind it hides nothing
+        const PictureDescription icon{PictureFormat::Png, whiteIcon()};
+        DocumentDescription d;
+        d.pages.append(PageDescription({
+            ShapeDescription::plainAt(QRectF(1, 1, 3, 3)), // the writer's plain shapes are filled #4488CC
+            ShapeDescription::pictureAt(icon, QRectF(1.5, 1.5, 1, 1)),
+            ShapeDescription::pictureAt(icon, QRectF(5, 5, 1, 1)),
+            ShapeDescription::pictureAt({PictureFormat::Png, encoded(faint, "PNG")}, QRectF(5, 8, 1, 1)),
+        }));
+        d.pages.append(PageDescription({ShapeDescription::pictureAt(icon, QRectF(1, 1, 1, 1))},
+                                       ShapeDescription::plainAt(QRectF(0, 0, 8.5, 11))));
+        const QString document = written(dir, QStringLiteral("icons-%1.pub").arg(format), d);
+        const QString out = dir.filePath(QStringLiteral("icons-") + format);
+        QCOMPARE(runExtract({"--quiet", "--out", out, "--format", format, document}).exitCode, 0);
+        auto corner = [&](int number) {
+            return QImage(QStringLiteral("%1/icons-%2-%3.%2").arg(out, format).arg(number)).pixelColor(1, 1);
+        };
+        auto near = [&](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue())
+                <= tolerance;
+        };
+        const QColor band(0x44, 0x88, 0xCC);
+        QVERIFY2(near(corner(2), band), qPrintable(corner(2).name()));      // on the shape beneath it
+        QVERIFY2(near(corner(3), Qt::black), qPrintable(corner(3).name())); // on nothing the document names
+        QVERIFY2(near(corner(4), Qt::white), qPrintable(corner(4).name())); // art white does not hide
+        QVERIFY2(near(corner(5), band), qPrintable(corner(5).name()));      // on the page's background colour
+        // The art itself stays white.
+        const QImage shown(QStringLiteral("%1/icons-%2-2.%2").arg(out, format));
+        QVERIFY(near(shown.pixelColor(shown.width() / 2, shown.height() / 2), Qt::white));
     }
 };
 

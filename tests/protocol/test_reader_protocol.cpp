@@ -104,6 +104,13 @@ private Q_SLOTS:
         origin.role = QStringLiteral("picture fill");
         origin.pagePoints = QRectF(72, 36.5, 144, 108.25);
         origin.crop = QMarginsF(0.125, 0, -0.5, 0.25); // Publisher's crops are 16.16 fractions
+        origin.insertedName = QStringLiteral("C:\\Pictures\\зад.png");
+        origin.insertedFromWeb = true;
+        origin.linked = true;
+        origin.linkedFile = QStringLiteral("/tmp/зад.png");
+        origin.altText = QStringLiteral("A logo");
+        origin.shapeName = QStringLiteral("Picture 3");
+        origin.backdrop = 0xFF1F3864;
         const QByteArray header = pictureReplyHeader(3, 2, true, origin);
         // picture status, kind, width, height, origin length, the origin, then 3 x 2 pixels of 4 bytes not yet sent
         QCOMPARE(frameLength(header), quint32(header.size() - 4 + 3 * 2 * 4));
@@ -127,6 +134,13 @@ private Q_SLOTS:
         QCOMPARE(back.role, origin.role);
         QCOMPARE(back.pagePoints, origin.pagePoints);
         QCOMPARE(back.crop, origin.crop);
+        QCOMPARE(back.insertedName, origin.insertedName);
+        QCOMPARE(back.insertedFromWeb, origin.insertedFromWeb);
+        QCOMPARE(back.linked, origin.linked);
+        QCOMPARE(back.linkedFile, origin.linkedFile);
+        QCOMPARE(back.altText, origin.altText);
+        QCOMPARE(back.shapeName, origin.shapeName);
+        QCOMPARE(back.backdrop, origin.backdrop);
         QCOMPARE(quint8(pictureReplyHeader(1, 1, false, {}).at(5)), opaquePixelsKind);
     }
 

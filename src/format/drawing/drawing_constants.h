@@ -54,7 +54,9 @@ constexpr quint16 pictureBrightness = 0x0109;  // -32768 (black) .. 32768 (white
 constexpr quint16 pictureRecolor = 0x011A;     // a colour reference
 constexpr quint16 pictureFlags = 0x013F;       // the picture's booleans, with "use" bits above
 constexpr quint16 fillType = 0x0180;
+constexpr quint16 fillColor = 0x0181;    // a colour reference
 constexpr quint16 fillPicture = 0x0186;  // fillBlip
+constexpr quint16 fillFlags = 0x01BF;    // fill style booleans
 constexpr quint16 lineColor = 0x01C0;    // a colour reference
 constexpr quint16 lineWidth = 0x01CB;    // in EMU
 constexpr quint16 lineCompound = 0x01CD; // lineStyle: simple, double, thick-thin, thin-thick, triple
@@ -88,7 +90,13 @@ constexpr quint32 address = 2;
 constexpr quint32 linkToFile = 8;
 } // namespace picture_name_flag
 
+namespace fill_flag {
+constexpr quint32 filled = 1u << 4;
+constexpr quint32 useFilled = 1u << 20;
+} // namespace fill_flag
+
 namespace fill_type {
+constexpr quint32 solid = 0;
 constexpr quint32 texture = 2;
 constexpr quint32 picture = 3;
 } // namespace fill_type

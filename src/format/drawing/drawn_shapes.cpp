@@ -157,6 +157,11 @@ void readOptions(const QByteArray& d, const DrawingRecord& part, DrawnShape& sha
         shape.fillPib = option(fillPicture);
         shape.fillTiled = fill == fill_type::texture;
     }
+    const auto fillSaid = option(fillFlags);
+    const bool unfilled = fillSaid && (*fillSaid & fill_flag::useFilled) && !(*fillSaid & fill_flag::filled);
+    if (fill == fill_type::solid && !unfilled)
+        if (const auto colour = option(fillColor))
+            shape.fillColourReference = colour;
     if (lineDrawn(option(lineFlags)))
         shape.lineWidthEmu = option(lineWidth).value_or(defaultLineWidthEmu);
     // Crop from each side: signed 16.16 fractions of the picture.

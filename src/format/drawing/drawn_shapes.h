@@ -37,6 +37,9 @@ struct DrawnShape {
     std::optional<quint32> pib;
     std::optional<quint32> fillPib; // a shape filled with a picture (not a pattern)
     bool fillTiled = false;         // that picture laid side by side, not stretched
+    // A shape filled with one colour that the document names (a reference,
+    // as lines' colours are); none when it is not filled or says no colour.
+    std::optional<quint32> fillColourReference;
     bool hasText = false;
     quint32 lineWidthEmu = 0; // no line drawn; border art takes the line's width
     QList<DrawnShape> children;

@@ -299,6 +299,9 @@ private:
     {
         const QSizeF frame = onPage.size();
         ShapeModel shape;
+        shape.pageInches = onPage;
+        if (s.fillColourReference)
+            shape.solidFill = resolveColour(*s.fillColourReference, facts_.colourScheme);
         // A picture frame's picture, else the picture a shape is filled with.
         const std::optional<quint32> pib = s.pib && *s.pib != 0 ? s.pib : s.fillPib;
         std::optional<PictureData> picture = indexedPicture(index_, pib);
@@ -474,6 +477,7 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
     // Each page's background picture, shapes from its master, then its own.
     QList<QList<ShapeModel>> backgroundPart(layout->pageCount), masterPart(layout->pageCount),
         ownPart(layout->pageCount);
+    QList<std::optional<quint32>> backgroundColour(layout->pageCount);
     for (const DrawnShape& s : drawnOnPages) {
         for (qsizetype page : layout->pagesOfShape.value(s.seqNum)) {
             if (!layout->asBackground.contains(s.seqNum)) {
@@ -486,6 +490,8 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
                 if (shape.picture) {
                     shape.picture->role = PictureRole::PageBackground;
                     backgroundPart[page].append(shape);
+                } else if (shape.solidFill) {
+                    backgroundColour[page] = shape.solidFill; // a background of one colour: no picture
                 }
         }
     }
@@ -494,7 +500,9 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
         return std::nullopt;
     DocumentModel model;
     for (qsizetype page = 0; page < layout->pageCount; ++page)
-        model.pages.append(PageModel{backgroundPart.at(page) + masterPart.at(page) + ownPart.at(page)});
+        model.pages.append(
+            PageModel{backgroundPart.at(page) + masterPart.at(page) + ownPart.at(page), backgroundColour.at(page)});
+    findBackdrops(model);
     return model;
 }
 
