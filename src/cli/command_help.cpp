@@ -98,6 +98,12 @@ QList<OptionHelp> optionHelp()
                         "size in pixels, placed size in points, resolution as placed (pixels per inch), document"),
          {},
          QStringLiteral("Choosing pictures")},
+        {QStringLiteral("--scratch-area"),
+         {},
+         QStringLiteral("write the pictures left in the scratch area too (off every page), numbered after the "
+                        "document's other shapes; without it they are only counted"),
+         {},
+         QStringLiteral("Choosing pictures")},
         {QStringLiteral("--salvage"),
          {},
          QStringLiteral("from a document whose structure cannot be read, recover every picture whose bytes are "

@@ -160,6 +160,7 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
                                                     {QStringLiteral("--keep-folders"), &CommandLine::keepFolders},
                                                     {QStringLiteral("--unique"), &CommandLine::unique},
                                                     {QStringLiteral("--salvage"), &CommandLine::salvage},
+                                                    {QStringLiteral("--scratch-area"), &CommandLine::scratchArea},
                                                     {QStringLiteral("--null"), &CommandLine::nullSeparated}};
 
     // getopt_long's tables from the one option table: long options by their

@@ -253,7 +253,7 @@ void ExtractRun::setUpWriting()
     if (builtIn_)
         builtIn_->askFor({format == FileFormat::Original,
                           command_.unique || command_.salvage || !command_.manifestFile.isEmpty(),
-                          format == FileFormat::Original});
+                          format == FileFormat::Original, command_.scratchArea || command_.listPictures});
     writer_ = std::make_unique<PictureWriter>(backend_->clipboard(), *options_, clock_, loop_);
     if (command_.verbose)
         writer_->onWritten([](const QString& name) { std::fprintf(stderr, "%s\n", qPrintable(shown(name))); });
@@ -423,7 +423,8 @@ int ExtractRun::summarise()
         std::fprintf(stderr, "%s\n",
                      qPrintable(closingSummary(summary_,
                                                command_.listPictures ? picturesListed_ : walk_->record().filesWritten(),
-                                               command_.listPictures)));
+                                               command_.listPictures, walk_->record().picturesInScratchArea(),
+                                               command_.scratchArea || command_.listPictures)));
     if (command_.json)
         printJson(summary_, walk_->record(), command_.unique);
     if (interrupted)

@@ -25,12 +25,13 @@ struct CommandLine {
     bool quiet = false; // nothing but errors
     bool help = false;
     bool version = false;
-    bool unique = false;  // a picture already written in the run is not written again
-    bool salvage = false; // pictures whose bytes are whole, from documents that cannot be read
-    QString manifestFile; // JSON Lines, one line per placement; "-" for standard output
-    QString resumeFile;   // the manifest of a stopped run, which this run goes on from (and with)
-    QString reportFile;   // an HTML page of thumbnails
-    QString filesFrom;    // more PATHs, one a line (NUL-separated with nullSeparated); "-" for standard input
+    bool unique = false;      // a picture already written in the run is not written again
+    bool salvage = false;     // pictures whose bytes are whole, from documents that cannot be read
+    bool scratchArea = false; // the pictures left in the scratch area too, after the pages' shapes
+    QString manifestFile;     // JSON Lines, one line per placement; "-" for standard output
+    QString resumeFile;       // the manifest of a stopped run, which this run goes on from (and with)
+    QString reportFile;       // an HTML page of thumbnails
+    QString filesFrom;        // more PATHs, one a line (NUL-separated with nullSeparated); "-" for standard input
     bool nullSeparated = false;
     int jobs = 0; // documents read at once; 0: as many as there are processors
     enum class Reader { Auto, Publisher, BuiltIn };

@@ -114,7 +114,10 @@ void Manifest::add(const PicturePlacement& p)
 {
     QJsonObject line = pictureFields(p.outcome);
     line[QStringLiteral("document")] = shownPath(p.document);
-    line[QStringLiteral("page")] = p.page;
+    // The scratch area is no page: its pictures say so instead.
+    line[QStringLiteral("page")] = p.outcome.origin.scratchArea ? QJsonValue() : QJsonValue(p.page);
+    if (p.outcome.origin.scratchArea)
+        line[QStringLiteral("scratch_area")] = true;
     line[QStringLiteral("number")] = p.counter;
     line[QStringLiteral("inline")] = p.inlineIndex > 0 ? QJsonValue(p.inlineIndex) : QJsonValue();
     const bool written = p.outcome.kind == WriteOutcome::Kind::Written;

@@ -85,7 +85,10 @@ QString pictureListLine(const PicturePlacement& placement, const QString& shownD
     stored.replace(QLatin1Char(' '), QLatin1Char('-'));
     const auto points = [](double v) { return v > 0 ? QString::number(v, 'f', 1) : QStringLiteral("-"); };
     return QStringLiteral("%1 %2  %3 %4 %5 %6  %7 %8  %9 %10  %11  %12  %13  %14  %15\n")
-        .arg(placement.page > 0 ? QString::number(placement.page) : QStringLiteral("-"), 4)
+        .arg(origin.scratchArea       ? QStringLiteral("scratch")
+                 : placement.page > 0 ? QString::number(placement.page)
+                                      : QStringLiteral("-"),
+             4)
         .arg(placement.counter, 4)
         .arg(kind, -16)
         .arg(stored, -7)

@@ -32,20 +32,29 @@ void printJson(const RunSummary& summary, const RunRecord& record, bool unique)
         {QStringLiteral("pictures_not_written"), record.failedInRun()},
         {QStringLiteral("pictures_repeated"), unique ? QJsonValue(record.picturesRepeated()) : QJsonValue()},
         {QStringLiteral("pictures_left_out"), record.picturesSkipped()},
+        {QStringLiteral("pictures_in_scratch_area"), record.picturesInScratchArea()},
         {QStringLiteral("documents_already_done"), qint64(summary.alreadyDone)},
         {QStringLiteral("failures"), failures},
         {QStringLiteral("seconds"), summary.seconds}};
     std::printf("%s\n", QJsonDocument(json).toJson(QJsonDocument::Indented).constData());
 }
 
-QString closingSummary(const RunSummary& summary, int pictures, bool listed)
+QString closingSummary(const RunSummary& summary, int pictures, bool listed, int scratchPictures, bool scratchIncluded)
 {
     QSet<QString> failed;
     for (const Problem& p : summary.failures)
         failed.insert(p.path);
-    return QStringLiteral("%1 read, %2 %3, %4 failed (%5 s)")
+    // Pictures off every page are never passed over in silence.
+    QString scratch;
+    if (scratchPictures > 0 && scratchIncluded)
+        scratch = QStringLiteral(" (%1 from the scratch area)").arg(scratchPictures);
+    else if (scratchPictures > 0)
+        scratch = QStringLiteral(", %1 left in the scratch area (--scratch-area writes %2)")
+                      .arg(counted(scratchPictures, "picture", "pictures"),
+                           QLatin1String(scratchPictures == 1 ? "it" : "them"));
+    return QStringLiteral("%1 read, %2 %3%4, %5 failed (%6 s)")
         .arg(counted(summary.documents, "document", "documents"), counted(pictures, "picture", "pictures"),
-             listed ? QStringLiteral("listed") : QStringLiteral("written"),
+             listed ? QStringLiteral("listed") : QStringLiteral("written"), scratch,
              counted(failed.size(), "document", "documents"))
         .arg(summary.seconds, 0, 'f', 1);
 }

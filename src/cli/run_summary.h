@@ -22,6 +22,9 @@ void printJson(const RunSummary& summary, const RunRecord& record, bool unique);
 
 // "59 documents read, 210 pictures written, 2 documents failed (1.8 s)";
 // with --list-pictures, "210 pictures listed".
-QString closingSummary(const RunSummary& summary, int pictures, bool listed);
+// scratchPictures: how many the documents leave in their scratch area,
+// among the pictures when they were included.
+QString closingSummary(const RunSummary& summary, int pictures, bool listed, int scratchPictures = 0,
+                       bool scratchIncluded = false);
 
 } // namespace glintmark::cli

@@ -304,6 +304,8 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
         if (!havePages)
             trap.raise(errors::objectNotSet());
     }
+    if (app)
+        record_.inScratchArea(app->scratchAreaPictures());
     trap.line(208);
     trap.check(onApp([](PublisherApplication& a) { return a.quit(); }));
     settle(true);

@@ -31,6 +31,9 @@ public:
     // kind, stored format and size, its place), where the reader can tell;
     // Publisher's automation cannot.
     virtual PictureOrigin lostPicture() { return {}; }
+    // How many pictures the open document leaves in its scratch area, off
+    // every page; Publisher's automation does not tell.
+    virtual int scratchAreaPictures() { return 0; }
 };
 
 // Creates a new Publisher.Application, or attaches to the one running.

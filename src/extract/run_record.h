@@ -41,6 +41,9 @@ public:
     void skipped() { ++skipped_; }
     // A picture a listing run would write, listed instead.
     void listed() { ++documentListed_; }
+    // Pictures a document leaves in its scratch area, off every page.
+    void inScratchArea(int pictures) { scratchArea_ += pictures; }
+    int picturesInScratchArea() const { return scratchArea_; }
 
     // Distinct files written in the run, and how many of them replaced a
     // file that was there before it.
@@ -85,6 +88,7 @@ private:
     QSet<QString> replacedFromBefore_;
     int repeated_ = 0;
     int skipped_ = 0;
+    int scratchArea_ = 0;
 };
 
 } // namespace glintmark

@@ -106,6 +106,8 @@ struct PictureData {
     // shape it lies on, or the page's background; none when the document
     // does not say.
     std::optional<quint32> backdrop;
+    // Left in the scratch area, off every page.
+    bool scratchArea = false;
 };
 
 struct ShapeModel {
@@ -130,6 +132,8 @@ struct DocumentModel {
     // Not empty when the document is damaged or cut short: what is wrong, in
     // words a user understands. The pages then hold what could be read.
     QString damage;
+    // Shapes left in the scratch area, off every page: no page shows them.
+    QList<ShapeModel> scratchArea;
     int pictureCount() const;
 };
 

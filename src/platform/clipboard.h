@@ -40,6 +40,7 @@ struct PictureOrigin {
     // document says: what a format without transparency lays it on, when
     // white would hide it.
     std::optional<quint32> backdrop;
+    bool scratchArea = false; // left in the scratch area, off every page
 };
 
 // What a clipboard can hold: a bitmap, a vector picture (metafile), text, or

@@ -82,7 +82,7 @@ MessageWriter& MessageWriter::origin(const PictureOrigin& v)
         .i32(fixed(v.crop.right(), 65536))
         .i32(fixed(v.crop.bottom(), 65536));
     return text(v.insertedName)
-        .u8(quint8((v.insertedFromWeb ? 1 : 0) | (v.linked ? 2 : 0)))
+        .u8(quint8((v.insertedFromWeb ? 1 : 0) | (v.linked ? 2 : 0) | (v.scratchArea ? 4 : 0)))
         .text(v.altText)
         .text(v.shapeName)
         .text(v.linkedFile)
@@ -180,6 +180,7 @@ bool MessageReader::origin(PictureOrigin& v)
         return false;
     v.insertedFromWeb = naming & 1;
     v.linked = naming & 2;
+    v.scratchArea = naming & 4;
     quint8 hasBackdrop = 0;
     qint32 backdrop = 0;
     if (!u8(hasBackdrop) || !i32(backdrop))

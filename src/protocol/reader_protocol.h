@@ -32,6 +32,8 @@ constexpr quint8 storedFileOnly = 4;
 // Draw pictures ahead of the walk, from the first, while nothing is asked
 // (a document opened ahead of its turn); without it, one picture ahead.
 constexpr quint8 drawAhead = 8;
+// The shapes left in the scratch area, off every page, as one more page after the last.
+constexpr quint8 scratchArea = 16;
 } // namespace open_detail
 
 // Open's answer: the page count, then each page's shape count and, for each

@@ -85,6 +85,7 @@ PictureOrigin pictureOrigin(const PictureData& picture, quint8 details)
     origin.shapeName = picture.naming.shapeName;
     origin.linkedFile = picture.naming.linkedFile;
     origin.backdrop = picture.backdrop;
+    origin.scratchArea = picture.scratchArea;
     constexpr double pointsPerInch = 72;
     const QRectF& r = picture.pageInches;
     origin.pagePoints

@@ -225,6 +225,10 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         if (!read)
             return {errorReply(read.error()), {}};
         document_ = std::move(read).value();
+        // Asked for, the scratch area is one more page after the last.
+        const bool scratchShown = (details_ & open_detail::scratchArea) && !document_->scratchArea.isEmpty();
+        if (scratchShown)
+            document_->pages.append(PageModel{document_->scratchArea, std::nullopt});
         drawnPictures_.clear();
         drawnPictures_.expectPlacementsOf(*document_);
         ahead_.clear();
@@ -242,6 +246,10 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
                                | (shape.hasTextFrame ? outline_flag::textFrame : 0)))
                     .i32(qint32(shape.inlinePictures.size()));
         }
+        int scratchPictures = 0;
+        for (const ShapeModel& shape : document_->scratchArea)
+            scratchPictures += (shape.picture ? 1 : 0) + int(shape.inlinePictures.size());
+        outline.i32(scratchPictures).u8(scratchShown ? 1 : 0);
         return {okReply(outline), {}};
     }
     case Op::CopyShape: {

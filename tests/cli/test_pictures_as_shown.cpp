@@ -203,6 +203,48 @@ private Q_SLOTS:
         const QImage shown(QStringLiteral("%1/icons-%2-2.%2").arg(out, format));
         QVERIFY(near(shown.pixelColor(shown.width() / 2, shown.height() / 2), Qt::white));
     }
+
+    void picturesInTheScratchAreaAreToldAndWrittenWhenAsked()
+    {
+        QImage green(24, 16, QImage::Format_RGB32);
+        green.fill(Qt::darkGreen);
+        const PictureDescription picture{PictureFormat::Png, encoded(green, "PNG")};
+        DocumentDescription d;
+        d.pages.append(PageDescription({ShapeDescription::pictureAt(picture, QRectF(1, 1, 1.5, 1))}));
+        d.scratchArea = {ShapeDescription::textBoxAt(QStringLiteral("notes"), QRectF(-3, 1, 2, 1)),
+                         ShapeDescription::pictureAt(picture, QRectF(9, 2, 1.5, 1))};
+        const QString document = written(dir, QStringLiteral("scratch.pub"), d);
+
+        // Not written by default, but counted.
+        const QString plain = dir.filePath(QStringLiteral("scratch-plain"));
+        const ExtractOutcome run = runExtract({"--quiet", "--json", "--out", plain, document});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QDir(plain).entryList(QDir::Files), QStringList{"scratch-1.jpg"});
+        const QJsonObject summary = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(summary.value("pictures_in_scratch_area").toInt(), 1);
+
+        // Listed, the scratch area shown as such, numbered after the pages' shapes.
+        const ExtractOutcome list = runExtract({"--list-pictures", document});
+        QVERIFY2(list.out.contains("scratch    3  picture-frame"), list.out.constData());
+
+        // Written when asked for, after the pages' shapes.
+        const QString all = dir.filePath(QStringLiteral("scratch-all")),
+                      manifest = dir.filePath(QStringLiteral("scratch.jsonl"));
+        QCOMPARE(runExtract({"--quiet", "--scratch-area", "--manifest", manifest, "--out", all, document}).exitCode, 0);
+        QCOMPARE(QDir(all).entryList(QDir::Files), (QStringList{"scratch-1.jpg", "scratch-3.jpg"}));
+        const QList<QJsonObject> lines = manifestLines(manifest);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).value("page").toInt(), 1);
+        QVERIFY(!lines.at(0).contains("scratch_area"));
+        QVERIFY(lines.at(1).value("page").isNull());
+        QCOMPARE(lines.at(1).value("scratch_area").toBool(), true);
+
+        // The window walks the pages alone.
+        QTemporaryDir window;
+        const EngineRunResult walked = runDocument(document, window.path());
+        QVERIFY(walked.reports.isEmpty());
+        QCOMPARE(QDir(window.path()).entryList(QDir::Files), QStringList{"scratch-1.jpg"});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPicturesAsShown)

@@ -111,6 +111,7 @@ private Q_SLOTS:
         origin.altText = QStringLiteral("A logo");
         origin.shapeName = QStringLiteral("Picture 3");
         origin.backdrop = 0xFF1F3864;
+        origin.scratchArea = true;
         const QByteArray header = pictureReplyHeader(3, 2, true, origin);
         // picture status, kind, width, height, origin length, the origin, then 3 x 2 pixels of 4 bytes not yet sent
         QCOMPARE(frameLength(header), quint32(header.size() - 4 + 3 * 2 * 4));
@@ -141,6 +142,7 @@ private Q_SLOTS:
         QCOMPARE(back.altText, origin.altText);
         QCOMPARE(back.shapeName, origin.shapeName);
         QCOMPARE(back.backdrop, origin.backdrop);
+        QCOMPARE(back.scratchArea, origin.scratchArea);
         QCOMPARE(quint8(pictureReplyHeader(1, 1, false, {}).at(5)), opaquePixelsKind);
     }
 

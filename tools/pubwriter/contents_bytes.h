@@ -50,6 +50,7 @@ constexpr quint8 name = 0xC0;        // a length, then text
 } // namespace block
 
 namespace chunk {
+constexpr quint32 unused = 0x00; // a sequence number kept free
 constexpr quint32 shape = 0x01;
 constexpr quint32 table = 0x10;
 constexpr quint32 group = 0x30;

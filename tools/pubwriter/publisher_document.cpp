@@ -346,6 +346,15 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
         pageSeqNums.append(w.addChunk(chunk::page, {}));
     const std::optional<quint32> masterSeqNum
         = document.master ? std::optional<quint32>(pageSeqNums.last()) : std::nullopt;
+    if (!document.scratchArea.isEmpty()) {
+        // Publisher's own pages sit at fixed sequence numbers: the chunks
+        // before the scratch area's are left empty.
+        constexpr quint32 scratchAreaSeqNum = 0x10D;
+        while (w.chunks.size() < qsizetype(scratchAreaSeqNum))
+            w.addChunk(chunk::unused, chunkOf([](Bytes&) {}));
+        pageSeqNums.append(w.addChunk(chunk::page, {}));
+        pages.append(PageDescription{document.scratchArea});
+    }
 
     // The drawings, one per page, and the shape chunks they name.
     Bytes drawings;

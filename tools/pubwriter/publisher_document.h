@@ -103,6 +103,9 @@ struct DocumentDescription {
     QList<PageDescription> pages;
     // Shapes on the master page show on every page.
     std::optional<PageDescription> master;
+    // Shapes left in the scratch area, off every page (kept, as Publisher
+    // keeps them, on its own page with sequence number 0x10D).
+    QList<ShapeDescription> scratchArea;
     // The colour scheme (0x00BBGGRR each) that colour references name by
     // number; written when not empty.
     QList<quint32> colourScheme;

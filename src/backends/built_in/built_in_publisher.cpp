@@ -101,7 +101,8 @@ Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::createReader()
     return readerApplication(pool_, std::move(reader).value(), clipboard_, loop_, limits_,
                              quint8((details_.storedFile ? open_detail::storedFile : 0)
                                     | (details_.storedDigest ? open_detail::storedDigest : 0)
-                                    | (details_.storedFileOnly ? open_detail::storedFileOnly : 0)));
+                                    | (details_.storedFileOnly ? open_detail::storedFileOnly : 0)
+                                    | (details_.scratchArea ? open_detail::scratchArea : 0)));
 }
 
 Result<std::unique_ptr<SalvagedPictures>> BuiltInPublisher::salvage(const QString& path)

@@ -29,6 +29,8 @@ struct PictureDetails {
     // Pixels only when the stored file will not do (writing pictures as
     // stored: a JPEG or PNG that checks out whole is not decoded at all).
     bool storedFileOnly = false;
+    // The scratch area's pictures too, as one more page after the last.
+    bool scratchArea = false;
 };
 
 // The pictures recovered from a document whose structure cannot be read.

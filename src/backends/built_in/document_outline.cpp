@@ -27,8 +27,15 @@ std::optional<DocumentOutline> DocumentOutline::read(const QByteArray& answer)
         }
         outline.pages_.append(page);
     }
-    if (!in.atEnd())
+    // Then how many pictures lie in the scratch area, and whether the last
+    // page is that area (as it is when it was asked for).
+    qint32 scratchPictures = 0;
+    quint8 scratchShown = 0;
+    if (!in.i32(scratchPictures) || scratchPictures < 0 || !in.u8(scratchShown) || scratchShown > 1
+        || (scratchShown && outline.pages_.isEmpty()) || !in.atEnd())
         return std::nullopt;
+    outline.scratchPictures_ = scratchPictures;
+    outline.scratchShown_ = scratchShown;
     return outline;
 }
 

@@ -28,10 +28,17 @@ public:
     // None when there is no such shape (shapes count from 1).
     const ShapeOutline* shape(int page, int shape) const;
 
+    // Pictures left in the scratch area, off every page; whether the last
+    // page given is that area.
+    int scratchPictures() const { return scratchPictures_; }
+    bool scratchShown() const { return scratchShown_; }
+
     bool operator==(const DocumentOutline&) const = default;
 
 private:
     QList<QList<ShapeOutline>> pages_;
+    int scratchPictures_ = 0;
+    bool scratchShown_ = false;
 };
 
 } // namespace glintmark::reader

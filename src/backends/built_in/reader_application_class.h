@@ -40,6 +40,7 @@ public:
     Result<int> inlineShapeCount(int page, int shape) override;
     Status copyInlineShape(int page, int shape, int inlineShape) override;
     PictureOrigin lostPicture() override { return lostPicture_; }
+    int scratchAreaPictures() override { return outline_.scratchPictures(); }
 
     // How many pictures lie whole in a document that cannot be read.
     Result<int> salvage(const QString& path);

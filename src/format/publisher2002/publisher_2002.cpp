@@ -32,8 +32,11 @@ constexpr quint8 chainPlace = 0x28; // a linked text box's place in its chain
 } // namespace shape_block
 constexpr quint8 documentPageList = 0x02;
 constexpr quint8 documentSize = 0x12; // width (id 1) and height (id 2), in EMU
-// Pages the document keeps for its own use, not pages a user sees.
+// Pages the document keeps for its own use, not pages a user sees: the
+// first is the scratch area round the pages (shapes left off every page),
+// the last holds the shapes anchored in text.
 const QSet<quint32> placeholderPages{0x10d, 0x110, 0x113, 0x117};
+constexpr quint32 scratchAreaPage = 0x10d;
 
 struct PageChunk {
     bool master = false;
@@ -67,8 +70,9 @@ struct PageLayout {
     qsizetype pageCount = 0;
     QSizeF pageInches; // every page's size; empty when the document does not say
     QHash<quint32, QList<qsizetype>> pagesOfShape;
-    QSet<quint32> fromMaster;   // a shape a page shows from its master
-    QSet<quint32> asBackground; // a page's background: given only when it shows a picture
+    QSet<quint32> fromMaster;    // a shape a page shows from its master
+    QSet<quint32> asBackground;  // a page's background: given only when it shows a picture
+    QSet<quint32> inScratchArea; // shapes left off every page
 };
 
 // The document chunk's list of pages, in order, and the page size.
@@ -115,7 +119,12 @@ std::optional<PageLayout> readPageLayout(const QByteArray& c, const QList<Chunk>
     QHash<quint32, PageChunk> masters;
     QList<PageChunk> pages;
     for (quint32 seq : *order) {
-        if (seq >= quint32(chunks.size()) || chunks.at(seq).type != chunk_type::page || placeholderPages.contains(seq))
+        if (seq >= quint32(chunks.size()) || chunks.at(seq).type != chunk_type::page)
+            continue;
+        if (seq == scratchAreaPage)
+            if (const auto scratch = readPageChunk(c, chunks.at(seq)))
+                layout.inScratchArea = QSet<quint32>(scratch->shapes.cbegin(), scratch->shapes.cend());
+        if (placeholderPages.contains(seq))
             continue;
         auto page = readPageChunk(c, chunks.at(seq));
         if (!page)
@@ -448,7 +457,7 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
 
     // Every drawn shape first: a shape anchored in text lies on no page, and
     // its drawing may come after the page that shows it.
-    QList<DrawnShape> drawnOnPages;
+    QList<DrawnShape> drawnOnPages, inScratchArea;
     QHash<quint32, DrawnShape> onNoPage;
     bool anyDrawing = false;
     forEachDrawingRecord(escher, 0, escher.size(), [&](const DrawingRecord& top) {
@@ -463,6 +472,8 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
                     continue; // the patriarch
                 if (layout->pagesOfShape.contains(s.seqNum))
                     drawnOnPages.append(std::move(s));
+                else if (layout->inScratchArea.contains(s.seqNum))
+                    inScratchArea.append(std::move(s));
                 else
                     onNoPage.insert(s.seqNum, std::move(s));
             }
@@ -502,6 +513,14 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
     for (qsizetype page = 0; page < layout->pageCount; ++page)
         model.pages.append(
             PageModel{backgroundPart.at(page) + masterPart.at(page) + ownPart.at(page), backgroundColour.at(page)});
+    for (const DrawnShape& s : inScratchArea)
+        placer.place(s, model.scratchArea);
+    for (ShapeModel& shape : model.scratchArea) {
+        if (shape.picture)
+            shape.picture->scratchArea = true;
+        for (PictureData& picture : shape.inlinePictures)
+            picture.scratchArea = true;
+    }
     findBackdrops(model);
     return model;
 }
