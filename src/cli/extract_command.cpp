@@ -239,6 +239,8 @@ std::optional<int> ExtractRun::chooseReader()
         return 2;
     }
     builtIn_ = backend_->builtIn();
+    if (builtIn_) // Ctrl+C: no reader is waited for, nothing read again
+        builtIn_->stopWhen([] { return interruptingSignal() != 0; });
     if (builtIn_ && !builtIn_->available()) {
         printError(QStringLiteral("the built-in reader is missing: %1").arg(shown(reader::defaultReaderProgram())));
         return 1;

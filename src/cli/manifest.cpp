@@ -78,7 +78,12 @@ bool Manifest::open(const QString& path)
         file_ = stdout;
         return true;
     }
-    file_ = std::fopen(nativePath(path).constData(), "wb");
+    // Kept from the readers: close-on-exec ("e"), or on Windows not inherited ("N").
+#ifdef Q_OS_WIN
+    file_ = std::fopen(nativePath(path).constData(), "wbN");
+#else
+    file_ = std::fopen(nativePath(path).constData(), "wbe");
+#endif
     ownsFile_ = file_ != nullptr;
     return file_ != nullptr;
 }

@@ -108,6 +108,9 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
     const auto origin = pictureOrigin(picture, details_);
     if (auto drawn = drawnPictures_.find(picture))
         return {pictureReplyHeader(drawn->width(), drawn->height(), drawn->hasAlphaChannel(), origin), *drawn};
+    // What the libraries said of another picture (a warning over one that
+    // decoded) is not this one's.
+    (void)libraryMessages().take();
     auto image = decodePicture(picture, limits_);
     if (!image) {
         RunError e = image.error();
@@ -215,6 +218,8 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
             return {errorReply(errors::invalidArgument()), {}};
         path_ = path;
         details_ = 0;
+        // A document starts clean: nothing the one before left is its own.
+        (void)libraryMessages().take();
         if (!in.atEnd() && !in.u8(details_))
             return {errorReply(errors::invalidArgument()), {}};
         if (!missingFormats_.isEmpty())
@@ -301,6 +306,7 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
     }
     case Op::Quit:
         quit = true;
+        (void)libraryMessages().take(); // what the document left goes with it
         // A damaged document gave what could be read; closing it says the rest is missing.
         if (document_ && !document_->damage.isEmpty())
             return {errorReply({error_number::invalidFileFormat,

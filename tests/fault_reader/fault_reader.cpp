@@ -6,12 +6,15 @@
 //   memory-*   the reader takes memory until its limit is reached
 //   fragile-*  the reader crashes on it when it has read another document
 //              before (a fresh reader reads it whole)
+//   descriptors-*  the reader logs every descriptor it holds ("fd N TARGET"),
+//              then reads it as shipped
 // With GLINTMARK_FAULT_READER_LOG set, each reader adds a line to that file
 // for each document it opens: its process id and the document's name.
 #include "reader_child/reader_child.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -48,8 +51,15 @@ void misbehave(const QString& path)
     const bool readBefore = documentsOpened++ > 0;
     if (const QString log = qEnvironmentVariable("GLINTMARK_FAULT_READER_LOG"); !log.isEmpty()) {
         QFile file(log);
-        if (file.open(QIODevice::Append))
+        if (file.open(QIODevice::Append)) {
             file.write(QByteArray::number(QCoreApplication::applicationPid()) + ' ' + name.toUtf8() + '\n');
+#ifndef Q_OS_WIN
+            if (name.startsWith(QLatin1String("descriptors-")))
+                for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files))
+                    file.write("fd " + fd.toUtf8() + ' '
+                               + QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd).toUtf8() + '\n');
+#endif
+        }
     }
     if (name.startsWith(QLatin1String("crash-")) || (name.startsWith(QLatin1String("fragile-")) && readBefore))
         crash();

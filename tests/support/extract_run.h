@@ -12,6 +12,8 @@ struct ExtractOutcome {
     QByteArray out, err;
 };
 
-ExtractOutcome runExtract(const QStringList& arguments, const QByteArray& input = {});
+// environment: "NAME=value" entries over the test's own (GLINTMARK_READER among them).
+ExtractOutcome runExtract(const QStringList& arguments, const QByteArray& input = {},
+                          const QStringList& environment = {});
 
 } // namespace glintmark::testing

@@ -48,7 +48,7 @@ Result<std::unique_ptr<ReaderConnection>> BuiltInPublisher::takeReader()
             error_number::cannotCreateObject,
             QStringLiteral("ActiveX component can't create object: the built-in reader (%1) is missing").arg(program_)};
     if (!pool_)
-        pool_ = std::make_shared<ReaderPool>(program_, limits_);
+        pool_ = makePool();
     QString why;
     auto connection = pool_->take(why);
     if (!connection)
@@ -58,10 +58,17 @@ Result<std::unique_ptr<ReaderConnection>> BuiltInPublisher::takeReader()
     return connection;
 }
 
+std::shared_ptr<ReaderPool> BuiltInPublisher::makePool() const
+{
+    auto pool = std::make_shared<ReaderPool>(program_, limits_);
+    pool->stopWhen(stopAsked_);
+    return pool;
+}
+
 void BuiltInPublisher::openAhead(const QStringList& paths)
 {
     if (!pool_)
-        pool_ = std::make_shared<ReaderPool>(program_, limits_);
+        pool_ = makePool();
     pool_->keepWaiting(int(paths.size()));
     // Children opened for documents no longer coming are let go.
     for (auto it = ahead_.begin(); it != ahead_.end();)

@@ -60,6 +60,9 @@ public:
     bool available() const;
 
     void askFor(PictureDetails details) { details_ = details; }
+    // Asked while a reader is waited for: true (an interrupted run) ends
+    // the wait at once, and no document is read again.
+    void stopWhen(std::function<bool()> asked) { stopAsked_ = std::move(asked); }
 
     // Starts reading these documents, in this order, ahead of their turn:
     // the applications create() gives next are theirs, already opening.
@@ -72,6 +75,7 @@ public:
 
 private:
     Result<std::unique_ptr<ReaderConnection>> takeReader();
+    std::shared_ptr<ReaderPool> makePool() const;
     // A new application with a reader from the pool.
     Result<std::unique_ptr<PublisherApplication>> createReader();
 
@@ -80,6 +84,7 @@ private:
     EventLoop& loop_;
     ReaderLimits limits_;
     PictureDetails details_;
+    std::function<bool()> stopAsked_;
     std::shared_ptr<ReaderPool> pool_; // made at the first document
     // Documents opened ahead, in order (destroyed before the pool).
     std::deque<std::pair<QString, std::unique_ptr<PublisherApplication>>> ahead_;

@@ -159,6 +159,11 @@ std::optional<RunError> ReaderApplication::waitForMore(QElapsedTimer& sinceYield
     }
     if (!connection_->running())
         return exitError();
+    // An interrupted run waits for no reader, and reads nothing again.
+    if (pool_->stopAsked()) {
+        readAgain_ = true;
+        return stopWith(readerStopped(document_, QStringLiteral("the run was interrupted")));
+    }
     connection_->waitForReadyRead(10); // wakes as soon as something arrives
     // The window gets a turn every few milliseconds, not after every
     // piece of a large picture.

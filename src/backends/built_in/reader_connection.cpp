@@ -188,6 +188,10 @@ std::unique_ptr<ReaderConnection> ReaderPool::launch(QString& error) const
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    // Nothing else of the program's reaches a reader, whatever a library
+    // opened without close-on-exec: a reader a document took over can
+    // touch no file of the run's (the manifest, pictures being written).
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     QList<QByteArray> words{QFile::encodeName(program_)};
     for (const QString& a : arguments())
         words.append(a.toLocal8Bit());
@@ -347,8 +351,8 @@ void ReaderPool::discard(std::unique_ptr<ReaderConnection> reader)
 {
     retire(std::move(reader));
     // It is replaced at once: the next document's reader starts while the
-    // program goes on with this one.
-    if (!spare_) {
+    // program goes on with this one (unless the run was interrupted).
+    if (!spare_ && !stopAsked()) {
         QString ignored; // a reader that does not start says why when it is needed
         spare_ = launch(ignored);
     }
@@ -376,7 +380,14 @@ void ReaderPool::keepWaiting(int readers)
 
 void ReaderPool::sweepEnding(bool waitForAll)
 {
+    // An interrupted run gives no reader its time to end.
+    const bool hurry = stopAsked();
     for (auto it = ending_.begin(); it != ending_.end();) {
+        if (hurry && !it->reader->ended()) {
+            it->reader->kill();
+            it = ending_.erase(it); // reaped as it goes
+            continue;
+        }
         if (waitForAll)
             while (!it->reader->ended() && it->since.elapsed() < endingGraceMilliseconds)
                 QThread::msleep(1);

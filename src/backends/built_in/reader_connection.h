@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace glintmark::reader {
@@ -81,8 +82,13 @@ public:
     void retire(std::unique_ptr<ReaderConnection> reader);
     // How many readers may wait for documents: as many as are read at once.
     void keepWaiting(int readers);
+    // Asked while a reader is waited for: true ends the wait at once (the
+    // run was interrupted), and no document is read again.
+    void stopWhen(std::function<bool()> asked) { stopAsked_ = std::move(asked); }
+    bool stopAsked() const { return stopAsked_ && stopAsked_(); }
 
 private:
+    std::function<bool()> stopAsked_;
     // A reader process, started; nothing when it cannot be.
     std::unique_ptr<ReaderConnection> launch(QString& error) const;
     QStringList arguments() const;

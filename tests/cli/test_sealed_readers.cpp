@@ -1,0 +1,155 @@
+// Readers read many documents each, so nothing may pass from one document
+// to the next through them, nothing of the program's may reach them, and an
+// interrupted run waits for none of them.
+#include "publisher_document.h"
+#include "support/engine_run.h"
+#include "support/extract_run.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+using namespace glintmark;
+using namespace glintmark::pubwriter;
+using namespace glintmark::testing;
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage picture()
+{
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(QColor(30, 90, 160));
+    return image;
+}
+
+QString written(const QTemporaryDir& dir, const QString& name, const QByteArray& pictureBytes, PictureFormat format)
+{
+    DocumentDescription d;
+    d.pages.append(PageDescription({ShapeDescription::pictureAt({format, pictureBytes}, QRectF(1, 1, 2, 1.5))}));
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(writePublisherDocument(d)) < 0)
+        return {};
+    return f.fileName();
+}
+
+// The reasons --json gives for each document that failed.
+QHash<QString, QString> failures(const ExtractOutcome& run)
+{
+    QHash<QString, QString> reasons;
+    for (const QJsonValue& f : QJsonDocument::fromJson(run.out).object().value("failures").toArray())
+        reasons.insert(QFileInfo(f.toObject().value("document").toString()).fileName(),
+                       f.toObject().value("reasons").toArray().first().toString());
+    return reasons;
+}
+
+QStringList faultReader(const QString& log, int seconds = 20)
+{
+    return {QStringLiteral("GLINTMARK_READER=" GLINTMARK_FAULT_READER),
+            QStringLiteral("GLINTMARK_FAULT_READER_LOG=") + log,
+            QStringLiteral("GLINTMARK_READER_SECONDS=%1").arg(seconds)};
+}
+
+} // namespace
+
+class TestSealedReaders : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private Q_SLOTS:
+    void aDocumentIsToldOnlyWhatItsOwnPicturesSaid()
+    {
+        // A JPEG with two stray bytes before its end decodes whole, but its
+        // decoder says so; a PNG cut short fails with libpng's words.
+        QByteArray warning = encoded(picture(), "JPEG");
+        warning.insert(warning.size() - 2, QByteArray("\x00\x00", 2));
+        const QByteArray png = encoded(picture(), "PNG");
+        const QString noisy = written(dir, QStringLiteral("noisy.pub"), warning, PictureFormat::Jpeg);
+        const QString broken
+            = written(dir, QStringLiteral("broken.pub"), png.left(png.size() - 20), PictureFormat::Png);
+        const QString out = dir.filePath(QStringLiteral("messages"));
+
+        const ExtractOutcome alone = runExtract({"--quiet", "--json", "-j", "1", "--out", out, broken});
+        QCOMPARE(alone.exitCode, 1);
+        const QString reason = failures(alone).value(QStringLiteral("broken.pub"));
+        QVERIFY(!reason.isEmpty());
+        for (const QStringList& order : {QStringList{noisy, broken}, QStringList{noisy, noisy, broken}}) {
+            const ExtractOutcome after = runExtract(QStringList{"--quiet", "--json", "-j", "1", "--out", out} + order);
+            QCOMPARE(after.exitCode, 1);
+            QCOMPARE(failures(after).value(QStringLiteral("broken.pub")), reason);
+            QVERIFY(!failures(after).contains(QStringLiteral("noisy.pub")));
+        }
+    }
+
+    void aReaderHoldsNoDescriptorOfTheProgram()
+    {
+        const QString log = dir.filePath(QStringLiteral("descriptors.log"));
+        const QString document
+            = written(dir, QStringLiteral("descriptors-1.pub"), encoded(picture(), "PNG"), PictureFormat::Png);
+        const QString manifest = dir.filePath(QStringLiteral("descriptors.jsonl"));
+        const QString out = dir.filePath(QStringLiteral("descriptors-out"));
+        const ExtractOutcome run = runExtract(
+            {"--quiet", "--manifest", manifest, "--report", dir.filePath("report.html"), "--out", out, document}, {},
+            faultReader(log));
+        QCOMPARE(run.exitCode, 0);
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        int descriptors = 0;
+        for (const QByteArray& line : lines) {
+            if (!line.startsWith("fd "))
+                continue;
+            ++descriptors;
+            const QString target = QString::fromUtf8(line.split(' ').value(2));
+            QVERIFY2(target != QFileInfo(manifest).absoluteFilePath(), line.constData());
+            QVERIFY2(!target.startsWith(QFileInfo(out).absoluteFilePath()), line.constData());
+            QVERIFY2(!target.contains(QLatin1String("report.html")), line.constData());
+        }
+        QVERIFY(descriptors >= 3); // its standard input, output and error at least
+    }
+
+    void anInterruptedRunWaitsForNoReader()
+    {
+        // A document that hangs its reader, under a long limit: Ctrl+C ends
+        // the run at once, and the document is not read again.
+        const QString log = dir.filePath(QStringLiteral("interrupted.log"));
+        const QString hang = written(dir, QStringLiteral("hang-1.pub"), encoded(picture(), "PNG"), PictureFormat::Png);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : faultReader(log, 300))
+            env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"),
+                {"--quiet", "-j", "1", "--out", dir.filePath("interrupted-out"), hang, hang + ".next"});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(log).size() > 0, 20000); // the reader has the document
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed()))); // not the 300 s limit
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 128 + SIGINT);
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count("hang-1.pub"), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSealedReaders)
+#include "test_sealed_readers.moc"
