@@ -74,10 +74,11 @@ class TestSealedReaders : public QObject {
 private Q_SLOTS:
     void aDocumentIsToldOnlyWhatItsOwnPicturesSaid()
     {
-        // A JPEG with two stray bytes before its end decodes whole, but its
-        // decoder says so; a PNG cut short fails with libpng's words.
+        // A JPEG with two stray bytes before its frame header decodes
+        // whole, but its decoder says so; a PNG cut short fails with
+        // libpng's words.
         QByteArray warning = encoded(picture(), "JPEG");
-        warning.insert(warning.size() - 2, QByteArray("\x00\x00", 2));
+        warning.insert(warning.indexOf(QByteArray("\xFF\xC0", 2)), QByteArray("\x12\x34", 2));
         const QByteArray png = encoded(picture(), "PNG");
         const QString noisy = written(dir, QStringLiteral("noisy.pub"), warning, PictureFormat::Jpeg);
         const QString broken
