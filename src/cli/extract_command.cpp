@@ -379,12 +379,17 @@ bool ExtractRun::readDocument(qsizetype index)
                                                    report_.addSalvaged(document.path, file, outcome);
                                            });
     }
-    if (const QString line = documentLine(result); !line.isEmpty()) {
+    const QString line = documentLine(result);
+    if (!line.isEmpty()) {
         if (showProgress_)
             std::fprintf(stderr, "\r\033[K");
         printError(QStringLiteral("%1: %2").arg(shown(document.path), line));
         summary_.failures.append({document.path, line});
     }
+    // Its end, after its pictures: what --resume trusts, an interrupted
+    // document's (whose pictures were not all taken) never written.
+    if (!command_.manifestFile.isEmpty() && !command_.listPictures && !interruptingSignal())
+        manifest_.addDocumentEnd(document.path, line);
     return true;
 }
 

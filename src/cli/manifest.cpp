@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <unistd.h>
@@ -136,6 +137,16 @@ void Manifest::add(const PicturePlacement& p)
         line[QStringLiteral("error")] = p.outcome.error.description;
     if (!p.outcome.leftOut.isEmpty())
         line[QStringLiteral("left_out")] = p.outcome.leftOut;
+    writeLine(QJsonDocument(line).toJson(QJsonDocument::Compact));
+}
+
+void Manifest::addDocumentEnd(const QString& document, const QString& failure)
+{
+    QJsonObject line{
+        {QStringLiteral("document"), shownPath(document)},
+        {QStringLiteral("document_end"), failure.isEmpty() ? QStringLiteral("whole") : QStringLiteral("failed")}};
+    if (!failure.isEmpty())
+        line[QStringLiteral("reasons")] = QJsonArray{withBytesEscaped(failure)};
     writeLine(QJsonDocument(line).toJson(QJsonDocument::Compact));
 }
 

@@ -24,6 +24,9 @@ public:
     void add(const PicturePlacement& placement);
     // A picture recovered from a damaged document (no page, no frame).
     void addSalvaged(const QString& document, const QString& file, const WriteOutcome& outcome);
+    // After a document's pictures: how it ended, "whole" or "failed" with
+    // the line that told why, so that --resume skips only what ended whole.
+    void addDocumentEnd(const QString& document, const QString& failure);
     bool failed() const { return failed_; }
 
 private:

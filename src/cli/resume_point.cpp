@@ -54,10 +54,16 @@ std::optional<ResumePoint> ResumePoint::load(const QString& manifest, QString& p
             return std::nullopt;
         }
         last = document;
+        if (line.contains(QStringLiteral("document_end"))) {
+            point.endsTold_ = true;
+            point.ends_.insert(document, line.value(QStringLiteral("document_end")).toString());
+        }
         point.lines_[document].append({line, text});
     }
-    // The last document may have been cut short: it is read again.
-    point.lines_.remove(last);
+    // A manifest of an earlier version tells no document's end: its last
+    // document may have been cut short, and is read again.
+    if (!point.endsTold_)
+        point.lines_.remove(last);
     return point;
 }
 
@@ -66,8 +72,14 @@ std::optional<QStringList> ResumePoint::finishedFiles(const QString& shownDocume
     const auto lines = lines_.constFind(shownDocument);
     if (lines == lines_.constEnd())
         return std::nullopt;
+    // Only a document that ended whole is done; one that failed, or whose
+    // end was never reached, is read (and told) again.
+    if (endsTold_ && ends_.value(shownDocument) != QLatin1String("whole"))
+        return std::nullopt;
     QStringList files;
     for (const Line& line : *lines) {
+        if (line.fields.contains(QStringLiteral("document_end")))
+            continue;
         if (!placedWhole(line.fields))
             return std::nullopt;
         if (const QString file = line.fields.value(QStringLiteral("file")).toString(); !file.isEmpty())

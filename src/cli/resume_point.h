@@ -1,10 +1,12 @@
 #pragma once
 // --resume MANIFEST: where a stopped run ended, read from its own manifest.
 // Documents are told in the manifest in the order the run read them, each
-// whole before the next begins; only the last one can have been cut short,
-// so it is read again. A document before it is finished when every picture
-// it placed has its file on disk with the digest recorded; the run skips
-// those and reads the rest again. The manifest is written anew as the run
+// whole before the next begins, and each ends in a line that says how it
+// ended. A document is finished when it ended whole and every picture it
+// placed has its file on disk with the digest recorded; the run skips those
+// and reads the rest again, a failed one told again as it failed. (A
+// manifest that tells no ends, from an earlier version, has only its last
+// document read again.) The manifest is written anew as the run
 // goes, a finished document's lines as they were: at every moment it is
 // what one run would have written so far.
 
@@ -38,6 +40,8 @@ private:
         QByteArray text;
     };
     QHash<QString, QList<Line>> lines_; // document as the manifest names it -> its lines
+    QHash<QString, QString> ends_;      // document -> how it ended ("whole", "failed"), where told
+    bool endsTold_ = false;             // the manifest tells documents' ends (as this version writes it)
 };
 
 } // namespace glintmark::cli

@@ -118,12 +118,13 @@ QByteArray blankPng(quint32 width, quint32 height)
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", {});
 }
 
+// A manifest's picture lines (each document's closing line left out).
 QList<QJsonObject> jsonLines(const QByteArray& text)
 {
     QList<QJsonObject> lines;
     for (const QByteArray& line : text.split('\n'))
-        if (!line.isEmpty())
-            lines.append(QJsonDocument::fromJson(line).object());
+        if (const QJsonObject o = QJsonDocument::fromJson(line).object(); !o.isEmpty() && !o.contains("document_end"))
+            lines.append(o);
     return lines;
 }
 
@@ -638,7 +639,7 @@ private Q_SLOTS:
         const auto run = [&](const QString& name, const QStringList& options) {
             return extract(options + QStringList{"--format", "png", "--out", work.filePath(name), documents});
         };
-        QCOMPARE(run("whole", {"--manifest", work.filePath("whole.jsonl")}).exitCode, 0);
+        QCOMPARE(run("uncut", {"--manifest", work.filePath("uncut.jsonl")}).exitCode, 0);
         QCOMPARE(run("stopped", {"--manifest", work.filePath("stopped.jsonl")}).exitCode, 0);
 
         // As a run killed in c.pub leaves it: b.pub whole, c.pub's lines cut
@@ -666,11 +667,11 @@ private Q_SLOTS:
         QCOMPARE(resumed.exitCode, 0);
         QCOMPARE(QJsonDocument::fromJson(resumed.out).object().value("documents_already_done").toInt(), 1); // b.pub
         QCOMPARE(fileBytes(work.filePath("stopped.jsonl")).replace("stopped", "RUN"),
-                 fileBytes(work.filePath("whole.jsonl")).replace("whole", "RUN"));
-        const QStringList files = QDir(work.filePath("whole")).entryList(QDir::Files);
+                 fileBytes(work.filePath("uncut.jsonl")).replace("uncut", "RUN"));
+        const QStringList files = QDir(work.filePath("uncut")).entryList(QDir::Files);
         QCOMPARE(QDir(work.filePath("stopped")).entryList(QDir::Files), files);
         for (const QString& file : files)
-            QCOMPARE(fileBytes(work.filePath("stopped/" + file)), fileBytes(work.filePath("whole/" + file)));
+            QCOMPARE(fileBytes(work.filePath("stopped/" + file)), fileBytes(work.filePath("uncut/" + file)));
     }
 
     void reportShowsEveryPicture()

@@ -101,8 +101,9 @@ QList<QJsonObject> manifestLines(const QString& path)
     QList<QJsonObject> lines;
     if (f.open(QIODevice::ReadOnly))
         for (const QByteArray& line : f.readAll().split('\n'))
-            if (!line.isEmpty())
-                lines.append(QJsonDocument::fromJson(line).object());
+            if (const QJsonObject o = QJsonDocument::fromJson(line).object();
+                !o.isEmpty() && !o.contains("document_end"))
+                lines.append(o);
     return lines;
 }
 
@@ -146,13 +147,13 @@ private Q_SLOTS:
         }
         QCOMPARE(lines.at(1).value("stored_format").toString(), QStringLiteral("EMF"));
 
-        // Listed with the reason; a resumed run finds the document done.
+        // Listed with the reason; a resumed run finds both documents done.
         const ExtractOutcome list = runExtract({"--list-pictures", document});
         QCOMPARE(list.exitCode, 0);
         QCOMPARE(list.out.count("+empty"), 2);
         const ExtractOutcome resumed = runExtract(
             {"--quiet", "--json", "--out", out, "--resume", manifest, "--format", "bmp", document, another});
-        QCOMPARE(QJsonDocument::fromJson(resumed.out).object().value("documents_already_done").toInt(), 1);
+        QCOMPARE(QJsonDocument::fromJson(resumed.out).object().value("documents_already_done").toInt(), 2);
 
         // As stored, the metafile's own bytes are written.
         const QString originals = dir.filePath(QStringLiteral("originals"));

@@ -97,6 +97,33 @@ private Q_SLOTS:
         }
     }
 
+    void aResumedRunKeepsEveryOutcome()
+    {
+        // A document that failed, between two that did not: resumed from
+        // the whole run's manifest, the failure is read and told again and
+        // the run exits as the first did.
+        const QByteArray png = encoded(picture(), "PNG");
+        const QString first = written(dir, QStringLiteral("first.pub"), png, PictureFormat::Png);
+        const QString failing
+            = written(dir, QStringLiteral("failing.pub"), png.left(png.size() - 20), PictureFormat::Png);
+        const QString last = written(dir, QStringLiteral("last.pub"), png, PictureFormat::Png);
+        const QString out = dir.filePath(QStringLiteral("resumed")), manifest = dir.filePath(QStringLiteral("r.jsonl"));
+        const ExtractOutcome whole
+            = runExtract({"--quiet", "--json", "--out", out, "--manifest", manifest, first, failing, last});
+        QCOMPARE(whole.exitCode, 1);
+        QFile written(manifest);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray lines = written.readAll();
+        QCOMPARE(lines.count("\"document_end\":\"whole\""), 2);
+        QCOMPARE(lines.count("\"document_end\":\"failed\""), 1);
+        const ExtractOutcome resumed
+            = runExtract({"--quiet", "--json", "--out", out, "--resume", manifest, first, failing, last});
+        QCOMPARE(resumed.exitCode, 1);
+        QCOMPARE(failures(resumed).keys(), QStringList{"failing.pub"});
+        QCOMPARE(failures(resumed), failures(whole));
+        QCOMPARE(QJsonDocument::fromJson(resumed.out).object().value("documents_already_done").toInt(), 2);
+    }
+
     void aReaderHoldsNoDescriptorOfTheProgram()
     {
         const QString log = dir.filePath(QStringLiteral("descriptors.log"));
