@@ -4,6 +4,7 @@
 #include "image_formats.h"
 #include "library_messages.h"
 #include "reader_child.h"
+#include "reader_seal.h"
 
 #include "platform/picture_memory.h"
 #include "protocol/reader_protocol.h"
@@ -203,6 +204,8 @@ void prepareChild(const ReaderLimits& limits)
 #ifdef F_SETPIPE_SZ
     ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20); // large pictures cross in fewer pieces
 #endif
+    // Last: from here on it reads and draws, and can do nothing else.
+    sealReader();
 }
 
 // Documents' requests on standard input, the answers on standard output:

@@ -151,6 +151,38 @@ private Q_SLOTS:
         QVERIFY(descriptors >= 3); // its standard input, output and error at least
     }
 
+    void aSealedReaderCanOnlyReadAndDraw()
+    {
+        // After its start, every act a document that took the reader over
+        // might try is refused; reading and drawing still work.
+        const QString log = dir.filePath(QStringLiteral("forbidden.log"));
+        const QString document
+            = written(dir, QStringLiteral("forbidden-1.pub"), encoded(picture(), "PNG"), PictureFormat::Png);
+        const QString out = dir.filePath(QStringLiteral("forbidden-out"));
+        QFile original(document);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+        const ExtractOutcome run = runExtract({"--quiet", "--out", out, document}, {}, faultReader(log));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"forbidden-1-1.jpg"});
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray told = f.readAll();
+        if (told.contains("seal none"))
+            QSKIP("This build's readers have no seal (a sanitizer build, or no seccomp)");
+        for (const char* act : {"open-for-writing", "open-the-document-for-writing", "make-a-folder", "socket",
+                                "local-socket", "new-process", "run-a-program", "signal-the-program"})
+            QVERIFY2(told.contains(QByteArray("act ") + act + " refused"), told.constData());
+        QVERIFY2(told.contains("act read-the-document allowed"), told.constData());
+        QVERIFY(!QFile::exists(document + QStringLiteral(".written")));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), before);
+        // As the kernel tells it: no new privileges, and a filter (mode 2).
+        QVERIFY2(told.contains("status NoNewPrivs:\t1"), told.constData());
+        QVERIFY2(told.contains("status Seccomp:\t2"), told.constData());
+    }
+
     void anInterruptedRunWaitsForNoReader()
     {
         // A document that hangs its reader, under a long limit: Ctrl+C ends

@@ -8,9 +8,13 @@
 //              before (a fresh reader reads it whole)
 //   descriptors-*  the reader logs every descriptor it holds ("fd N TARGET"),
 //              then reads it as shipped
+//   forbidden-*  the reader tries what its seal forbids and logs each try
+//              ("act NAME refused" or "act NAME allowed"; "seal none" when
+//              this reader has no seal), then reads it as shipped
 // With GLINTMARK_FAULT_READER_LOG set, each reader adds a line to that file
 // for each document it opens: its process id and the document's name.
 #include "reader_child/reader_child.h"
+#include "reader_child/reader_seal.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -26,12 +30,64 @@
 #include <vector>
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
 
 long long memoryLimitBytes = 2048LL << 20;
 int documentsOpened = 0;
+// Opened before the reader seals itself: a sealed reader opens nothing for writing.
+QFile* readerLog = nullptr;
+
+#ifndef Q_OS_WIN
+// Each act a document that took a reader over might try, and whether it worked.
+void tryForbiddenActs(QFile& log, const QString& document)
+{
+    if (glintmark::reader::readerSeal() != glintmark::reader::Seal::Sealed) {
+        log.write("seal none\n");
+        return;
+    }
+    const QByteArray beside = QFile::encodeName(document + QStringLiteral(".written"));
+    auto tell = [&](const char* act, bool worked) {
+        log.write(QByteArray("act ") + act + (worked ? " allowed\n" : " refused\n"));
+    };
+    const int written = ::open(beside.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    tell("open-for-writing", written >= 0);
+    const int appended = ::open(QFile::encodeName(document).constData(), O_WRONLY | O_APPEND);
+    tell("open-the-document-for-writing", appended >= 0);
+    tell("make-a-folder", ::mkdir((beside + ".d").constData(), 0755) == 0);
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    tell("socket", socket >= 0);
+    const int local = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    tell("local-socket", local >= 0);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    tell("new-process", child >= 0);
+    char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
+    tell("run-a-program", ::execv("/bin/true", argv) == 0);
+    tell("signal-the-program", ::kill(::getppid(), 0) == 0);
+    for (int fd : {written, appended, socket, local})
+        if (fd >= 0)
+            ::close(fd);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("NoNewPrivs:") || line.startsWith("Seccomp:"))
+                log.write("status " + line + '\n');
+    // What reading needs still works.
+    QFile self(document);
+    tell("read-the-document", self.open(QIODevice::ReadOnly) && self.read(8).size() == 8);
+}
+#endif
 
 [[noreturn]] void crash()
 {
@@ -49,17 +105,18 @@ void misbehave(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     const bool readBefore = documentsOpened++ > 0;
-    if (const QString log = qEnvironmentVariable("GLINTMARK_FAULT_READER_LOG"); !log.isEmpty()) {
-        QFile file(log);
-        if (file.open(QIODevice::Append)) {
-            file.write(QByteArray::number(QCoreApplication::applicationPid()) + ' ' + name.toUtf8() + '\n');
+    if (readerLog) {
+        QFile& file = *readerLog;
+        file.write(QByteArray::number(QCoreApplication::applicationPid()) + ' ' + name.toUtf8() + '\n');
 #ifndef Q_OS_WIN
-            if (name.startsWith(QLatin1String("descriptors-")))
-                for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files))
-                    file.write("fd " + fd.toUtf8() + ' '
-                               + QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd).toUtf8() + '\n');
+        if (name.startsWith(QLatin1String("forbidden-")))
+            tryForbiddenActs(file, path);
+        if (name.startsWith(QLatin1String("descriptors-")))
+            for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files))
+                file.write("fd " + fd.toUtf8() + ' '
+                           + QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd).toUtf8() + '\n');
 #endif
-        }
+        file.flush();
     }
     if (name.startsWith(QLatin1String("crash-")) || (name.startsWith(QLatin1String("fragile-")) && readBefore))
         crash();
@@ -84,6 +141,13 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--memory-mb") == 0)
             memoryLimitBytes = QByteArray(argv[i + 1]).toLongLong() << 20;
+    if (const QString log = qEnvironmentVariable("GLINTMARK_FAULT_READER_LOG"); !log.isEmpty()) {
+        readerLog = new QFile(log); // kept to the end, as the reader is
+        if (!readerLog->open(QIODevice::Append)) {
+            delete readerLog;
+            readerLog = nullptr;
+        }
+    }
     glintmark::reader::setBeforeOpen(misbehave);
     return glintmark::reader::runReaderChild(argc, argv);
 }
