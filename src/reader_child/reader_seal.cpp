@@ -7,22 +7,31 @@
 #if defined(GLINTMARK_SECCOMP) && !GLINTMARK_UNDER_ASAN
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/landlock.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <termios.h>
+#include <unistd.h>
 #endif
 
 namespace glintmark::reader {
 
 namespace {
 Seal sealed = Seal::Unavailable;
+bool landlocked = false;
 } // namespace
 
 Seal readerSeal()
 {
     return sealed;
+}
+
+bool readerLandlocked()
+{
+    return landlocked;
 }
 
 #if defined(GLINTMARK_SECCOMP) && !GLINTMARK_UNDER_ASAN
@@ -125,6 +134,25 @@ constexpr const char* allowed[] = {
     "tgkill", // raise() on itself, as abort() does
 };
 
+// Where the kernel has Landlock, the file system itself is closed to the
+// reader's writes, whatever call would make them: no file written, made,
+// removed or run anywhere. (Reading stays open: documents, fonts and
+// image plugins lie anywhere.)
+bool closeFileSystemToWrites()
+{
+    landlock_ruleset_attr attributes{};
+    attributes.handled_access_fs = LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE
+        | LANDLOCK_ACCESS_FS_REMOVE_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR
+        | LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK
+        | LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+    const long ruleset = ::syscall(__NR_landlock_create_ruleset, &attributes, sizeof attributes, 0);
+    if (ruleset < 0)
+        return false; // a kernel without it
+    const bool restricted = ::syscall(__NR_landlock_restrict_self, int(ruleset), 0) == 0;
+    ::close(int(ruleset));
+    return restricted;
+}
+
 bool allow(scmp_filter_ctx filter, const char* name)
 {
     const int call = seccomp_syscall_resolve_name(name);
@@ -137,6 +165,7 @@ Seal sealReader()
 {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return Seal::Unavailable;
+    landlocked = closeFileSystemToWrites();
     // Anything not allowed fails as a forbidden call does, rather than
     // ending the reader: libraries that probe (a cache to write, a name
     // service to ask) go on without.

@@ -13,7 +13,9 @@ enum class Seal {
 // Puts the reader under its filter (with no new privileges, for good).
 // Called once, after the reader has set itself up.
 Seal sealReader();
-// What sealReader did, once it was called.
+// What sealReader did, once it was called; whether the kernel closed the
+// file system to the reader's writes too (Landlock).
 Seal readerSeal();
+bool readerLandlocked();
 
 } // namespace glintmark::reader

@@ -78,6 +78,7 @@ void tryForbiddenActs(QFile& log, const QString& document)
     for (int fd : {written, appended, socket, local})
         if (fd >= 0)
             ::close(fd);
+    log.write(glintmark::reader::readerLandlocked() ? "status landlock yes\n" : "status landlock no\n");
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly))
         for (const QByteArray& line : status.readAll().split('\n'))
