@@ -93,8 +93,16 @@ void limitMemory(qint64 bytes)
     limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     limit.ProcessMemoryLimit = SIZE_T(bytes);
     if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit)
-        || !AssignProcessToJobObject(job, GetCurrentProcess()))
+        || !AssignProcessToJobObject(job, GetCurrentProcess())) {
         CloseHandle(job);
+        return;
+    }
+    // And no process but itself: a reader a document took over starts no
+    // program. Asked apart, so that a system that refuses it keeps the
+    // memory limit.
+    limit.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_ACTIVE_PROCESS;
+    limit.BasicLimitInformation.ActiveProcessLimit = 1;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit);
 #else
     if (bytes <= 0)
         return;

@@ -72,29 +72,73 @@ class TestSealedReaders : public QObject {
     QTemporaryDir dir;
 
 private Q_SLOTS:
-    void aDocumentIsToldOnlyWhatItsOwnPicturesSaid()
+    void aDocumentReadsAsItDoesAlone_data()
     {
-        // A JPEG with two stray bytes before its frame header decodes
-        // whole, but its decoder says so; a PNG cut short fails with
-        // libpng's words.
+        // A document read by a reader that has just read one that leaves
+        // something behind gives what it gives read alone.
+        QTest::addColumn<QString>("leaver");
+        QTest::addColumn<QString>("document");
+        const QByteArray png = encoded(picture(), "PNG");
+        // A JPEG with two stray bytes before its frame header decodes whole,
+        // but its decoder says so; a PNG cut short fails with libpng's words.
         QByteArray warning = encoded(picture(), "JPEG");
         warning.insert(warning.indexOf(QByteArray("\xFF\xC0", 2)), QByteArray("\x12\x34", 2));
-        const QByteArray png = encoded(picture(), "PNG");
         const QString noisy = written(dir, QStringLiteral("noisy.pub"), warning, PictureFormat::Jpeg);
         const QString broken
             = written(dir, QStringLiteral("broken.pub"), png.left(png.size() - 20), PictureFormat::Png);
-        const QString out = dir.filePath(QStringLiteral("messages"));
-
-        const ExtractOutcome alone = runExtract({"--quiet", "--json", "-j", "1", "--out", out, broken});
-        QCOMPARE(alone.exitCode, 1);
-        const QString reason = failures(alone).value(QStringLiteral("broken.pub"));
-        QVERIFY(!reason.isEmpty());
-        for (const QStringList& order : {QStringList{noisy, broken}, QStringList{noisy, noisy, broken}}) {
-            const ExtractOutcome after = runExtract(QStringList{"--quiet", "--json", "-j", "1", "--out", out} + order);
-            QCOMPARE(after.exitCode, 1);
-            QCOMPARE(failures(after).value(QStringLiteral("broken.pub")), reason);
-            QVERIFY(!failures(after).contains(QStringLiteral("noisy.pub")));
+        QTest::newRow("a decoder's warning") << noisy << broken;
+        QTest::newRow("a failure") << broken << written(dir, QStringLiteral("good.pub"), png, PictureFormat::Png);
+        // The same picture recoloured, then plain: drawn as each frame says.
+        DocumentDescription recoloured;
+        ShapeDescription frame = ShapeDescription::pictureAt({PictureFormat::Png, png}, QRectF(1, 1, 2, 1.5));
+        frame.recolor = 0x00000080;
+        recoloured.pages.append(PageDescription({frame}));
+        QVERIFY(QDir().mkpath(dir.filePath("cache")));
+        QFile r(dir.filePath("cache/recoloured.pub"));
+        QVERIFY(r.open(QIODevice::WriteOnly) && r.write(writePublisherDocument(recoloured)) > 0);
+        r.close();
+        QTest::newRow("a drawn picture kept")
+            << r.fileName() << written(dir, QStringLiteral("plain.pub"), png, PictureFormat::Png);
+        // A linked picture found beside one document, not beside the next.
+        for (const char* folder : {"with", "without"}) {
+            QVERIFY(QDir().mkpath(dir.filePath(folder)));
+            DocumentDescription linked;
+            ShapeDescription link = ShapeDescription::pictureAt({PictureFormat::Png, {}}, QRectF(1, 1, 2, 1.5));
+            link.insertedName = QStringLiteral("logo.png");
+            link.linked = true;
+            linked.pages.append(PageDescription({link}));
+            QFile f(dir.filePath(QStringLiteral("%1/linked-%1.pub").arg(QLatin1String(folder))));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(writePublisherDocument(linked)) > 0);
         }
+        QFile logo(dir.filePath("with/logo.png"));
+        QVERIFY(logo.open(QIODevice::WriteOnly) && logo.write(png) > 0);
+        QTest::newRow("a linked picture")
+            << dir.filePath("with/linked-with.pub") << dir.filePath("without/linked-without.pub");
+    }
+    void aDocumentReadsAsItDoesAlone()
+    {
+        QFETCH(QString, leaver);
+        QFETCH(QString, document);
+        auto read = [&](const QStringList& documents, const QString& out) {
+            const ExtractOutcome run
+                = runExtract(QStringList{"--quiet", "--json", "-j", "1", "--format", "png", "--out", out} + documents);
+            QStringList told;
+            for (const QJsonValue& f : QJsonDocument::fromJson(run.out).object().value("failures").toArray())
+                if (f.toObject().value("document").toString() == document)
+                    told << f.toObject().value("reasons").toArray().first().toString();
+            QByteArray files;
+            for (const QString& name : QDir(out).entryList(QDir::Files)) {
+                QFile f(out + QLatin1Char('/') + name);
+                if (name.startsWith(QFileInfo(document).completeBaseName() + QLatin1Char('-'))
+                    && f.open(QIODevice::ReadOnly))
+                    files += name.toUtf8() + ':' + f.readAll();
+            }
+            return std::make_pair(told, files);
+        };
+        const QString out = dir.filePath(QStringLiteral("clean-") + QString::fromLatin1(QTest::currentDataTag()));
+        const auto alone = read({document}, out + QStringLiteral("-alone"));
+        QCOMPARE(read({leaver, document}, out + QStringLiteral("-after")), alone);
+        QCOMPARE(read({leaver, leaver, document}, out + QStringLiteral("-after-two")), alone);
     }
 
     void aResumedRunKeepsEveryOutcome()

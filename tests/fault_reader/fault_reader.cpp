@@ -88,6 +88,24 @@ void tryForbiddenActs(QFile& log, const QString& document)
     QFile self(document);
     tell("read-the-document", self.open(QIODevice::ReadOnly) && self.read(8).size() == 8);
 }
+#else
+// On Windows a reader's job forbids it other processes: whether it does is
+// the system's to say (Wine may not).
+void tryForbiddenActs(QFile& log, const QString&)
+{
+    wchar_t command[] = L"cmd.exe /c exit 0";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                        &startup, &process);
+    if (started) {
+        WaitForSingleObject(process.hProcess, 5000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    log.write(started ? "act new-process allowed\n" : "act new-process refused\n");
+}
 #endif
 
 [[noreturn]] void crash()
@@ -109,9 +127,9 @@ void misbehave(const QString& path)
     if (readerLog) {
         QFile& file = *readerLog;
         file.write(QByteArray::number(QCoreApplication::applicationPid()) + ' ' + name.toUtf8() + '\n');
-#ifndef Q_OS_WIN
         if (name.startsWith(QLatin1String("forbidden-")))
             tryForbiddenActs(file, path);
+#ifndef Q_OS_WIN
         if (name.startsWith(QLatin1String("descriptors-")))
             for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files))
                 file.write("fd " + fd.toUtf8() + ' '
