@@ -1,5 +1,6 @@
 #include "resume_point.h"
 
+#include "extract/path_names.h"
 #include "manifest.h"
 
 #include <QFile>
@@ -82,8 +83,10 @@ std::optional<QStringList> ResumePoint::finishedFiles(const QString& shownDocume
             continue;
         if (!placedWhole(line.fields))
             return std::nullopt;
+        // A manifest of an earlier Windows build doubled the separator
+        // before the file's name: the name is the same file's.
         if (const QString file = line.fields.value(QStringLiteral("file")).toString(); !file.isEmpty())
-            files.append(file);
+            files.append(collapseSeparators(file));
     }
     return files;
 }

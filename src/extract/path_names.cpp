@@ -28,29 +28,48 @@ QString folderOf(const QString& path)
     return path.left(lastSeparator(path) + 1);
 }
 
-static QString collapseDoubled(QStringView rest)
+static bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('\\') || c == QLatin1Char('/');
+}
+
+static QString collapseDoubled(QStringView rest, SeparatorStyle style)
 {
     QString out;
     out.reserve(rest.size());
     for (qsizetype i = 0; i < rest.size(); ++i) {
         const QChar c = rest[i];
         out += c;
-        if ((c == QLatin1Char('\\') || c == QLatin1Char('/')) && i + 1 < rest.size() && rest[i + 1] == c)
-            ++i; // a pair becomes one; scanning goes on after the pair
+        if (!isSeparator(c))
+            continue;
+        // A pair becomes one (three become two, as the routine always did).
+        if (i + 1 < rest.size() && (rest[i + 1] == c || (style == SeparatorStyle::Windows && isSeparator(rest[i + 1]))))
+            ++i;
     }
     return out;
 }
 
-QString collapseSeparators(const QString& path)
+QString collapseSeparators(const QString& path, SeparatorStyle style)
 {
-    if (path.isEmpty() || (path[0] != QLatin1Char('\\') && path[0] != QLatin1Char('/')))
-        return collapseDoubled(path);
+    if (path.isEmpty() || !isSeparator(path[0]))
+        return collapseDoubled(path, style);
     const QChar lead = path[0];
     qsizetype run = 0;
-    while (run < path.size() && path[run] == lead)
+    while (run < path.size() && (path[run] == lead || (style == SeparatorStyle::Windows && isSeparator(path[run]))))
         ++run;
-    const QString prefix = lead == QLatin1Char('\\') ? QStringLiteral("\\\\") : QStringLiteral("/");
-    return prefix + collapseDoubled(QStringView(path).mid(run));
+    // A network path on Windows may be written with slashes, as Qt names it ("//srv/share").
+    const bool network = lead == QLatin1Char('\\') || (style == SeparatorStyle::Windows && run >= 2);
+    const QString prefix = network ? QString(2, lead) : QStringLiteral("/");
+    return prefix + collapseDoubled(QStringView(path).mid(run), style);
+}
+
+QString collapseSeparators(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return collapseSeparators(path, SeparatorStyle::Windows);
+#else
+    return collapseSeparators(path, SeparatorStyle::Posix);
+#endif
 }
 
 QString safeFileStem(const QString& insertedName)

@@ -16,7 +16,12 @@ QString fileNameOf(const QString& path);
 QString folderOf(const QString& path);
 // Doubled separators become single ones; a leading run of backslashes becomes
 // exactly two (a network path), a leading run of slashes exactly one.
+// On Windows a slash and a backslash side by side are doubled too (a folder
+// as Qt names it, "C:/docs/", joined with a backslash); elsewhere a backslash
+// may be part of a name and only the same one twice is doubled.
 QString collapseSeparators(const QString& path);
+enum class SeparatorStyle { Windows, Posix };
+QString collapseSeparators(const QString& path, SeparatorStyle style);
 // The separator a path built on this folder text should use: a backslash for
 // backslash paths, otherwise the platform's own.
 QChar separatorFor(const QString& folderText);

@@ -34,7 +34,35 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(QString, expected);
-        QCOMPARE(collapseSeparators(path), expected);
+        QCOMPARE(collapseSeparators(path, SeparatorStyle::Posix), expected);
+        // On Windows a leading pair of slashes is a network path, as Qt writes one.
+        QCOMPARE(collapseSeparators(path, SeparatorStyle::Windows),
+                 path.startsWith("//") ? QStringLiteral("/") + expected : expected);
+    }
+
+    void collapseMixed_data()
+    {
+        // A folder as Qt names it, joined with a backslash: one separator
+        // on Windows; elsewhere a backslash may begin a name.
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("windows");
+        QTest::addColumn<QString>("posix");
+        QTest::newRow("slash then backslash") << R"(C:/site/7kuol00_website/\Publication3-7.bmp)"
+                                              << R"(C:/site/7kuol00_website/Publication3-7.bmp)"
+                                              << R"(C:/site/7kuol00_website/\Publication3-7.bmp)";
+        QTest::newRow("backslash then slash") << R"(C:\site\/x-1.jpg)" << R"(C:\site\x-1.jpg)"
+                                              << R"(C:\site\/x-1.jpg)";
+        QTest::newRow("three become two") << "/home/u///b-1.jpg" << "/home/u//b-1.jpg" << "/home/u//b-1.jpg";
+        QTest::newRow("network path with slashes") << "//srv/share//x-1.jpg" << "//srv/share/x-1.jpg"
+                                                   << "/srv/share/x-1.jpg";
+    }
+    void collapseMixed()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, windows);
+        QFETCH(QString, posix);
+        QCOMPARE(collapseSeparators(path, SeparatorStyle::Windows), windows);
+        QCOMPARE(collapseSeparators(path, SeparatorStyle::Posix), posix);
     }
 
     void pieces_data()
