@@ -1,6 +1,7 @@
 #include "extract_command.h"
 
 #include "backends/choice/backend_choice.h"
+#include "console_text.h"
 #include "document_collection.h"
 #include "document_line.h"
 #include "document_reporter.h"
@@ -199,7 +200,7 @@ std::optional<int> ExtractRun::collectDocuments()
     const char end = command_.nullSeparated ? '\0' : '\n';
     for (const DocumentToRead& d : collected_.documents) {
 #ifdef Q_OS_WIN
-        std::fputs(qPrintable(shown(d.path)), stdout);
+        writeText(stdout, shown(d.path));
 #else
         std::fputs(nativePath(d.path).constData(), stdout);
 #endif
@@ -258,7 +259,7 @@ void ExtractRun::setUpWriting()
                           format == FileFormat::Original, command_.scratchArea || command_.listPictures});
     writer_ = std::make_unique<PictureWriter>(backend_->clipboard(), *options_, clock_, loop_);
     if (command_.verbose)
-        writer_->onWritten([](const QString& name) { std::fprintf(stderr, "%s\n", qPrintable(shown(name))); });
+        writer_->onWritten([](const QString& name) { writeText(stderr, shown(name) + QLatin1Char('\n')); });
     if (command_.unique) {
         writer_->onRepeatCheck(
             [this](const ClipboardContent& picture, FileFormat f) { return repeats_.earlier(picture.origin, f); });
@@ -289,13 +290,13 @@ void ExtractRun::setUpWriting()
         return !interruptingSignal();
     });
     if (command_.listPictures)
-        std::fputs(qPrintable(pictureListHeader()), stdout);
+        writeText(stdout, pictureListHeader());
     walk_->onPlacement([this](const PicturePlacement& placement) {
         // A picture lost before it could be written is listed too, with
         // what is known of it.
         const bool lost = placement.outcome.kind == WriteOutcome::Kind::Failed && placement.file.isEmpty();
         if (placement.outcome.kind == WriteOutcome::Kind::Listed || (command_.listPictures && lost)) {
-            std::fputs(qPrintable(pictureListLine(placement, shown(placement.document))), stdout);
+            writeText(stdout, pictureListLine(placement, shown(placement.document)));
             if (!lost && placement.outcome.leftOut.isEmpty())
                 ++picturesListed_;
             return;
@@ -326,11 +327,13 @@ void ExtractRun::setUpWriting()
 void ExtractRun::showProgress(qsizetype index) const
 {
     if (showProgress_)
-        std::fprintf(stderr, "\r%s\033[K",
-                     qPrintable(progressLine(
-                         index + 1, collected_.documents.size(),
-                         oneLine(withBytesEscaped(QFileInfo(collected_.documents.at(index).path).fileName())),
-                         terminalColumns(STDERR_FILENO))));
+        writeText(
+            stderr,
+            QLatin1Char('\r')
+                + progressLine(index + 1, collected_.documents.size(),
+                               oneLine(withBytesEscaped(QFileInfo(collected_.documents.at(index).path).fileName())),
+                               terminalColumns(STDERR_FILENO))
+                + QStringLiteral("\033[K"));
 }
 
 bool ExtractRun::readDocument(qsizetype index)
@@ -427,11 +430,11 @@ int ExtractRun::summarise()
         summary_.failures.append({command_.manifestFile, QStringLiteral("the manifest could not be written whole")});
     }
     if (onTerminal_) // the progress line ends in one line of what the run did
-        std::fprintf(stderr, "%s\n",
-                     qPrintable(closingSummary(summary_,
-                                               command_.listPictures ? picturesListed_ : walk_->record().filesWritten(),
-                                               command_.listPictures, walk_->record().picturesInScratchArea(),
-                                               command_.scratchArea || command_.listPictures)));
+        writeText(stderr,
+                  closingSummary(summary_, command_.listPictures ? picturesListed_ : walk_->record().filesWritten(),
+                                 command_.listPictures, walk_->record().picturesInScratchArea(),
+                                 command_.scratchArea || command_.listPictures)
+                      + QLatin1Char('\n'));
     if (command_.json)
         printJson(summary_, walk_->record(), command_.unique);
     if (interrupted)
@@ -444,11 +447,11 @@ int ExtractRun::summarise()
 int runExtractCommand(const CommandLine& command)
 {
     if (command.help) {
-        std::fputs(qPrintable(usageText()), stdout);
+        writeText(stdout, usageText());
         return 0;
     }
     if (command.version) {
-        std::fputs(qPrintable(versionText()), stdout);
+        writeText(stdout, versionText());
         return 0;
     }
     ExtractRun run(command);

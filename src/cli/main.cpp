@@ -1,4 +1,5 @@
 // glintmark-extract: writes the pictures of Publisher documents from a shell.
+#include "console_text.h"
 #include "extract_command.h"
 #include "platform/native_path.h"
 #include "platform/picture_memory.h"
@@ -20,7 +21,7 @@ void leaveOutImageLibraryNotes(QtMsgType type, const QMessageLogContext& context
         || message.startsWith(QLatin1String("libpng ")) || message.startsWith(QLatin1String("libjpeg"));
     if (imageNote && type != QtFatalMsg)
         return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    glintmark::cli::writeText(stderr, qFormatLogMessage(type, context, message) + QLatin1Char('\n'));
 }
 
 // The arguments as given: on Linux byte for byte (Qt's own list turns a
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         glintmark::cli::CommandLine command;
         if (const auto problem = glintmark::cli::parseCommandLine(arguments(argc, argv, app), command)) {
-            std::fputs(qPrintable(glintmark::cli::usageErrorText(*problem)), stderr);
+            glintmark::cli::writeText(stderr, glintmark::cli::usageErrorText(*problem));
             exitCode = 2;
         } else {
             exitCode = glintmark::cli::runExtractCommand(command);

@@ -1,5 +1,7 @@
 #include "terminal_lines.h"
 
+#include "console_text.h"
+
 #include "platform/native_path.h"
 
 #include <algorithm>
@@ -33,7 +35,7 @@ QString oneLine(const QString& text)
 
 void printError(const QString& text)
 {
-    std::fprintf(stderr, "glintmark-extract: %s\n", qPrintable(oneLine(withBytesEscaped(text))));
+    writeText(stderr, QStringLiteral("glintmark-extract: ") + oneLine(withBytesEscaped(text)) + QLatin1Char('\n'));
 }
 
 QString progressLine(qsizetype at, qsizetype of, const QString& name, int columns)

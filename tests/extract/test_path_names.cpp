@@ -50,10 +50,14 @@ private Q_SLOTS:
         QTest::newRow("slash then backslash") << R"(C:/site/7kuol00_website/\Publication3-7.bmp)"
                                               << R"(C:/site/7kuol00_website/Publication3-7.bmp)"
                                               << R"(C:/site/7kuol00_website/\Publication3-7.bmp)";
-        QTest::newRow("backslash then slash") << R"(C:\site\/x-1.jpg)" << R"(C:\site\x-1.jpg)"
+        QTest::newRow("backslash then slash") << R"(C:\site\/x-1.jpg)"
+                                              << R"(C:\site\x-1.jpg)"
                                               << R"(C:\site\/x-1.jpg)";
-        QTest::newRow("three become two") << "/home/u///b-1.jpg" << "/home/u//b-1.jpg" << "/home/u//b-1.jpg";
-        QTest::newRow("network path with slashes") << "//srv/share//x-1.jpg" << "//srv/share/x-1.jpg"
+        QTest::newRow("three become two") << "/home/u///b-1.jpg"
+                                          << "/home/u//b-1.jpg"
+                                          << "/home/u//b-1.jpg";
+        QTest::newRow("network path with slashes") << "//srv/share//x-1.jpg"
+                                                   << "//srv/share/x-1.jpg"
                                                    << "/srv/share/x-1.jpg";
     }
     void collapseMixed()

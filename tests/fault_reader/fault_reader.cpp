@@ -42,20 +42,37 @@ namespace {
 
 long long memoryLimitBytes = 2048LL << 20;
 int documentsOpened = 0;
-// Opened before the reader seals itself: a sealed reader opens nothing for writing.
-QFile* readerLog = nullptr;
+QString logPath;
+#ifndef Q_OS_WIN
+// Opened before the reader seals itself (a sealed reader opens nothing for
+// writing), for appending: each entry one write, whole, whatever other
+// readers write at the same time.
+int logDescriptor = -1;
+#endif
+
+void appendToLog(const QByteArray& entry)
+{
+#ifdef Q_OS_WIN
+    QFile file(logPath); // Windows' appending is a seek to the end: opened afresh for each entry
+    if (file.open(QIODevice::Append))
+        file.write(entry);
+#else
+    if (logDescriptor >= 0)
+        (void)!::write(logDescriptor, entry.constData(), size_t(entry.size()));
+#endif
+}
 
 #ifndef Q_OS_WIN
 // Each act a document that took a reader over might try, and whether it worked.
-void tryForbiddenActs(QFile& log, const QString& document)
+void tryForbiddenActs(QByteArray& log, const QString& document)
 {
     if (glintmark::reader::readerSeal() != glintmark::reader::Seal::Sealed) {
-        log.write("seal none\n");
+        log.append("seal none\n");
         return;
     }
     const QByteArray beside = QFile::encodeName(document + QStringLiteral(".written"));
     auto tell = [&](const char* act, bool worked) {
-        log.write(QByteArray("act ") + act + (worked ? " allowed\n" : " refused\n"));
+        log.append(QByteArray("act ") + act + (worked ? " allowed\n" : " refused\n"));
     };
     const int written = ::open(beside.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     tell("open-for-writing", written >= 0);
@@ -78,12 +95,12 @@ void tryForbiddenActs(QFile& log, const QString& document)
     for (int fd : {written, appended, socket, local})
         if (fd >= 0)
             ::close(fd);
-    log.write(glintmark::reader::readerLandlocked() ? "status landlock yes\n" : "status landlock no\n");
+    log.append(glintmark::reader::readerLandlocked() ? "status landlock yes\n" : "status landlock no\n");
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly))
         for (const QByteArray& line : status.readAll().split('\n'))
             if (line.startsWith("NoNewPrivs:") || line.startsWith("Seccomp:"))
-                log.write("status " + line + '\n');
+                log.append("status " + line + '\n');
     // What reading needs still works.
     QFile self(document);
     tell("read-the-document", self.open(QIODevice::ReadOnly) && self.read(8).size() == 8);
@@ -91,7 +108,7 @@ void tryForbiddenActs(QFile& log, const QString& document)
 #else
 // On Windows a reader's job forbids it other processes: whether it does is
 // the system's to say (Wine may not).
-void tryForbiddenActs(QFile& log, const QString&)
+void tryForbiddenActs(QByteArray& log, const QString&)
 {
     wchar_t command[] = L"cmd.exe /c exit 0";
     STARTUPINFOW startup{};
@@ -104,7 +121,7 @@ void tryForbiddenActs(QFile& log, const QString&)
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
-    log.write(started ? "act new-process allowed\n" : "act new-process refused\n");
+    log.append(started ? "act new-process allowed\n" : "act new-process refused\n");
 }
 #endif
 
@@ -124,18 +141,17 @@ void misbehave(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     const bool readBefore = documentsOpened++ > 0;
-    if (readerLog) {
-        QFile& file = *readerLog;
-        file.write(QByteArray::number(QCoreApplication::applicationPid()) + ' ' + name.toUtf8() + '\n');
+    if (!logPath.isEmpty()) {
+        QByteArray entry = QByteArray::number(QCoreApplication::applicationPid()) + ' ' + name.toUtf8() + '\n';
         if (name.startsWith(QLatin1String("forbidden-")))
-            tryForbiddenActs(file, path);
+            tryForbiddenActs(entry, path);
 #ifndef Q_OS_WIN
         if (name.startsWith(QLatin1String("descriptors-")))
             for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files))
-                file.write("fd " + fd.toUtf8() + ' '
-                           + QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd).toUtf8() + '\n');
+                entry += "fd " + fd.toUtf8() + ' '
+                    + QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd).toUtf8() + '\n';
 #endif
-        file.flush();
+        appendToLog(entry);
     }
     if (name.startsWith(QLatin1String("crash-")) || (name.startsWith(QLatin1String("fragile-")) && readBefore))
         crash();
@@ -160,13 +176,11 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--memory-mb") == 0)
             memoryLimitBytes = QByteArray(argv[i + 1]).toLongLong() << 20;
-    if (const QString log = qEnvironmentVariable("GLINTMARK_FAULT_READER_LOG"); !log.isEmpty()) {
-        readerLog = new QFile(log); // kept to the end, as the reader is
-        if (!readerLog->open(QIODevice::Append)) {
-            delete readerLog;
-            readerLog = nullptr;
-        }
-    }
+    logPath = qEnvironmentVariable("GLINTMARK_FAULT_READER_LOG");
+#ifndef Q_OS_WIN
+    if (!logPath.isEmpty())
+        logDescriptor = ::open(QFile::encodeName(logPath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+#endif
     glintmark::reader::setBeforeOpen(misbehave);
     return glintmark::reader::runReaderChild(argc, argv);
 }
