@@ -49,6 +49,16 @@ DocumentCollection collectDocuments(const QStringList& paths, FolderScanner& sca
         } else if (kind != PathKind::Missing) {
             add(path, {});
         } else {
+#ifdef Q_OS_WIN
+            QStringView named(path);
+            while (named.endsWith(QLatin1Char('\\')) || named.endsWith(QLatin1Char('/')))
+                named.chop(1);
+            if (!windowsCanOpenName(named)) {
+                out.problems.append(
+                    {path, QStringLiteral("has a name Windows cannot open (it ends in a dot or a space)")});
+                continue;
+            }
+#endif
             out.problems.append({path, QStringLiteral("no such file or folder")});
         }
     }

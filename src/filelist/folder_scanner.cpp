@@ -312,6 +312,11 @@ void FolderScanner::addSubfolders(QStringList& folders, bool recurse)
     walk(folders, recurse, visited);
 }
 
+bool windowsCanOpenName(QStringView name)
+{
+    return !name.endsWith(QLatin1Char('.')) && !name.endsWith(QLatin1Char(' '));
+}
+
 QStringList FolderScanner::filesUnder(const QString& folder, const QString& pattern)
 {
 #ifdef Q_OS_WIN
@@ -321,6 +326,15 @@ QStringList FolderScanner::filesUnder(const QString& folder, const QString& patt
     QStringList folders{start};
     addSubfolders(folders, true);
     QStringList files;
+    // What the walk cannot enter nor list, it tells: a name Windows's file
+    // calls cannot open (the walk passes over such a folder without a word).
+    for (const QString& entry : folders)
+        for (const QString& name :
+             QDir(entry).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (!windowsCanOpenName(name))
+                skip(entry + name,
+                     QStringLiteral("has a name Windows cannot open (it ends in a dot or a space); "
+                                    "skipped"));
     for (const QString& entry : folders)
         for (const QString& name : listFiles(entry, pattern))
             if (!name.startsWith(QLatin1Char('~'))) {

@@ -64,6 +64,10 @@ bool hasOddCharacters(const QString& name);
 bool matchesWildcard(QStringView name, QStringView pattern);
 // The separator folder entries end with on this platform.
 QChar folderSeparator();
+// Whether Windows can open a file or folder by this name: its file calls
+// drop a dot or a space at the end (a name made on another system), so
+// such a name names another file, or none.
+bool windowsCanOpenName(QStringView name);
 bool isDriveRoot(const QString& folder);
 
 } // namespace glintmark
