@@ -6,6 +6,7 @@
 #include "platform/picture_memory.h"
 #include "platform/process_end.h"
 #include "platform/qt_dialogs.h"
+#include "platform/single_instance.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -25,6 +26,11 @@ int runWindow(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantorel"));
     QApplication::setApplicationName(QStringLiteral("Glintmark"));
+    // One window per user: a window already open takes this start's
+    // documents and folders, and this start ends.
+    glintmark::SingleInstance instance(QStringLiteral("Glintmark"));
+    if (!instance.becomeFirst(QApplication::arguments().mid(1)))
+        return 0;
 
     glintmark::QtDialogs dialogs;
     glintmark::QtSettingsStore settings;
@@ -47,6 +53,14 @@ int runWindow(int argc, char** argv)
     glintmark::MainWindow window(
         {dialogs, settings, shell, backend->publisher(), backend->clipboard(), clock, loop, attributes});
     dialogs.setOwner(&window);
+    // Taken as they come, even while the window is still loading.
+    QObject::connect(&instance, &glintmark::SingleInstance::pathsHandedOver, &window,
+                     [&window](const QStringList& paths) {
+                         window.addPathsGiven(paths); // as a drop adds them
+                         window.showNormal();
+                         window.raise();
+                         window.activateWindow();
+                     });
     const QRect screen = window.screen()->availableGeometry();
     window.move(screen.center() - window.rect().center());
     window.show();
