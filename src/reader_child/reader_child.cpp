@@ -255,6 +255,11 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         for (const ShapeModel& shape : document_->scratchArea)
             scratchPictures += (shape.picture ? 1 : 0) + int(shape.inlinePictures.size());
         outline.i32(scratchPictures).u8(scratchShown ? 1 : 0);
+        // What is missing from a damaged document comes with it too, so
+        // that closing the document needs no answer.
+        outline.text(document_->damage.isEmpty()
+                         ? QString()
+                         : QStringLiteral("\"%1\" is damaged: %2").arg(path_, document_->damage));
         return {okReply(outline), {}};
     }
     case Op::CopyShape: {
@@ -305,16 +310,10 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         return pictureReply(salvaged_.at(index - 1));
     }
     case Op::Quit:
+        // Unanswered: the program knows from the outline all closing could tell.
         quit = true;
         (void)libraryMessages().take(); // what the document left goes with it
-        // A damaged document gave what could be read; closing it says the rest is missing.
-        if (document_ && !document_->damage.isEmpty())
-            return {errorReply({error_number::invalidFileFormat,
-                                // How many of its pictures were written is the
-                                // program's to count: some found may not decode.
-                                QStringLiteral("\"%1\" is damaged: %2").arg(path_, document_->damage)}),
-                    {}};
-        return {okReply(MessageWriter()), {}};
+        return {};
     }
     return {errorReply(errors::invalidArgument()), {}};
 }

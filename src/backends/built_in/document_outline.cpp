@@ -32,7 +32,7 @@ std::optional<DocumentOutline> DocumentOutline::read(const QByteArray& answer)
     qint32 scratchPictures = 0;
     quint8 scratchShown = 0;
     if (!in.i32(scratchPictures) || scratchPictures < 0 || !in.u8(scratchShown) || scratchShown > 1
-        || (scratchShown && outline.pages_.isEmpty()) || !in.atEnd())
+        || (scratchShown && outline.pages_.isEmpty()) || !in.text(outline.damage_) || !in.atEnd())
         return std::nullopt;
     outline.scratchPictures_ = scratchPictures;
     outline.scratchShown_ = scratchShown;

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <optional>
 
 namespace glintmark::reader {
@@ -32,6 +33,9 @@ public:
     // page given is that area.
     int scratchPictures() const { return scratchPictures_; }
     bool scratchShown() const { return scratchShown_; }
+    // What is missing from a damaged document, in a user's words; empty
+    // when it was read whole.
+    const QString& damage() const { return damage_; }
 
     bool operator==(const DocumentOutline&) const = default;
 
@@ -39,6 +43,7 @@ private:
     QList<QList<ShapeOutline>> pages_;
     int scratchPictures_ = 0;
     bool scratchShown_ = false;
+    QString damage_;
 };
 
 } // namespace glintmark::reader

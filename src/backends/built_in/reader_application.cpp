@@ -85,8 +85,11 @@ Status ReaderApplication::copyShape(int page, int shape)
     const auto known = askedShape(page, shape);
     if (!known)
         return known.error();
-    if (!known.value() || (!known.value()->picture && !known.value()->textFrame))
-        return clipboard_.put(ClipboardContent()); // nothing to copy: no trip to the reader
+    // Nothing to copy, or a text box's text (no picture): no trip to the
+    // reader, as the readers keep no text.
+    if (!known.value() || !known.value()->picture)
+        return clipboard_.put(known.value() && known.value()->textFrame ? ClipboardContent::ofText(QString())
+                                                                        : ClipboardContent());
     return copy(MessageWriter().u8(quint8(Op::CopyShape)).i32(page).i32(shape));
 }
 
@@ -138,10 +141,17 @@ Status ReaderApplication::copySalvaged(int index)
 
 Status ReaderApplication::quit()
 {
+    // Closing costs no trip to the reader: Quit is not answered, and a
+    // damaged document said what it is missing when it opened.
     Status closed;
-    if (!stopped_)
-        if (auto reply = call(MessageWriter().u8(quint8(Op::Quit))); !reply)
-            closed = reply.error();
+    if (!stopped_) {
+        if (!openSent_)
+            (void)connection_->write(MessageWriter().u8(quint8(Op::Quit)).framed());
+        if (opened_ && !outline_.damage().isEmpty()) {
+            tainted_ = true; // not read whole: its reader reads no other document
+            closed = RunError{error_number::invalidFileFormat, outline_.damage()};
+        }
+    }
     if (!stopped_) {
         stopped_ = true;
         stopError_ = errors::objectNotSet();
