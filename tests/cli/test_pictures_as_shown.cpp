@@ -2,6 +2,7 @@
 // that draws nothing gives no blank file, and says so; white art on a clear
 // background stays visible where the format has no transparency.
 #include "publisher_document.h"
+#include "sample_documents.h"
 #include "support/engine_run.h"
 #include "support/extract_run.h"
 
@@ -159,6 +160,31 @@ private Q_SLOTS:
         const QString originals = dir.filePath(QStringLiteral("originals"));
         QCOMPARE(runExtract({"--quiet", "--out", originals, "--format", "original", document}).exitCode, 0);
         QVERIFY(QFile::exists(originals + QStringLiteral("/blank-2.emf")));
+    }
+
+    void metafilesKeepTheirClearBackgroundInPng()
+    {
+        DocumentDescription d;
+        ShapeDescription turned = ShapeDescription::pictureAt({PictureFormat::Wmf, starWmf()}, QRectF(4, 1, 1, 1));
+        turned.rotationDegrees = 20;
+        turned.recolor = 0x00800000; // recoloured navy: the art only
+        d.pages.append(PageDescription(
+            {ShapeDescription::pictureAt({PictureFormat::Wmf, starWmf()}, QRectF(1, 1, 1, 1)), turned}));
+        const QString document = written(dir, QStringLiteral("star.pub"), d);
+        const QString out = dir.filePath(QStringLiteral("star-png"));
+        QCOMPARE(runExtract({"--quiet", "--format", "png", "--out", out, document}).exitCode, 0);
+        for (const char* name : {"star-1.png", "star-2.png"}) {
+            const QImage star(out + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY2(star.hasAlphaChannel(), name);
+            QCOMPARE(qAlpha(star.pixel(star.width() / 2, star.height() / 2)), 255);
+            // Between two of the star's points: what lies beneath shows.
+            QCOMPARE(qAlpha(star.pixel(star.width() * 5 / 6, star.height() / 5)), 0);
+        }
+        // JPEG and BMP lay it on white, as before.
+        const QString bmp = dir.filePath(QStringLiteral("star-bmp"));
+        QCOMPARE(runExtract({"--quiet", "--format", "bmp", "--out", bmp, document}).exitCode, 0);
+        const QImage flat(bmp + QStringLiteral("/star-1.bmp"));
+        QCOMPARE(flat.pixel(flat.width() * 5 / 6, flat.height() / 5), qRgb(255, 255, 255));
     }
 
     void whiteArtIsLaidOnWhatThePageShowsBeneathIt_data()

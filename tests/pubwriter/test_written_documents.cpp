@@ -194,6 +194,8 @@ private Q_SLOTS:
         // a portrait page of 8.5 × 11 inches grows to its proportions.
         QCOMPARE(QImage(out.filePath("filled-1.bmp")).size(), QSize(48, 62));
         QCOMPARE(QImage(out.filePath("filled-3.bmp")).pixel(0, 0), qRgb(255, 0, 0));
+        // A shape's picture fill is stretched to the shape (2 × 2 inches), as the page shows it.
+        QCOMPARE(QImage(out.filePath("filled-3.bmp")).size(), QSize(48, 48));
 
         // Laid side by side, it keeps its own.
         description.pages.first().background->fillTiled = true;
