@@ -33,11 +33,7 @@ Outcome extract(const QStringList& arguments, const QByteArray& input = {})
 
 QByteArray encoded(const QImage& image, const char* format)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return glintmark::testing::encodedImage(image, format);
 }
 
 // Opaque red on the left half, see-through on the right.

@@ -24,11 +24,7 @@ namespace {
 
 QByteArray encoded(const QImage& image, const char* format)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return glintmark::testing::encodedImage(image, format);
 }
 
 QImage picture()

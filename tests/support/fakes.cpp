@@ -1,5 +1,7 @@
 #include "fakes.h"
 
+#include <QBuffer>
+
 namespace glintmark::testing {
 
 QImage solidImage(QColor colour, int width, int height)
@@ -16,6 +18,15 @@ QImage quadrantImage(int width, int height, QRgb right)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, x < width / 2 ? (y < height / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255)) : right);
     return image;
+}
+
+QByteArray encodedImage(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 namespace {

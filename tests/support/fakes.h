@@ -257,5 +257,7 @@ QImage solidImage(QColor colour, int width = 8, int height = 6);
 // A test picture whose every quarter shows where it went: red top left, blue
 // bottom left, the given green on the right half.
 QImage quadrantImage(int width, int height, QRgb right);
+// The picture as a file of that format ("PNG", "JPEG", "BMP"...) would hold it.
+QByteArray encodedImage(const QImage& image, const char* format);
 
 } // namespace glintmark::testing
