@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <algorithm>
+#include <functional>
 
 namespace glintmark::pubwriter {
 
@@ -356,11 +357,11 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
         pages.append(PageDescription{document.scratchArea});
     }
 
-    // The drawings, one per page, and the shape chunks they name.
+    // The drawings, one per page, and the shape chunks they name: each a
+    // group whose first shape is the patriarch, then its shapes.
     Bytes drawings;
-    QList<QList<quint32>> shapeSeqNums;
-    QList<std::optional<quint32>> backgroundSeqNums;
-    for (qsizetype p = 0; p < pages.size(); ++p) {
+    int drawingCount = 0;
+    auto drawing = [&](const std::function<int(Bytes & group)>& drawShapes) {
         Bytes spgr;
         Bytes patriarch;
         record(patriarch, 1, 0, 0xF009, QByteArray(16, '\0'));
@@ -368,44 +369,38 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
         fsp.u32(w.nextSpid++).u32(0x001 | 0x004); // group, patriarch
         record(patriarch, 2, 0, 0xF00A, fsp.data);
         record(spgr, 0xF, 0, 0xF004, patriarch.data);
-        backgroundSeqNums.append(
-            pages.at(p).background ? std::optional<quint32>(w.drawShape(spgr, *pages.at(p).background)) : std::nullopt);
-        QList<quint32> onPage;
-        for (const ShapeDescription& s : pages.at(p).shapes)
-            onPage.append(w.drawShape(spgr, s));
-        shapeSeqNums.append(onPage);
+        const int shapes = drawShapes(spgr);
         Bytes dg;
         Bytes dgRecord;
-        dgRecord.u32(quint32(onPage.size() + (pages.at(p).background ? 2 : 1))).u32(w.nextSpid - 1);
-        record(dg, 0, quint16(p + 1), 0xF008, dgRecord.data);
-        record(dg, 0xF, 0, 0xF003, spgr.data);
-        record(drawings, 0xF, 0, 0xF002, dg.data);
-        drawings.u32(0); // Publisher's four bytes after each drawing
-    }
-    // Shapes anchored in text: one more drawing, of a page no page list names
-    // (a table drawn there may anchor shapes of its own).
-    int drawingCount = int(pages.size());
-    if (!w.anchoredPending.isEmpty()) {
-        Bytes spgr;
-        Bytes patriarch;
-        record(patriarch, 1, 0, 0xF009, QByteArray(16, '\0'));
-        Bytes fsp;
-        fsp.u32(w.nextSpid++).u32(0x001 | 0x004); // group, patriarch
-        record(patriarch, 2, 0, 0xF00A, fsp.data);
-        record(spgr, 0xF, 0, 0xF004, patriarch.data);
-        int drawn = 0;
-        for (qsizetype i = 0; i < w.anchoredPending.size(); ++i, ++drawn) {
-            const auto [shape, objectId] = w.anchoredPending.at(i);
-            w.drawShape(spgr, shape, objectId);
-        }
-        Bytes dg;
-        Bytes dgRecord;
-        dgRecord.u32(quint32(drawn + 1)).u32(w.nextSpid - 1);
+        dgRecord.u32(quint32(shapes + 1)).u32(w.nextSpid - 1);
         record(dg, 0, quint16(++drawingCount), 0xF008, dgRecord.data);
         record(dg, 0xF, 0, 0xF003, spgr.data);
         record(drawings, 0xF, 0, 0xF002, dg.data);
-        drawings.u32(0);
-    }
+        drawings.u32(0); // Publisher's four bytes after each drawing
+    };
+    QList<QList<quint32>> shapeSeqNums;
+    QList<std::optional<quint32>> backgroundSeqNums;
+    for (const PageDescription& page : pages)
+        drawing([&](Bytes& group) {
+            backgroundSeqNums.append(page.background ? std::optional<quint32>(w.drawShape(group, *page.background))
+                                                     : std::nullopt);
+            QList<quint32> onPage;
+            for (const ShapeDescription& s : page.shapes)
+                onPage.append(w.drawShape(group, s));
+            shapeSeqNums.append(onPage);
+            return int(onPage.size() + (page.background ? 1 : 0));
+        });
+    // Shapes anchored in text: one more drawing, of a page no page list names
+    // (a table drawn there may anchor shapes of its own).
+    if (!w.anchoredPending.isEmpty())
+        drawing([&](Bytes& group) {
+            qsizetype i = 0;
+            for (; i < w.anchoredPending.size(); ++i) {
+                const auto [shape, objectId] = w.anchoredPending.at(i);
+                w.drawShape(group, shape, objectId);
+            }
+            return int(i);
+        });
 
     // The pictures: an index in EscherStm, the data in EscherDelayStm.
     Bytes delay;
