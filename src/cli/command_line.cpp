@@ -233,6 +233,9 @@ std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLin
         } else if (withValue.contains(name)) {
             if (auto problem = withValue.value(name)(name, argumentText(optarg), out))
                 return problem;
+        } else {
+            // An option --help lists but nothing here takes: never passed over.
+            return QStringLiteral("%1 is not taken by this build").arg(name);
         }
     }
     for (int i = optind; i < argc; ++i)

@@ -134,6 +134,29 @@ private Q_SLOTS:
         QCOMPARE(c.paths.size(), 1);
     }
 
+    // Every option --help lists is taken by the parser: one listed and
+    // taken by no parser would be passed over in silence.
+    void everyOptionListedIsTaken()
+    {
+        for (const cli::OptionHelp& o : cli::optionHelp()) {
+            if (o.name == QLatin1String("--"))
+                continue;
+            QString value = o.value.section(QLatin1Char('|'), 0, 0);
+            if (value == QLatin1String("N") || value == QLatin1String("N[-M]"))
+                value = QStringLiteral("1");
+            else if (value == QLatin1String("WxH"))
+                value = QStringLiteral("1x1");
+            else if (value == QLatin1String("auto"))
+                value = QStringLiteral("built-in");
+            QStringList arguments{o.name};
+            if (!o.value.isEmpty())
+                arguments.append(value);
+            cli::CommandLine c;
+            const QString problem = cli::parseCommandLine(arguments + QStringList{"x.pub"}, c).value_or(QString());
+            QVERIFY2(!problem.contains(QLatin1String("not taken")), qPrintable(o.name + ": " + problem));
+        }
+    }
+
     // What getopt_long refuses is said in our words, one line.
     void optionFormsRefused_data()
     {
