@@ -1,7 +1,7 @@
 #pragma once
-// An enhanced metafile drawn at a chosen size. Each platform draws it its
-// own way: GDI on Windows, on white; libemf2svg and QtSvg elsewhere, on a
-// clear canvas.
+// An enhanced metafile drawn at a chosen size on a clear canvas. Each
+// platform draws it its own way: GDI on Windows, libemf2svg and QtSvg
+// elsewhere.
 
 #include <QByteArray>
 #include <QImage>
