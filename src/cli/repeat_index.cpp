@@ -6,10 +6,13 @@ QByteArray RepeatIndex::keyOf(const PictureOrigin& origin, FileFormat format)
 {
     if (origin.storedDigest.isEmpty())
         return {};
-    // As stored, the bytes alone decide; drawn, so does how the frame draws them.
+    // As stored, the bytes alone decide; drawn, so does how the frame draws
+    // them, and in a format without transparency what it may be laid on.
     if (format == FileFormat::Original && !origin.originalExtension.isEmpty())
         return origin.storedDigest;
-    return origin.storedDigest + '\n' + origin.look.toUtf8();
+    const QByteArray beneath
+        = format != FileFormat::Png && origin.backdrop ? '\n' + QByteArray::number(*origin.backdrop, 16) : QByteArray();
+    return origin.storedDigest + '\n' + origin.look.toUtf8() + beneath;
 }
 
 bool RepeatIndex::failed(const EarlierFile& file)
