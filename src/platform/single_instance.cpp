@@ -152,6 +152,16 @@ sockaddr_un addressOf(const QString& name, socklen_t& length)
     return address;
 }
 
+// Whether the process at the other end of a connection is this user's:
+// the abstract namespace has no permissions of its own, so every local
+// user could reach the name, or take it first.
+bool peerIsThisUser(int connection)
+{
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
+}
+
 bool writeAll(int descriptor, const QByteArray& bytes)
 {
     for (qsizetype done = 0; done < bytes.size();) {
@@ -233,6 +243,10 @@ bool SingleInstance::becomeFirst(const QStringList& paths)
                 const int connection = ::accept4(native_->socket, nullptr, nullptr, SOCK_CLOEXEC);
                 if (connection < 0)
                     return;
+                if (!peerIsThisUser(connection)) {
+                    ::close(connection);
+                    return;
+                }
                 const QStringList handed = pathsIn(takeMessage(connection));
                 ::close(connection);
                 Q_EMIT pathsHandedOver(handed);
@@ -244,8 +258,12 @@ bool SingleInstance::becomeFirst(const QStringList& paths)
         const int sending = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (sending < 0)
             return true;
-        if (::connect(sending, reinterpret_cast<const sockaddr*>(&address), length) == 0
-            && writeAll(sending, framed(handover(paths)))) {
+        const bool connected = ::connect(sending, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        if (connected && !peerIsThisUser(sending)) {
+            ::close(sending);
+            return true; // another user holds the name: this start opens a window of its own
+        }
+        if (connected && writeAll(sending, framed(handover(paths)))) {
             char answer = 0;
             pollfd readable{sending, POLLIN, 0};
             const bool taken = ::poll(&readable, 1, readyWithinMilliseconds) > 0 && ::read(sending, &answer, 1) == 1;
