@@ -185,6 +185,15 @@ void removeLeftoverTemporaryFiles(const QString& folder)
     for (const QString& name : dir.entryList({QStringLiteral(".glintmark-*.part")}, QDir::Files | QDir::Hidden))
         if (ours.match(name).hasMatch())
             removeQuietly(dir.filePath(name));
+#elif defined(Q_OS_WIN)
+    // The Windows layer's whole files take GetTempFileName's names beside
+    // their own: "glm", up to four hex digits, ".tmp".
+    static const QRegularExpression ours(QStringLiteral("^glm[0-9A-Fa-f]{1,4}\\.tmp$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("glm*.tmp")}, QDir::Files | QDir::Hidden))
+        if (ours.match(name).hasMatch())
+            QFile::remove(dir.filePath(name));
 #else
     Q_UNUSED(folder); // temporary files there are QSaveFile's, named after their file
 #endif
