@@ -1,6 +1,7 @@
 #include "document_model.h"
 
 #include <QString>
+#include <algorithm>
 
 namespace glintmark::reader {
 
@@ -89,10 +90,15 @@ void findBackdrops(DocumentModel& model)
     };
     for (PageModel& page : model.pages) {
         QList<Fill> fills;
+        // The nearest fills below it; past this many a page of countless
+        // shapes would cost time out of all measure, and the page's own
+        // colour stands.
+        constexpr qsizetype lookedBack = 4096;
         auto beneath = [&](QPointF centre) -> std::optional<quint32> {
-            for (auto fill = fills.crbegin(); fill != fills.crend(); ++fill)
-                if (fill->area.contains(centre))
-                    return fill->colour;
+            const qsizetype from = std::max<qsizetype>(0, fills.size() - lookedBack);
+            for (qsizetype i = fills.size() - 1; i >= from; --i)
+                if (fills.at(i).area.contains(centre))
+                    return fills.at(i).colour;
             return page.backgroundColour;
         };
         for (ShapeModel& shape : page.shapes) {

@@ -14,6 +14,7 @@ constexpr qsizetype firstListAt = 0x18;
 constexpr qsizetype listHeaderSize = 8;
 constexpr qsizetype entrySize = 24;
 constexpr int maxLists = 10'000;
+constexpr qsizetype maxChunks = 100'000; // lists that overlap could name the same entries over and over
 constexpr quint32 maxObjectsPerStory = 1'000'000;
 
 struct QuillChunk {
@@ -33,8 +34,11 @@ QList<QuillChunk> readChunkList(const ByteView& view)
             break;
         const quint16 count = view.u16(list + 2);
         const quint32 next = view.u32(list + 4);
-        for (qsizetype i = 0, at = list + listHeaderSize; i < count && view.fits(at, entrySize); ++i, at += entrySize)
+        for (qsizetype i = 0, at = list + listHeaderSize; i < count && view.fits(at, entrySize); ++i, at += entrySize) {
+            if (chunks.size() >= maxChunks)
+                return chunks;
             chunks.append({view.slice(at + 2, 4), view.u16(at + 6), view.u32(at + 16), view.u32(at + 20)});
+        }
         list = next;
     }
     return chunks;
@@ -99,11 +103,16 @@ QHash<quint32, StoryObjects> readEmbeddedObjects(const QByteArray& quill)
     const QList<quint32> lengths = readStoryLengths(view, *strs);
     const QList<quint32> ids = readStoryIds(view, *syid);
     QHash<quint32, StoryObjects> stories;
+    qsizetype objectsInAll = 0;
     for (const QuillChunk& chunk : chunks) {
         if (chunk.name != "EOBJ" || chunk.number >= lengths.size() || chunk.number >= ids.size())
             continue;
-        if (auto objects = readObjectList(view, chunk))
+        if (auto objects = readObjectList(view, chunk)) {
+            objectsInAll += objects->size();
+            if (objectsInAll > qsizetype(maxObjectsPerStory))
+                break; // more than a document holds: the rest is not believed
             stories.insert(ids.at(chunk.number), StoryObjects{lengths.at(chunk.number), std::move(*objects)});
+        }
     }
     return stories;
 }
