@@ -231,8 +231,7 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
             return {errorReply(read.error()), {}};
         document_ = std::move(read).value();
         // Asked for, the scratch area is one more page after the last.
-        const bool scratchShown = (details_ & open_detail::scratchArea) && !document_->scratchArea.isEmpty();
-        if (scratchShown)
+        if ((details_ & open_detail::scratchArea) && !document_->scratchArea.isEmpty())
             document_->pages.append(PageModel{document_->scratchArea, std::nullopt});
         drawnPictures_.clear();
         drawnPictures_.expectPlacementsOf(*document_);
@@ -254,7 +253,7 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         int scratchPictures = 0;
         for (const ShapeModel& shape : document_->scratchArea)
             scratchPictures += (shape.picture ? 1 : 0) + int(shape.inlinePictures.size());
-        outline.i32(scratchPictures).u8(scratchShown ? 1 : 0);
+        outline.i32(scratchPictures);
         // What is missing from a damaged document comes with it too, so
         // that closing the document needs no answer.
         outline.text(document_->damage.isEmpty()

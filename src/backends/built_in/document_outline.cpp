@@ -27,15 +27,13 @@ std::optional<DocumentOutline> DocumentOutline::read(const QByteArray& answer)
         }
         outline.pages_.append(page);
     }
-    // Then how many pictures lie in the scratch area, and whether the last
-    // page is that area (as it is when it was asked for).
+    // Then how many pictures lie in the scratch area (each picture that is
+    // given from there says so itself), and what is missing from a damaged
+    // document.
     qint32 scratchPictures = 0;
-    quint8 scratchShown = 0;
-    if (!in.i32(scratchPictures) || scratchPictures < 0 || !in.u8(scratchShown) || scratchShown > 1
-        || (scratchShown && outline.pages_.isEmpty()) || !in.text(outline.damage_) || !in.atEnd())
+    if (!in.i32(scratchPictures) || scratchPictures < 0 || !in.text(outline.damage_) || !in.atEnd())
         return std::nullopt;
     outline.scratchPictures_ = scratchPictures;
-    outline.scratchShown_ = scratchShown;
     return outline;
 }
 

@@ -29,10 +29,8 @@ public:
     // None when there is no such shape (shapes count from 1).
     const ShapeOutline* shape(int page, int shape) const;
 
-    // Pictures left in the scratch area, off every page; whether the last
-    // page given is that area.
+    // Pictures left in the scratch area, off every page.
     int scratchPictures() const { return scratchPictures_; }
-    bool scratchShown() const { return scratchShown_; }
     // What is missing from a damaged document, in a user's words; empty
     // when it was read whole.
     const QString& damage() const { return damage_; }
@@ -42,7 +40,6 @@ public:
 private:
     QList<QList<ShapeOutline>> pages_;
     int scratchPictures_ = 0;
-    bool scratchShown_ = false;
     QString damage_;
 };
 
