@@ -31,11 +31,6 @@ Outcome extract(const QStringList& arguments, const QByteArray& input = {})
     return testing::runExtract(arguments, input);
 }
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    return glintmark::testing::encodedImage(image, format);
-}
-
 // Opaque red on the left half, see-through on the right.
 QImage halfTransparent()
 {
@@ -54,10 +49,11 @@ const QByteArray photo = landscapePhotoJpeg(64, 48, 7);
 DocumentDescription outputsDocument()
 {
     DocumentDescription d;
-    const QByteArray dib = encoded(testing::quadrantImage(16, 8, qRgb(0, 200, 0)), "BMP").mid(14);
+    const QByteArray dib = testing::encodedImage(testing::quadrantImage(16, 8, qRgb(0, 200, 0)), "BMP").mid(14);
     d.pages.append(PageDescription({
         ShapeDescription::pictureAt({PictureFormat::Jpeg, photo}, QRectF(1, 1, 2, 1.5)),
-        ShapeDescription::pictureAt({PictureFormat::Png, encoded(halfTransparent(), "PNG")}, QRectF(4, 1, 2, 1)),
+        ShapeDescription::pictureAt({PictureFormat::Png, testing::encodedImage(halfTransparent(), "PNG")},
+                                    QRectF(4, 1, 2, 1)),
         ShapeDescription::pictureAt({PictureFormat::Wmf, starWmf()}, QRectF(1, 4, 1, 1)),
         ShapeDescription::pictureAt({PictureFormat::Dib, dib}, QRectF(3, 4, 2, 1)),
     }));
@@ -289,7 +285,8 @@ private Q_SLOTS:
         QTemporaryDir work;
         DocumentDescription d;
         d.pages.append(PageDescription({
-            ShapeDescription::pictureAt({PictureFormat::Png, encoded(halfTransparent(), "PNG")}, QRectF(1, 1, 2, 1)),
+            ShapeDescription::pictureAt({PictureFormat::Png, testing::encodedImage(halfTransparent(), "PNG")},
+                                        QRectF(1, 1, 2, 1)),
             ShapeDescription::pictureAt({PictureFormat::Png, blankPng(60000, 60000)}, QRectF(1, 3, 2, 2)),
             ShapeDescription::pictureAt({PictureFormat::Jpeg, photo}, QRectF(1, 6, 2, 1.5)),
         }));
@@ -334,8 +331,8 @@ private Q_SLOTS:
         logo.insertedName = QStringLiteral("Perfect 32 Dental Care LOGO");
         logo.altText = QStringLiteral("Image result for dental care");
         logo.shapeName = QStringLiteral("Logo");
-        ShapeDescription web
-            = ShapeDescription::pictureAt({PictureFormat::Png, encoded(halfTransparent(), "PNG")}, QRectF(4, 1, 2, 1));
+        ShapeDescription web = ShapeDescription::pictureAt(
+            {PictureFormat::Png, testing::encodedImage(halfTransparent(), "PNG")}, QRectF(4, 1, 2, 1));
         web.insertedName = QStringLiteral("https://upload.example.org/600px-Heriot-Watt_University_logo.png");
         web.insertedFromWeb = true;
         d.pages.append(PageDescription(
@@ -376,8 +373,8 @@ private Q_SLOTS:
         logo.insertedName = QStringLiteral("C:\\Users\\ann\\Pictures\\Perfect 32 Dental Care LOGO.jpg");
         ShapeDescription again = logo;
         again.insertedName = QStringLiteral("perfect 32 dental care logo.JPG");
-        ShapeDescription web
-            = ShapeDescription::pictureAt({PictureFormat::Png, encoded(halfTransparent(), "PNG")}, QRectF(4, 1, 2, 1));
+        ShapeDescription web = ShapeDescription::pictureAt(
+            {PictureFormat::Png, testing::encodedImage(halfTransparent(), "PNG")}, QRectF(4, 1, 2, 1));
         web.insertedName = QStringLiteral("https://upload.example.org/600px-Heriot%20Watt:logo.png?width=600");
         web.insertedFromWeb = true;
         d.pages.append(PageDescription(

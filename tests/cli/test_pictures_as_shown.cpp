@@ -21,11 +21,6 @@ using namespace glintmark::testing;
 
 namespace {
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    return glintmark::testing::encodedImage(image, format);
-}
-
 void put32(QByteArray& to, quint32 v)
 {
     char b[4];
@@ -81,7 +76,7 @@ QByteArray whiteIcon()
     for (int y = 5; y < 15; ++y)
         for (int x = 5; x < 15; ++x)
             icon.setPixel(x, y, qRgba(255, 255, 255, 255));
-    return encoded(icon, "PNG");
+    return testing::encodedImage(icon, "PNG");
 }
 
 QString written(const QTemporaryDir& dir, const QString& name, const DocumentDescription& description)
@@ -117,7 +112,7 @@ private Q_SLOTS:
         red.fill(Qt::red);
         DocumentDescription d;
         d.pages.append(PageDescription({
-            ShapeDescription::pictureAt({PictureFormat::Png, encoded(red, "PNG")}, QRectF(1, 1, 1.5, 1)),
+            ShapeDescription::pictureAt({PictureFormat::Png, testing::encodedImage(red, "PNG")}, QRectF(1, 1, 1.5, 1)),
             ShapeDescription::pictureAt({PictureFormat::Emf, emptyEmf()}, QRectF(3, 1, 1, 1)),
             ShapeDescription::pictureAt({PictureFormat::Dib, emptyDib()}, QRectF(5, 1, 1, 1)),
         }));
@@ -203,7 +198,7 @@ private Q_SLOTS:
             ShapeDescription::plainAt(QRectF(1, 1, 3, 3)), // the writer's plain shapes are filled #4488CC
             ShapeDescription::pictureAt(icon, QRectF(1.5, 1.5, 1, 1)),
             ShapeDescription::pictureAt(icon, QRectF(5, 5, 1, 1)),
-            ShapeDescription::pictureAt({PictureFormat::Png, encoded(faint, "PNG")}, QRectF(5, 8, 1, 1)),
+            ShapeDescription::pictureAt({PictureFormat::Png, testing::encodedImage(faint, "PNG")}, QRectF(5, 8, 1, 1)),
         }));
         d.pages.append(PageDescription({ShapeDescription::pictureAt(icon, QRectF(1, 1, 1, 1))},
                                        ShapeDescription::plainAt(QRectF(0, 0, 8.5, 11))));
@@ -231,7 +226,7 @@ private Q_SLOTS:
     {
         QImage green(24, 16, QImage::Format_RGB32);
         green.fill(Qt::darkGreen);
-        const PictureDescription picture{PictureFormat::Png, encoded(green, "PNG")};
+        const PictureDescription picture{PictureFormat::Png, testing::encodedImage(green, "PNG")};
         DocumentDescription d;
         d.pages.append(PageDescription({ShapeDescription::pictureAt(picture, QRectF(1, 1, 1.5, 1))}));
         d.scratchArea = {ShapeDescription::textBoxAt(QStringLiteral("notes"), QRectF(-3, 1, 2, 1)),

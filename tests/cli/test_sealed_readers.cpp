@@ -22,11 +22,6 @@ using namespace glintmark::testing;
 
 namespace {
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    return glintmark::testing::encodedImage(image, format);
-}
-
 QImage picture()
 {
     QImage image(32, 24, QImage::Format_RGB32);
@@ -74,10 +69,10 @@ private Q_SLOTS:
         // something behind gives what it gives read alone.
         QTest::addColumn<QString>("leaver");
         QTest::addColumn<QString>("document");
-        const QByteArray png = encoded(picture(), "PNG");
+        const QByteArray png = testing::encodedImage(picture(), "PNG");
         // A JPEG with two stray bytes before its frame header decodes whole,
         // but its decoder says so; a PNG cut short fails with libpng's words.
-        QByteArray warning = encoded(picture(), "JPEG");
+        QByteArray warning = testing::encodedImage(picture(), "JPEG");
         warning.insert(warning.indexOf(QByteArray("\xFF\xC0", 2)), QByteArray("\x12\x34", 2));
         const QString noisy = written(dir, QStringLiteral("noisy.pub"), warning, PictureFormat::Jpeg);
         const QString broken
@@ -142,7 +137,7 @@ private Q_SLOTS:
         // A document that failed, between two that did not: resumed from
         // the whole run's manifest, the failure is read and told again and
         // the run exits as the first did.
-        const QByteArray png = encoded(picture(), "PNG");
+        const QByteArray png = testing::encodedImage(picture(), "PNG");
         const QString first = written(dir, QStringLiteral("first.pub"), png, PictureFormat::Png);
         const QString failing
             = written(dir, QStringLiteral("failing.pub"), png.left(png.size() - 20), PictureFormat::Png);
@@ -167,8 +162,8 @@ private Q_SLOTS:
     void aReaderHoldsNoDescriptorOfTheProgram()
     {
         const QString log = dir.filePath(QStringLiteral("descriptors.log"));
-        const QString document
-            = written(dir, QStringLiteral("descriptors-1.pub"), encoded(picture(), "PNG"), PictureFormat::Png);
+        const QString document = written(dir, QStringLiteral("descriptors-1.pub"),
+                                         testing::encodedImage(picture(), "PNG"), PictureFormat::Png);
         const QString manifest = dir.filePath(QStringLiteral("descriptors.jsonl"));
         const QString out = dir.filePath(QStringLiteral("descriptors-out"));
         const ExtractOutcome run = runExtract(
@@ -196,8 +191,8 @@ private Q_SLOTS:
         // After its start, every act a document that took the reader over
         // might try is refused; reading and drawing still work.
         const QString log = dir.filePath(QStringLiteral("forbidden.log"));
-        const QString document
-            = written(dir, QStringLiteral("forbidden-1.pub"), encoded(picture(), "PNG"), PictureFormat::Png);
+        const QString document = written(dir, QStringLiteral("forbidden-1.pub"),
+                                         testing::encodedImage(picture(), "PNG"), PictureFormat::Png);
         const QString out = dir.filePath(QStringLiteral("forbidden-out"));
         QFile original(document);
         QVERIFY(original.open(QIODevice::ReadOnly));
@@ -228,7 +223,8 @@ private Q_SLOTS:
         // A document that hangs its reader, under a long limit: Ctrl+C ends
         // the run at once, and the document is not read again.
         const QString log = dir.filePath(QStringLiteral("interrupted.log"));
-        const QString hang = written(dir, QStringLiteral("hang-1.pub"), encoded(picture(), "PNG"), PictureFormat::Png);
+        const QString hang
+            = written(dir, QStringLiteral("hang-1.pub"), testing::encodedImage(picture(), "PNG"), PictureFormat::Png);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& entry : faultReader(log, 300))
