@@ -2,6 +2,7 @@
 
 #include "compound_file.h"
 #include "contents_bytes.h"
+#include "document_chunks.h"
 #include "drawing_records.h"
 #include "text_store.h"
 
@@ -427,36 +428,10 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
     escher.u32(0); // Publisher's four bytes after the drawing group
     escher.raw(drawings.data);
 
-    if (!w.borderTiles.isEmpty()) {
-        // Each border art: its tiles (here one), and which tile goes in each of the eight places.
-        w.addChunk(chunk::borderArt, chunkOf([&](Bytes& b) {
-                       containerBlock(b, 0x02, block::container, [&](Bytes& list) {
-                           for (const QByteArray& tile : w.borderTiles)
-                               containerBlock(list, 0x00, block::container, [&](Bytes& entry) {
-                                   containerBlock(entry, 0x0A, block::container, [&](Bytes& images) {
-                                       containerBlock(images, 0x00, block::container, [&](Bytes& image) {
-                                           containerBlock(image, 0x01, block::container,
-                                                          [&](Bytes& data) { data.raw(tile); });
-                                           image.u32(0); // four bytes after the tile, as libmspub expects
-                                       });
-                                   });
-                                   containerBlock(entry, 0x08, block::container, [&](Bytes& places) {
-                                       for (int place = 0; place < 8; ++place)
-                                           integerBlock(places, 0x00, 0);
-                                   });
-                               });
-                       });
-                   }));
-    }
-
+    if (!w.borderTiles.isEmpty())
+        w.addChunk(chunk::borderArt, borderArtChunk(w.borderTiles));
     if (!document.colourScheme.isEmpty())
-        w.addChunk(chunk::palette, chunkOf([&](Bytes& b) {
-                       containerBlock(b, 0x01, 0xA0, [&](Bytes& list) {
-                           for (quint32 colour : document.colourScheme)
-                               containerBlock(list, 0x00, block::container,
-                                              [&](Bytes& entry) { integerBlock(entry, 0x01, colour); });
-                       });
-                   }));
+        w.addChunk(chunk::palette, paletteChunk(document.colourScheme));
 
     CompoundFile file;
     file.addStream(QStringLiteral("Contents"),
