@@ -84,11 +84,9 @@ struct RunResult {
 // reader server is started once.
 struct Batch {
     explicit Batch(EventLoop& loop)
-        : publisher(reader::defaultReaderProgram(), clipboard, loop),
-          background(QThread::idealThreadCount(), qint64(256) << 20)
+        : publisher(reader::defaultReaderProgram(), loop), background(QThread::idealThreadCount(), qint64(256) << 20)
     {
     }
-    PrivateClipboard clipboard;
     reader::BuiltInPublisher publisher;
     BackgroundWriter background;
 };
@@ -100,15 +98,13 @@ enum class Writing { Background, AsTheWindow };
 RunResult extractOne(Batch& batch, const QString& document, const QString& out, EventLoop& loop,
                      Writing writing = Writing::Background)
 {
-    MonotonicClock clock;
     SilentReporter reporter;
     FixedOutputOptions options;
     options.jpg = true;
     options.bmp = false;
     options.folder = out;
-    PrivateClipboard& clipboard = batch.clipboard;
     reader::BuiltInPublisher& publisher = batch.publisher;
-    PictureWriter writer(clipboard, options, clock, loop);
+    PictureWriter writer(options, loop);
     if (writing == Writing::Background)
         writer.writeInBackground(&batch.background);
     RunResult r;
@@ -230,8 +226,7 @@ int corpus(const QStringList& paths)
             if (reader::readDocument(d))
                 smallest = d;
     if (!smallest.isEmpty()) {
-        PrivateClipboard clipboard;
-        reader::BuiltInPublisher publisher(reader::defaultReaderProgram(), clipboard, loop);
+        reader::BuiltInPublisher publisher(reader::defaultReaderProgram(), loop);
         double best = 1e9;
         for (int i = 0; i < 20; ++i) {
             QElapsedTimer t;

@@ -2,7 +2,6 @@
 #include "main_window.h"
 
 #include "backends/choice/backend_choice.h"
-#include "platform/clipboard.h"
 #include "platform/picture_memory.h"
 #include "platform/process_end.h"
 #include "platform/qt_dialogs.h"
@@ -50,8 +49,7 @@ int runWindow(int argc, char** argv)
         backend = glintmark::Backend::choose(glintmark::ReaderChoice::BuiltIn, loop, problem);
     }
 
-    glintmark::MainWindow window(
-        {dialogs, settings, shell, backend->publisher(), backend->clipboard(), clock, loop, attributes});
+    glintmark::MainWindow window({dialogs, settings, shell, backend->publisher(), clock, loop, attributes});
     dialogs.setOwner(&window);
     // Taken as they come, even while the window is still loading.
     QObject::connect(&instance, &glintmark::SingleInstance::pathsHandedOver, &window,

@@ -61,7 +61,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     const OutputOptions& options = *this;
     const DocumentList& list = *this;
     RunView& view = *this;
-    writer_ = std::make_unique<PictureWriter>(services_.clipboard, options, services_.clock, services_.loop);
+    writer_ = std::make_unique<PictureWriter>(options, services_.loop);
     walk_ = std::make_unique<DocumentWalk>(services_.publisher, options, *writer_, reporter_, services_.loop);
     checks_ = std::make_unique<PublisherChecks>(services_.publisher, services_.dialogs, applicationTitle_);
     run_ = std::make_unique<BatchRun>(list, options, view, services_.dialogs, *checks_, *walk_, services_.loop,

@@ -35,7 +35,6 @@ struct WindowServices {
     SettingsStore& settings;
     DesktopShell& shell;
     PublisherConnector& publisher;
-    Clipboard& clipboard;
     Clock& clock;
     EventLoop& loop;
     FileAttributes& attributes;

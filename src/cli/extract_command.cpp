@@ -13,7 +13,6 @@
 #include "picture_files/picture_writer.h"
 #include "picture_list.h"
 #include "picture_report.h"
-#include "platform/clipboard.h"
 #include "platform/file_attributes.h"
 #include "platform/native_path.h"
 #include "platform/picture_memory.h"
@@ -158,7 +157,6 @@ private:
     Manifest manifest_;
     std::unique_ptr<Backend> backend_;
     reader::BuiltInPublisher* builtIn_ = nullptr; // none when Publisher reads
-    MonotonicClock clock_;
     std::unique_ptr<PictureWriter> writer_;
     RepeatIndex repeats_;
     std::unique_ptr<BackgroundWriter> background_;
@@ -257,16 +255,16 @@ void ExtractRun::setUpWriting()
         builtIn_->askFor({format == FileFormat::Original,
                           command_.unique || command_.salvage || !command_.manifestFile.isEmpty(),
                           format == FileFormat::Original, command_.scratchArea || command_.listPictures});
-    writer_ = std::make_unique<PictureWriter>(backend_->clipboard(), *options_, clock_, loop_);
+    writer_ = std::make_unique<PictureWriter>(*options_, loop_);
     if (command_.verbose)
         writer_->onWritten([](const QString& name) { writeText(stderr, shown(name) + QLatin1Char('\n')); });
     if (command_.unique) {
         writer_->onRepeatCheck(
-            [this](const ClipboardContent& picture, FileFormat f) { return repeats_.earlier(picture.origin, f); });
+            [this](const Picture& picture, FileFormat f) { return repeats_.earlier(picture.origin, f); });
         // Remembered as soon as it is handed on: a repeat that follows at
         // once points to it, and is told once the first file is whole.
         writer_->onWriting(
-            [this](const ClipboardContent& picture, FileFormat f, const QString& file,
+            [this](const Picture& picture, FileFormat f, const QString& file,
                    const std::shared_future<Status>& written) { repeats_.remember(picture.origin, f, file, written); });
     }
     if (command_.listPictures || command_.minimumSize.isValid())
@@ -374,7 +372,7 @@ bool ExtractRun::readDocument(qsizetype index)
         const SalvageTarget target{document.path,
                                    options_->chosenFolder ? options_->folder : QFileInfo(document.path).absolutePath(),
                                    writtenFromDocument_};
-        result.recovered = salvageDocument(*builtIn_, backend_->clipboard(), *writer_, walk_->record(), target,
+        result.recovered = salvageDocument(*builtIn_, *writer_, walk_->record(), target,
                                            [&](const QString& file, const WriteOutcome& outcome) {
                                                if (!command_.manifestFile.isEmpty())
                                                    manifest_.addSalvaged(document.path, file, outcome);

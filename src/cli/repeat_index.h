@@ -4,8 +4,8 @@
 // stored bytes) give the file written first.
 
 #include "extract/output_options.h"
+#include "picture/picture.h"
 #include "picture_files/picture_writer.h"
-#include "platform/clipboard.h"
 
 #include <QHash>
 #include <QString>

@@ -5,7 +5,7 @@
 
 namespace glintmark::cli {
 
-int salvageDocument(reader::BuiltInPublisher& publisher, Clipboard& clipboard, PictureWriter& writer, RunRecord& record,
+int salvageDocument(reader::BuiltInPublisher& publisher, PictureWriter& writer, RunRecord& record,
                     const SalvageTarget& target,
                     const std::function<void(const QString& file, const WriteOutcome&)>& each)
 {
@@ -16,22 +16,18 @@ int salvageDocument(reader::BuiltInPublisher& publisher, Clipboard& clipboard, P
     const QString stem = QFileInfo(target.document).completeBaseName();
     int recovered = 0;
     for (int i = 1; i <= pictures.count(); ++i) {
-        if (!pictures.copy(i))
+        const auto copied = pictures.picture(i);
+        if (!copied || !copied.value())
             continue; // bytes that look like a picture but do not decode
-        const auto copied = clipboard.picture(0);
-        if (!copied || !copied.value() || target.alreadyWritten.contains(copied.value()->origin.storedDigest)) {
-            clipboard.clear(); // read from the document already
-            continue;
-        }
-        const QString extension = writer.extensionFor(FileFormat::Original);
-        if (extension.isEmpty())
-            continue;
+        if (target.alreadyWritten.contains(copied.value()->origin.storedDigest))
+            continue; // read from the document already
+        const QString extension = PictureWriter::extensionFor(*copied.value(), FileFormat::Original);
         const QString name
             = QDir(target.folder)
                   .filePath(QStringLiteral("%1-salvaged-%2.%3").arg(stem).arg(recovered + 1).arg(extension));
         const QString file = record.claim(name);
         record.attempting(file);
-        const WriteOutcome outcome = writer.settle(writer.saveClipboardPicture(file, FileFormat::Original), file);
+        const WriteOutcome outcome = writer.settle(writer.save(copied.value(), file, FileFormat::Original), file);
         if (outcome.kind == WriteOutcome::Kind::Written) {
             record.written(file);
             ++recovered;

@@ -81,13 +81,19 @@ void DocumentWalk::tellLostPicture(const QString& documentPath, int counter, Pla
     unsettled_.push_back({{documentPath, place.page, counter, place.inlineIndex, QString(), lost}, QString()});
 }
 
-void DocumentWalk::writePicture(const QString& documentPath, int counter, Place place, QString& name, ErrorTrap& trap,
-                                int firstLine)
+void DocumentWalk::writePicture(PublisherApplication* app, const QString& documentPath, int counter, Place place,
+                                QString& name, ErrorTrap& trap, int firstLine)
 {
+    // What the copy gave; a clipboard that stayed busy gives nothing.
+    std::optional<Picture> picture;
+    if (app)
+        if (auto copied = app->copiedPicture())
+            picture = std::move(copied).value();
     QString target;
     WriteOutcome outcome;
     if (const auto format = options_.commandLineFormat()) {
-        outcome = writeInOtherFormat(documentPath, counter, *format, target);
+        if (picture)
+            outcome = writeInOtherFormat(documentPath, counter, *picture, *format, target);
     } else {
         bool jpeg = false;
         if (!formOutputName(documentPath, counter, name, jpeg, trap, firstLine))
@@ -95,10 +101,13 @@ void DocumentWalk::writePicture(const QString& documentPath, int counter, Place 
         trap.line(firstLine + (jpeg ? 12 : 26)); // 138/152 for shapes, 184/198 for inline shapes
         // The name as formed stays the name last formed; the file may take a
         // told-apart name when another document of the run has this one.
-        target = claimName(name);
+        target = claimName(name, picture);
         record_.attempting(target);
-        outcome = writer_.saveClipboardPicture(target, jpeg);
+        outcome = writer_.save(picture, target, jpeg ? FileFormat::Jpeg : FileFormat::Bmp);
     }
+    // Nothing of this copy is written again, whatever became of it.
+    if (picture)
+        app->releaseCopy();
     if (outcome.kind == WriteOutcome::Kind::NoPicture)
         return;
     unsettled_.push_back({{documentPath, place.page, counter, place.inlineIndex,
@@ -138,28 +147,28 @@ void DocumentWalk::settle(bool waitForAll)
     }
 }
 
-WriteOutcome DocumentWalk::writeInOtherFormat(const QString& documentPath, int counter, FileFormat format,
-                                              QString& target)
+WriteOutcome DocumentWalk::writeInOtherFormat(const QString& documentPath, int counter, const Picture& picture,
+                                              FileFormat format, QString& target)
 {
-    const QString extension = writer_.extensionFor(format);
+    const QString extension = PictureWriter::extensionFor(picture, format);
     auto stem = stripExtension(documentPath);
     if (extension.isEmpty() || !stem)
         return {};
     QString name = stem.value() + QLatin1Char('-') + QString::number(counter) + QLatin1Char('.') + extension;
     const QString folder = options_.toChosenFolder() ? options_.outputFolder() : folderOf(documentPath);
     name = collapseSeparators(folder + separatorFor(folder) + fileNameOf(name));
-    target = claimName(name);
+    target = claimName(name, picture);
     record_.attempting(target);
-    return writer_.saveClipboardPicture(target, format);
+    return writer_.save(picture, target, format);
 }
 
 // The file a picture is written to: the name formed, told apart from the
 // other documents' names; or, when pictures are named as inserted and the
 // document says how this one was, that name in the same folder.
-QString DocumentWalk::claimName(const QString& formed)
+QString DocumentWalk::claimName(const QString& formed, const std::optional<Picture>& picture)
 {
-    if (options_.namesAsInserted())
-        if (const QString stem = safeFileStem(writer_.insertedNameOnClipboard()); !stem.isEmpty()) {
+    if (options_.namesAsInserted() && picture)
+        if (const QString stem = safeFileStem(picture->origin.insertedName); !stem.isEmpty()) {
             const qsizetype dot = formed.lastIndexOf(QLatin1Char('.'));
             return record_.claimWhole(folderOf(formed) + stem + formed.mid(dot));
         }
@@ -259,7 +268,7 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
                 loop_.yield();
                 trap.line(124);
                 loop_.yield();
-                writePicture(documentPath, counter, {page, 0}, lastName, trap, 126);
+                writePicture(app.get(), documentPath, counter, {page, 0}, lastName, trap, 126);
             }
             trap.line(154);
             ++counter;
@@ -290,7 +299,7 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
                         tellLostPicture(documentPath, counter, {textRange->page, q}, copied,
                                         app ? app->lostPicture() : PictureOrigin());
                         trap.check(copied);
-                        writePicture(documentPath, counter, {textRange->page, q}, lastName, trap, 172);
+                        writePicture(app.get(), documentPath, counter, {textRange->page, q}, lastName, trap, 172);
                     }
                     trap.line(200);
                     ++counter;

@@ -66,7 +66,7 @@ public:
 
 private:
     // The file a picture is written to, from the name formed for it.
-    QString claimName(const QString& formed);
+    QString claimName(const QString& formed, const std::optional<Picture>& picture);
     // Forms the output name for one picture into name (the name last formed,
     // which a failed statement leaves as it was); false when neither format
     // is chosen.
@@ -77,10 +77,12 @@ private:
         int page = 0;
         int inlineIndex = 0;
     };
-    void writePicture(const QString& documentPath, int counter, Place place, QString& name, ErrorTrap& trap,
-                      int firstLine);
+    // Takes the picture the last copy gave and writes it.
+    void writePicture(PublisherApplication* app, const QString& documentPath, int counter, Place place, QString& name,
+                      ErrorTrap& trap, int firstLine);
     // The command line's own formats: the name takes the extension the picture needs.
-    WriteOutcome writeInOtherFormat(const QString& documentPath, int counter, FileFormat format, QString& target);
+    WriteOutcome writeInOtherFormat(const QString& documentPath, int counter, const Picture& picture, FileFormat format,
+                                    QString& target);
 
     // Reports the pictures whose writing has ended, in order: all of them
     // (waiting for those being written) or those ready now.

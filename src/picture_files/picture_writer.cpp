@@ -14,10 +14,6 @@ namespace glintmark {
 
 namespace {
 
-// The statements of the save routine; a statement that fails on a busy
-// clipboard is run again after a pause.
-enum class Step { GetPicture, Save, Clear, Done };
-
 // A colour so light that white hides it.
 bool nearWhite(QRgb colour)
 {
@@ -49,7 +45,7 @@ bool vanishesOnWhite(const QImage& image)
 // What a format without transparency lays a picture on: white, as the
 // page's paper; but art that white would hide goes on the colour the page
 // shows beneath it where the document says, else on black.
-QColor flatBackground(const ClipboardContent& picture)
+QColor flatBackground(const Picture& picture)
 {
     if (!vanishesOnWhite(picture.bitmap))
         return Qt::white;
@@ -60,9 +56,9 @@ QColor flatBackground(const ClipboardContent& picture)
 
 } // namespace
 
-QImage PictureWriter::toBitmap(const ClipboardContent& picture)
+QImage PictureWriter::toBitmap(const Picture& picture)
 {
-    if (picture.kind == ClipboardContent::Kind::Metafile) {
+    if (picture.kind == Picture::Kind::Metafile) {
         const QRect bounds = picture.metafile.boundingRect();
         if (bounds.isEmpty())
             return {};
@@ -76,7 +72,7 @@ QImage PictureWriter::toBitmap(const ClipboardContent& picture)
         painter.drawPicture(0, 0, picture.metafile);
         return image;
     }
-    if (picture.kind != ClipboardContent::Kind::Bitmap || picture.bitmap.isNull())
+    if (picture.kind != Picture::Kind::Bitmap || picture.bitmap.isNull())
         return {};
     if (!picture.bitmap.hasAlphaChannel())
         return picture.bitmap;
@@ -89,12 +85,12 @@ QImage PictureWriter::toBitmap(const ClipboardContent& picture)
     return flat;
 }
 
-bool PictureWriter::drawsNothing(const ClipboardContent& picture)
+bool PictureWriter::drawsNothing(const Picture& picture)
 {
-    if (picture.kind == ClipboardContent::Kind::Metafile)
+    if (picture.kind == Picture::Kind::Metafile)
         return picture.metafile.boundingRect().isEmpty();
     const QImage& image = picture.bitmap;
-    if (picture.kind != ClipboardContent::Kind::Bitmap || image.isNull() || !image.hasAlphaChannel())
+    if (picture.kind != Picture::Kind::Bitmap || image.isNull() || !image.hasAlphaChannel())
         return false;
     if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
         return false; // pictures arrive in one of these; others are not looked into
@@ -154,8 +150,7 @@ Status PictureWriter::saveBytes(const QByteArray& bytes, const QString& name)
     return writeWholeFile(name, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
 }
 
-Status PictureWriter::encodeAndSave(const ClipboardContent& picture, const QString& name, FileFormat format,
-                                    int quality)
+Status PictureWriter::encodeAndSave(const Picture& picture, const QString& name, FileFormat format, int quality)
 {
     switch (format) {
     case FileFormat::Jpeg: return savePictureAsJpg(toBitmap(picture), name, quality);
@@ -165,8 +160,7 @@ Status PictureWriter::encodeAndSave(const ClipboardContent& picture, const QStri
             return saveBytes(picture.origin.original, name);
         [[fallthrough]]; // nothing stored of its own: drawn, as PNG
     case FileFormat::Png:
-        return savePictureAsPng(picture.kind == ClipboardContent::Kind::Bitmap ? picture.bitmap : toBitmap(picture),
-                                name);
+        return savePictureAsPng(picture.kind == Picture::Kind::Bitmap ? picture.bitmap : toBitmap(picture), name);
     }
     return errors::invalidPropertyValue();
 }
@@ -199,163 +193,80 @@ WriteOutcome PictureWriter::settle(WriteOutcome outcome, const QString& name)
     return outcome;
 }
 
-QString PictureWriter::insertedNameOnClipboard()
+QString PictureWriter::extensionFor(const Picture& picture, FileFormat format)
 {
-    const auto content = clipboard_.picture(0);
-    return content && content.value() ? content.value()->origin.insertedName : QString();
-}
-
-QString PictureWriter::extensionFor(FileFormat format)
-{
-    auto got = clipboardPicture(0);
-    if (!got || !got.value())
-        return {};
     switch (format) {
     case FileFormat::Jpeg: return QStringLiteral("jpg");
     case FileFormat::Bmp: return QStringLiteral("bmp");
     case FileFormat::Png: return QStringLiteral("png");
     case FileFormat::Original: break;
     }
-    const PictureOrigin& origin = got.value()->origin;
-    return origin.original.isEmpty() ? QStringLiteral("png") : origin.originalExtension;
+    return picture.origin.original.isEmpty() ? QStringLiteral("png") : picture.origin.originalExtension;
 }
 
-Result<std::optional<ClipboardContent>> PictureWriter::clipboardPicture(int format)
+WriteOutcome PictureWriter::save(const std::optional<Picture>& copied, const QString& name, FileFormat format)
 {
-    RunError last;
-    for (int attempt = 0; attempt < maxClipboardAttempts; ++attempt) {
-        auto picture = clipboard_.picture(format);
-        if (picture)
-            return picture;
-        last = picture.error();
-    }
-    return last;
-}
-
-Status PictureWriter::clearClipboard()
-{
-    RunError last;
-    for (int attempt = 0; attempt < maxClipboardAttempts; ++attempt) {
-        const Status cleared = clipboard_.clear();
-        if (cleared)
-            return {};
-        last = cleared.error();
-    }
-    return last;
-}
-
-WriteOutcome PictureWriter::saveClipboardPicture(const QString& name, FileFormat format)
-{
-    const bool jpeg = format == FileFormat::Jpeg;
     if (attempt_)
         attempt_(name);
     WriteOutcome outcome;
-    int retries = 0;
-    std::optional<ClipboardContent> picture;
-    Step step = Step::GetPicture;
-    while (step != Step::Done) {
-        Status status;
-        Step next = step;
-        switch (step) {
-        case Step::GetPicture: {
-            auto got = clipboardPicture(0);
-            if (got) {
-                picture = std::move(got).value();
-                next = Step::Save;
-            } else {
-                status = got.error();
-            }
-            break;
-        }
-        case Step::Save: {
-            if (!picture) { // nothing but text: no file, the clipboard stays as it is
-                status = errors::invalidPropertyValue();
-                break;
-            }
-            const int quality = settings_.jpegQuality();
-            if (jpeg && (quality < 0 || quality > 255)) {
-                status = errors::overflow();
-                outcome.kind = WriteOutcome::Kind::Failed;
-                outcome.error = status.error();
-                break;
-            }
-            const QSize size = picture->kind == ClipboardContent::Kind::Bitmap
-                ? picture->bitmap.size()
-                : picture->metafile.boundingRect().size();
-            outcome.origin = picture->origin;
-            outcome.origin.original.clear();
-            outcome.pixels = picture->bitmap.isNull() && picture->kind == ClipboardContent::Kind::Bitmap
-                ? picture->origin.storedSize
-                : size;
-            // A picture that draws nothing would give a blank file: it is
-            // left out, and says why (its stored bytes are still written as they are).
-            const bool blank = format != FileFormat::Original && drawsNothing(*picture);
-            if (const Choice choice = choose_ ? choose_(outcome) : Choice::Write; choice != Choice::Write || blank) {
-                outcome.kind = choice == Choice::List ? WriteOutcome::Kind::Listed : WriteOutcome::Kind::Skipped;
-                if (blank && choice != Choice::Skip)
-                    outcome.leftOut = QStringLiteral("it draws nothing");
-                next = Step::Clear;
-                break;
-            }
-            if (repeatOf_)
-                if (auto earlier = repeatOf_(*picture, format)) {
-                    outcome.kind = WriteOutcome::Kind::Repeat;
-                    outcome.earlier = earlier->file;
-                    outcome.pending = earlier->written;
-                    next = Step::Clear;
-                    break;
-                }
-            if (background_) {
-                // The picture's data is shared, not copied, with the worker.
-                const qint64 bytes = picture->bitmap.sizeInBytes() + picture->origin.original.size()
-                    + qint64(size.width()) * size.height() * 4;
-                outcome.pending = background_->submit(bytes, [held = *picture, name, format, quality] {
-                    return encodeAndSave(held, name, format, quality);
-                });
-                if (writing_)
-                    writing_(*picture, format, name, outcome.pending);
-                outcome.kind = WriteOutcome::Kind::Written;
-                next = Step::Clear;
-                break;
-            }
-            auto encode = [&] { status = encodeAndSave(*picture, name, format, quality); };
-            // Encoding a large picture takes a while: the window keeps turning.
-            if (qint64(size.width()) * size.height() >= largePicturePixels && format != FileFormat::Original)
-                loop_.runToEnd(encode);
-            else
-                encode();
-            if (status) {
-                outcome.kind = WriteOutcome::Kind::Written;
-                if (written_)
-                    written_(name);
-                if (writing_)
-                    writing_(*picture, format, name, {});
-            } else {
-                outcome.kind = WriteOutcome::Kind::Failed;
-                outcome.error = status.error();
-            }
-            next = Step::Clear;
-            break;
-        }
-        case Step::Clear:
-            status = clearClipboard();
-            next = Step::Done;
-            break;
-        case Step::Done: break;
-        }
-        if (status) {
-            step = next;
-            continue;
-        }
-        if (status.error().number == errors::clipboardBusy().number && retries < maxBusyRetries) {
-            ++retries;
-            pause(clock_, loop_, busyPauseSeconds);
-            continue; // the same statement again
-        }
-        // Any other failure ends the routine; a picture that was not
-        // written says so in the outcome.
+    if (!copied) // nothing but text, or nothing at all: no file
+        return outcome;
+    const Picture& picture = *copied;
+    const int quality = settings_.jpegQuality();
+    if (format == FileFormat::Jpeg && (quality < 0 || quality > 255)) {
+        outcome.kind = WriteOutcome::Kind::Failed;
+        outcome.error = errors::overflow();
         return outcome;
     }
+    outcome.origin = picture.origin;
+    outcome.origin.original.clear();
+    outcome.pixels = picture.drawnSize();
+    // A picture that draws nothing would give a blank file: it is left out,
+    // and says why (its stored bytes are still written as they are).
+    const bool blank = format != FileFormat::Original && drawsNothing(picture);
+    if (const Choice choice = choose_ ? choose_(outcome) : Choice::Write; choice != Choice::Write || blank) {
+        outcome.kind = choice == Choice::List ? WriteOutcome::Kind::Listed : WriteOutcome::Kind::Skipped;
+        if (blank && choice != Choice::Skip)
+            outcome.leftOut = QStringLiteral("it draws nothing");
+        return outcome;
+    }
+    if (repeatOf_)
+        if (auto earlier = repeatOf_(picture, format)) {
+            outcome.kind = WriteOutcome::Kind::Repeat;
+            outcome.earlier = earlier->file;
+            outcome.pending = earlier->written;
+            return outcome;
+        }
+    const QSize size
+        = picture.kind == Picture::Kind::Bitmap ? picture.bitmap.size() : picture.metafile.boundingRect().size();
+    if (background_) {
+        // The picture's data is shared, not copied, with the worker.
+        const qint64 bytes
+            = picture.bitmap.sizeInBytes() + picture.origin.original.size() + qint64(size.width()) * size.height() * 4;
+        outcome.pending = background_->submit(
+            bytes, [held = picture, name, format, quality] { return encodeAndSave(held, name, format, quality); });
+        if (writing_)
+            writing_(picture, format, name, outcome.pending);
+        outcome.kind = WriteOutcome::Kind::Written;
+        return outcome;
+    }
+    Status status;
+    auto encode = [&] { status = encodeAndSave(picture, name, format, quality); };
+    // Encoding a large picture takes a while: the window keeps turning.
+    if (qint64(size.width()) * size.height() >= largePicturePixels && format != FileFormat::Original)
+        loop_.runToEnd(encode);
+    else
+        encode();
+    if (!status) {
+        outcome.kind = WriteOutcome::Kind::Failed;
+        outcome.error = status.error();
+        return outcome;
+    }
+    outcome.kind = WriteOutcome::Kind::Written;
+    if (written_)
+        written_(name);
+    if (writing_)
+        writing_(picture, format, name, {});
     return outcome;
 }
 

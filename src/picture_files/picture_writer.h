@@ -1,12 +1,13 @@
 #pragma once
-// Takes the picture a shape's Copy left on the clipboard and writes it as a
-// JPEG or a BMP file. A shape that gives no picture simply gives no file; a
+// Writes the picture a shape's copy gave as a JPEG, BMP or PNG file, or as
+// its stored bytes. A shape that gives no picture simply gives no file; a
 // picture that could not be written is told to the caller, with the error.
 
 #include "background_writer.h"
 #include "file_format.h"
-#include "platform/clipboard.h"
+#include "picture/picture.h"
 #include "platform/event_loop.h"
+#include "platform/run_error.h"
 
 #include <QImage>
 #include <functional>
@@ -42,16 +43,10 @@ struct EarlierFile {
 
 class PictureWriter {
 public:
-    static constexpr int maxClipboardAttempts = 1000;
-    static constexpr int maxBusyRetries = 1000;
-    static constexpr double busyPauseSeconds = 0.1;
     // Pictures this large are encoded beside the window's loop.
     static constexpr qint64 largePicturePixels = 1'000'000;
 
-    PictureWriter(Clipboard& clipboard, const EncodingSettings& settings, Clock& clock, EventLoop& loop)
-        : clipboard_(clipboard), settings_(settings), clock_(clock), loop_(loop)
-    {
-    }
+    PictureWriter(const EncodingSettings& settings, EventLoop& loop) : settings_(settings), loop_(loop) { }
 
     // Called with each file written, after it is complete under its name.
     void onWritten(std::function<void(const QString&)> callback) { written_ = std::move(callback); }
@@ -61,7 +56,7 @@ public:
     // Asked before a picture is written: the file already written (or
     // being written) with the same picture drawn the same way, if any, so
     // that it is not written again.
-    void onRepeatCheck(std::function<std::optional<EarlierFile>(const ClipboardContent&, FileFormat)> check)
+    void onRepeatCheck(std::function<std::optional<EarlierFile>(const Picture&, FileFormat)> check)
     {
         repeatOf_ = std::move(check);
     }
@@ -71,7 +66,7 @@ public:
     void onChoose(std::function<Choice(const WriteOutcome& drawn)> choose) { choose_ = std::move(choose); }
     // Called when a picture is handed on to be written under a name (in the
     // background, or after it was written here); `written` tells the end.
-    using WritingCallback = std::function<void(const ClipboardContent&, FileFormat, const QString& name,
+    using WritingCallback = std::function<void(const Picture&, FileFormat, const QString& name,
                                                const std::shared_future<Status>& written)>;
     void onWriting(WritingCallback callback) { writing_ = std::move(callback); }
 
@@ -84,18 +79,12 @@ public:
     // others as they are.
     WriteOutcome settle(WriteOutcome outcome, const QString& name);
 
-    // `SaveClipboardPicture`: writes the clipboard's picture to name.
-    WriteOutcome saveClipboardPicture(const QString& name, FileFormat format);
-    WriteOutcome saveClipboardPicture(const QString& name, bool jpeg)
-    {
-        return saveClipboardPicture(name, jpeg ? FileFormat::Jpeg : FileFormat::Bmp);
-    }
-    // The extension the clipboard's picture takes in a format: its stored
-    // file's for Original (PNG when it has none); empty when it holds no picture.
-    QString extensionFor(FileFormat format);
-    // The name the picture on the clipboard was inserted with, as its
-    // document stores it; empty when the document does not say.
-    QString insertedNameOnClipboard();
+    // `SaveClipboardPicture`: writes the copied picture to name; NoPicture
+    // when the copy gave none.
+    WriteOutcome save(const std::optional<Picture>& copied, const QString& name, FileFormat format);
+    // The extension a picture takes in a format: its stored file's for
+    // Original (PNG when it has none).
+    static QString extensionFor(const Picture& picture, FileFormat format);
 
     // `SavePictureAsJPG`: error 5 "Cannot save the image. GDI+ Error:<status>".
     static Status savePictureAsJpg(const QImage& picture, const QString& name, int quality);
@@ -107,26 +96,20 @@ public:
 
     // A vector picture becomes pixels at its own size; bitmaps lose any
     // transparency over white, as a copied picture has none.
-    static QImage toBitmap(const ClipboardContent& picture);
+    static QImage toBitmap(const Picture& picture);
     // Whether a picture shows nothing at all as drawn: every pixel clear,
     // or a vector picture without extent.
-    static bool drawsNothing(const ClipboardContent& picture);
+    static bool drawsNothing(const Picture& picture);
 
 private:
     // Encodes the picture in the format and writes it whole under name.
-    static Status encodeAndSave(const ClipboardContent& picture, const QString& name, FileFormat format, int quality);
-    // `GetClipboardPicture`: error 521 only when every attempt found it busy.
-    Result<std::optional<ClipboardContent>> clipboardPicture(int format);
-    // `ClearClipboard`: error 521 only when every attempt found it busy.
-    Status clearClipboard();
+    static Status encodeAndSave(const Picture& picture, const QString& name, FileFormat format, int quality);
 
-    Clipboard& clipboard_;
     const EncodingSettings& settings_;
-    Clock& clock_;
     EventLoop& loop_;
     std::function<void(const QString&)> written_;
     std::function<void(const QString&)> attempt_;
-    std::function<std::optional<EarlierFile>(const ClipboardContent&, FileFormat)> repeatOf_;
+    std::function<std::optional<EarlierFile>(const Picture&, FileFormat)> repeatOf_;
     std::function<Choice(const WriteOutcome&)> choose_;
     WritingCallback writing_;
     BackgroundWriter* background_ = nullptr;

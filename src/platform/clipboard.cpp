@@ -1,50 +1,33 @@
 #include "clipboard.h"
 
-#include <utility>
-
 namespace glintmark {
 
-ClipboardContent ClipboardContent::ofBitmap(QImage image)
+template <typename Statement> auto PatientClipboard::patiently(Statement statement) -> decltype(statement())
 {
-    ClipboardContent c;
-    c.kind = Kind::Bitmap;
-    c.bitmap = std::move(image);
-    return c;
+    for (int retry = 0;; ++retry) {
+        RunError last;
+        for (int attempt = 0; attempt < maxAttempts; ++attempt) {
+            auto done = statement();
+            if (done)
+                return done;
+            last = done.error();
+            if (last.number != error_number::clipboardBusy)
+                return done;
+        }
+        if (retry == maxBusyRetries)
+            return last;
+        pause(clock_, loop_, busyPauseSeconds);
+    }
 }
 
-ClipboardContent ClipboardContent::ofMetafile(QPicture picture)
+Result<std::optional<Picture>> PatientClipboard::picture()
 {
-    ClipboardContent c;
-    c.kind = Kind::Metafile;
-    c.metafile = std::move(picture);
-    return c;
+    return patiently([this] { return clipboard_.picture(); });
 }
 
-ClipboardContent ClipboardContent::ofText(QString text)
+Status PatientClipboard::clear()
 {
-    ClipboardContent c;
-    c.kind = Kind::Text;
-    c.text = std::move(text);
-    return c;
-}
-
-Result<std::optional<ClipboardContent>> PrivateClipboard::picture(int /*format*/)
-{
-    if (!content_.isPicture())
-        return std::optional<ClipboardContent>();
-    return std::optional<ClipboardContent>(content_);
-}
-
-Status PrivateClipboard::clear()
-{
-    content_ = ClipboardContent();
-    return {};
-}
-
-Status PrivateClipboard::put(ClipboardContent content)
-{
-    content_ = std::move(content);
-    return {};
+    return patiently([this] { return clipboard_.clear(); });
 }
 
 } // namespace glintmark

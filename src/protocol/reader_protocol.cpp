@@ -51,15 +51,9 @@ MessageWriter& MessageWriter::path(const QString& v)
 #endif
 }
 
-MessageWriter& MessageWriter::content(const ClipboardContent& v)
+MessageWriter& MessageWriter::noPicture()
 {
-    switch (v.kind) {
-    case ClipboardContent::Kind::Text: return u8(2).text(v.text);
-    case ClipboardContent::Kind::Bitmap: // pictures travel as pixels after a picture reply's header
-    case ClipboardContent::Kind::Metafile:
-    case ClipboardContent::Kind::Empty: break;
-    }
-    return u8(0);
+    return u8(0); // pictures travel as pixels after a picture reply's header
 }
 
 namespace {
@@ -189,23 +183,10 @@ bool MessageReader::origin(PictureOrigin& v)
     return true;
 }
 
-bool MessageReader::content(ClipboardContent& v)
+bool MessageReader::noPicture()
 {
     quint8 kind = 0;
-    if (!u8(kind))
-        return false;
-    if (kind == 0) {
-        v = ClipboardContent();
-        return true;
-    }
-    if (kind == 2) {
-        QString text;
-        if (!this->text(text))
-            return false;
-        v = ClipboardContent::ofText(text);
-        return true;
-    }
-    return false; // pictures never travel this way
+    return u8(kind) && kind == 0 && atEnd();
 }
 
 QByteArray okReply(const MessageWriter& body)

@@ -2,7 +2,7 @@
 // The messages between the program and its reader child: length-prefixed
 // frames on pipes, little-endian integers, UTF-8 texts, raw 32-bit pixels.
 
-#include "platform/clipboard.h"
+#include "picture/picture.h"
 #include "platform/run_error.h"
 
 #include <QByteArray>
@@ -59,7 +59,8 @@ public:
     // A file's path, as its own bytes (a name need not be UTF-8).
     MessageWriter& path(const QString& v);
     MessageWriter& bytes(const QByteArray& v);
-    MessageWriter& content(const ClipboardContent& v);
+    // A copy that gives no picture (a text box, an empty shape).
+    MessageWriter& noPicture();
     MessageWriter& origin(const PictureOrigin& v);
     // The message with its length in front.
     QByteArray framed() const;
@@ -77,7 +78,7 @@ public:
     bool text(QString& v);
     bool path(QString& v);
     bool bytes(QByteArray& v);
-    bool content(ClipboardContent& v);
+    bool noPicture();
     bool origin(PictureOrigin& v);
     bool atEnd() const { return pos_ == data_.size(); }
 

@@ -4,7 +4,7 @@
 // be written without decoding it.
 
 #include "format/document_model.h"
-#include "platform/clipboard.h"
+#include "picture/picture.h"
 
 #include <QSize>
 #include <optional>

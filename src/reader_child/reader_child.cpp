@@ -268,9 +268,7 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         if (!s)
             return {errorReply(errors::subscriptOutOfRange()), {}};
         if (!s->picture)
-            return {okReply(MessageWriter().content(s->hasTextFrame ? ClipboardContent::ofText(s->text)
-                                                                    : ClipboardContent())),
-                    {}};
+            return {okReply(MessageWriter().noPicture()), {}}; // a text box's text is no picture
         return pictureAt({page, shape, 0}, *s->picture);
     }
     case Op::CopyInline: {

@@ -4,7 +4,7 @@
 #include "drawn_picture_cache.h"
 #include "format/document_model.h"
 #include "format/picture_limits.h"
-#include "platform/clipboard.h"
+#include "picture/picture.h"
 #include "platform/run_error.h"
 
 #include <QByteArray>

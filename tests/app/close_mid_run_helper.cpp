@@ -2,7 +2,6 @@
 // run, as a user would. Arguments: DOCUMENT OUTPUT-FOLDER.
 #include "app/main_window.h"
 #include "backends/built_in/built_in_publisher.h"
-#include "platform/clipboard.h"
 #include "support/fakes.h"
 
 #include <QApplication>
@@ -22,12 +21,11 @@ int main(int argc, char** argv)
     testing::FakeDesktopShell shell;
     shell.install = QDir::tempPath();
     shell.desktop = args.at(2);
-    PrivateClipboard clipboard;
     MonotonicClock clock;
     QtEventLoop loop;
     NativeFileAttributes attributes;
-    reader::BuiltInPublisher publisher(reader::defaultReaderProgram(), clipboard, loop);
-    MainWindow window({dialogs, settings, shell, publisher, clipboard, clock, loop, attributes});
+    reader::BuiltInPublisher publisher(reader::defaultReaderProgram(), loop);
+    MainWindow window({dialogs, settings, shell, publisher, clock, loop, attributes});
     window.load();
     window.findChild<QRadioButton*>(QStringLiteral("Option2"))->setChecked(true);
     window.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(args.at(2));

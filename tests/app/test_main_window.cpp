@@ -51,8 +51,8 @@ struct Harness {
     }
     MainWindow& open(PublisherConnector* connector = nullptr)
     {
-        window = std::make_unique<MainWindow>(WindowServices{
-            dialogs, settings, shell, connector ? *connector : publisher, clipboard, clock, loop, attributes});
+        window = std::make_unique<MainWindow>(
+            WindowServices{dialogs, settings, shell, connector ? *connector : publisher, clock, loop, attributes});
         window->load();
         return *window;
     }
@@ -500,10 +500,9 @@ private Q_SLOTS:
             QSKIP("The shared Publisher corpus is not here");
         Harness h;
         QtEventLoop realLoop;
-        PrivateClipboard clipboard;
-        reader::BuiltInPublisher builtIn(readerProgram(), clipboard, realLoop);
+        reader::BuiltInPublisher builtIn(readerProgram(), realLoop);
         h.window = std::make_unique<MainWindow>(
-            WindowServices{h.dialogs, h.settings, h.shell, builtIn, clipboard, h.clock, realLoop, h.attributes});
+            WindowServices{h.dialogs, h.settings, h.shell, builtIn, h.clock, realLoop, h.attributes});
         h.window->load();
         QTemporaryDir out;
         h.find<QLineEdit>("Text1")->setText(out.path());

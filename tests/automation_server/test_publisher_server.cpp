@@ -18,7 +18,6 @@
 
 #include "backends/built_in/built_in_publisher.h"
 #include "picture_files/picture_writer.h"
-#include "platform/clipboard.h"
 #include "platform/event_loop.h"
 #include "windows/object_source.h"
 #include "windows/system_clipboard.h"
@@ -115,12 +114,11 @@ private:
     int rejected_ = 0;
 };
 
-// One document, read by the built-in reader; its copies land on a private
-// clipboard and are passed on to the system's.
+// One document, read by the built-in reader; the pictures its copies give
+// are put on the system clipboard.
 struct Session {
-    PrivateClipboard clipboard;
     QtEventLoop loop;
-    reader::BuiltInPublisher builtIn{reader::defaultReaderProgram(), clipboard, loop};
+    reader::BuiltInPublisher builtIn{reader::defaultReaderProgram(), loop};
     std::unique_ptr<PublisherApplication> document;
     windows::SystemClipboard systemClipboard;
     int copies = 0;
@@ -171,7 +169,7 @@ bool putPackedBitmap(const QImage& picture)
 }
 
 // Every Copy goes through here: the plan's faults, then the picture from
-// the private clipboard onto the system's, drawn as the program would.
+// the built-in reader onto the system clipboard, drawn as the program would.
 HRESULT copyThrough(EXCEPINFO* exception, const std::function<Status()>& copy)
 {
     ++session->copies;
@@ -188,8 +186,8 @@ HRESULT copyThrough(EXCEPINFO* exception, const std::function<Status()>& copy)
     const Status copied = copy();
     if (!copied)
         return raiseError(exception, copied.error());
-    Result<std::optional<ClipboardContent>> taken = session->clipboard.picture(0);
-    if (!taken || !taken.value() || !taken.value()->isPicture()) {
+    Result<std::optional<Picture>> taken = session->document->copiedPicture();
+    if (!taken || !taken.value()) {
         session->systemClipboard.clear();
         return S_OK;
     }

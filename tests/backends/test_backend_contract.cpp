@@ -71,7 +71,7 @@ class TestBackendContract : public QObject {
         std::unique_ptr<PublisherConnector> connector;
         QString document;
     };
-    Backend backend(const QString& which, const Layout& layout, Clipboard& clipboard, EventLoop& loop)
+    Backend backend(const QString& which, const Layout& layout, FakeClipboard& clipboard, EventLoop& loop)
     {
         if (which == QLatin1String("scripted"))
             return {std::make_unique<ScriptedPublisher>(clipboard, scripted(layout)), QStringLiteral("scripted.pub")};
@@ -79,7 +79,7 @@ class TestBackendContract : public QObject {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(pw::writePublisherDocument(written(layout))) < 0)
             return {};
-        return {std::make_unique<reader::BuiltInPublisher>(readerProgram(), clipboard, loop), path};
+        return {std::make_unique<reader::BuiltInPublisher>(readerProgram(), loop), path};
     }
 
 private Q_SLOTS:
@@ -100,7 +100,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, which);
         QFETCH(Layout, layout);
-        PrivateClipboard clipboard;
+        FakeClipboard clipboard; // the scripted Publisher's
         QtEventLoop loop;
         Backend b = backend(which, layout, clipboard, loop);
         QVERIFY(b.connector);
@@ -118,9 +118,11 @@ private Q_SLOTS:
             for (int shape = 1; shape <= shapes.value(); ++shape) {
                 const Kind kind = layout.at(page - 1).at(shape - 1);
                 QVERIFY(publisher.copyShape(page, shape));
-                const auto content = clipboard.picture(0);
+                const auto content = publisher.copiedPicture();
                 QVERIFY(content);
                 QCOMPARE(content.value().has_value(), kind == Kind::Picture);
+                QVERIFY(publisher.releaseCopy());
+                QVERIFY(!publisher.copiedPicture().value()); // given once
                 const auto text = publisher.hasTextFrame(page, shape);
                 QVERIFY(text);
                 QCOMPARE(text.value() != 0, kind == Kind::Text);
@@ -145,7 +147,7 @@ private Q_SLOTS:
     void afterAFailedOpen()
     {
         QFETCH(QString, which);
-        PrivateClipboard clipboard;
+        FakeClipboard clipboard;
         QtEventLoop loop;
         Backend b = backend(which, {{Kind::Picture}}, clipboard, loop);
         QVERIFY(b.connector);
@@ -157,7 +159,8 @@ private Q_SLOTS:
         PublisherApplication& publisher = *app.value();
         const Status opened = publisher.open(missing);
         QVERIFY(!opened);
-        QCOMPARE(opened.error().number, error_number::fileNotFound);
+        if (which == QLatin1String("built-in")) // the scripted one fails as it is told
+            QCOMPARE(opened.error().number, error_number::fileNotFound);
         QCOMPARE(publisher.pageCount().error().number, error_number::objectNotSet);
         QVERIFY(publisher.quit());
     }

@@ -19,7 +19,7 @@ struct Bench {
     FakeDocumentList list;
     FakeRunView view;
     ScriptedPublisher publisher{clipboard, ScriptedDocument{{{ScriptedShape{}}}}};
-    PictureWriter writer{clipboard, options, clock, loop};
+    PictureWriter writer{options, loop};
     DocumentWalk walk{publisher, options, writer, reporter, loop};
     PublisherChecks checks{publisher, dialogs, QStringLiteral("Short")};
     BatchRun run{list, options, view, dialogs, checks, walk, loop, reporter, QStringLiteral("Short")};

@@ -37,7 +37,7 @@ struct WalkRun {
 
     void run(const QString& path)
     {
-        PictureWriter writer(clipboard, options, clock, loop);
+        PictureWriter writer(options, loop);
         writer.onWritten([this](const QString& name) { written.append(name); });
         writer.onAttempt([this](const QString& name) { attempted.append(name); });
         DocumentWalk walk(publisher, options, writer, reporter, loop);
@@ -201,7 +201,7 @@ private Q_SLOTS:
     {
         WalkRun r({{{picture()}}});
         r.publisher.failures.failing.insert(QStringLiteral("copy"), errors::clipboardBusy());
-        r.clipboard.content = ClipboardContent::ofBitmap(solidImage(Qt::yellow));
+        r.clipboard.content = Picture::ofBitmap(solidImage(Qt::yellow));
         r.options.chosenFolder = false;
         r.run(dir.filePath(QStringLiteral("left.pub")));
         QCOMPARE(r.written, QStringList{dir.filePath(QStringLiteral("left-1.bmp"))});

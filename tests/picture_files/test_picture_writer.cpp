@@ -17,7 +17,6 @@ class TestPictureWriter : public QObject {
     std::unique_ptr<QTemporaryDir> tmp;
     FakeClock clock;
     FakeEventLoop loop{&clock, 0.06};
-    FakeClipboard clipboard;
     FixedOutputOptions options;
 
     QString path(const QString& name) const { return tmp->filePath(name); }
@@ -26,7 +25,6 @@ private Q_SLOTS:
     void init()
     {
         tmp = std::make_unique<QTemporaryDir>();
-        clipboard = FakeClipboard();
         loop.yields = 0;
         clock.now = 0;
         options = FixedOutputOptions();
@@ -47,14 +45,12 @@ private Q_SLOTS:
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)
                 noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) * 4 % 256));
-        clipboard.content = ClipboardContent::ofBitmap(noisy);
-        PictureWriter writer(clipboard, options, clock, loop);
+        PictureWriter writer(options, loop);
         const QString name = path(QStringLiteral("q%1.jpg").arg(quality));
-        writer.saveClipboardPicture(name, true);
+        writer.save(Picture::ofBitmap(noisy), name, FileFormat::Jpeg);
         QFile file(name);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.read(3), QByteArray("\xFF\xD8\xFF"));
-        QCOMPARE(clipboard.content.kind, ClipboardContent::Kind::Empty); // cleared after the write
     }
 
     void lowQualityIsSmallerThanHigh()
@@ -70,11 +66,10 @@ private Q_SLOTS:
 
     void bmpStartsWithSignature()
     {
-        clipboard.content = ClipboardContent::ofBitmap(solidImage(Qt::blue, 5, 3));
-        PictureWriter writer(clipboard, options, clock, loop);
+        PictureWriter writer(options, loop);
         QStringList written;
         writer.onWritten([&](const QString& n) { written.append(n); });
-        writer.saveClipboardPicture(path(QStringLiteral("a.bmp")), false);
+        writer.save(Picture::ofBitmap(solidImage(Qt::blue, 5, 3)), path(QStringLiteral("a.bmp")), FileFormat::Bmp);
         QFile file(path(QStringLiteral("a.bmp")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -85,38 +80,16 @@ private Q_SLOTS:
         QCOMPARE(written, QStringList{path(QStringLiteral("a.bmp"))});
     }
 
-    void textOnlyClipboardWritesNothingAndDoesNotPause()
+    void noPictureWritesNothingAndDoesNotPause()
     {
-        clipboard.content = ClipboardContent::ofText(QStringLiteral("hello"));
-        PictureWriter writer(clipboard, options, clock, loop);
-        writer.saveClipboardPicture(path(QStringLiteral("t.bmp")), false);
+        PictureWriter writer(options, loop);
+        QStringList attempted;
+        writer.onAttempt([&](const QString& name) { attempted.append(name); });
+        const WriteOutcome outcome = writer.save(std::nullopt, path(QStringLiteral("t.bmp")), FileFormat::Bmp);
+        QCOMPARE(outcome.kind, WriteOutcome::Kind::NoPicture);
         QVERIFY(!QFile::exists(path(QStringLiteral("t.bmp"))));
+        QCOMPARE(attempted, QStringList{path(QStringLiteral("t.bmp"))});
         QCOMPARE(loop.yields, 0);
-        QCOMPARE(clipboard.clearCalls, 0); // the clipboard is left as it is
-    }
-
-    void busyClipboardRetriesWithPauses()
-    {
-        // Every one of the first two statements' 1000 attempts finds it busy,
-        // twice over; the third run gets through.
-        clipboard.busyCalls = 2 * PictureWriter::maxClipboardAttempts;
-        clipboard.content = ClipboardContent::ofBitmap(solidImage(Qt::green));
-        PictureWriter writer(clipboard, options, clock, loop);
-        writer.saveClipboardPicture(path(QStringLiteral("busy.bmp")), false);
-        QVERIFY(QFile::exists(path(QStringLiteral("busy.bmp"))));
-        QCOMPARE(clipboard.pictureCalls, 2 * PictureWriter::maxClipboardAttempts + 1);
-        QCOMPARE(loop.yields, 2 * 2); // two pauses of 0.1 s with 0.06 s per turn
-        QVERIFY(clock.now >= 0.2);
-    }
-
-    void busyClipboardGivesUpAfterRetries()
-    {
-        clipboard.busyCalls = 1 << 30;
-        clipboard.content = ClipboardContent::ofBitmap(solidImage(Qt::green));
-        PictureWriter writer(clipboard, options, clock, loop);
-        writer.saveClipboardPicture(path(QStringLiteral("never.bmp")), false);
-        QVERIFY(!QFile::exists(path(QStringLiteral("never.bmp"))));
-        QCOMPARE(clipboard.pictureCalls, (PictureWriter::maxBusyRetries + 1) * PictureWriter::maxClipboardAttempts);
     }
 
     void gdiplusFailureIsSilentAndLeavesNoFile()
@@ -126,10 +99,9 @@ private Q_SLOTS:
         QVERIFY(!status);
         QCOMPARE(status.error().number, 5);
         QVERIFY(status.error().description.startsWith(QStringLiteral("Cannot save the image. GDI+ Error:")));
-        clipboard.content = ClipboardContent::ofBitmap(solidImage(Qt::red));
         options.jpg = true;
-        PictureWriter writer(clipboard, options, clock, loop);
-        writer.saveClipboardPicture(name, true); // must not throw or ask anything
+        PictureWriter writer(options, loop);
+        writer.save(Picture::ofBitmap(solidImage(Qt::red)), name, FileFormat::Jpeg); // must not throw or ask anything
         QVERIFY(!QFile::exists(name));
         QVERIFY(QDir(tmp->path()).entryList(QDir::Files).isEmpty());
     }
@@ -137,9 +109,8 @@ private Q_SLOTS:
     void qualityOutOfRangeWritesNothing()
     {
         options.quality = 256;
-        clipboard.content = ClipboardContent::ofBitmap(solidImage(Qt::red));
-        PictureWriter writer(clipboard, options, clock, loop);
-        writer.saveClipboardPicture(path(QStringLiteral("over.jpg")), true);
+        PictureWriter writer(options, loop);
+        writer.save(Picture::ofBitmap(solidImage(Qt::red)), path(QStringLiteral("over.jpg")), FileFormat::Jpeg);
         QVERIFY(!QFile::exists(path(QStringLiteral("over.jpg"))));
     }
 
@@ -151,10 +122,9 @@ private Q_SLOTS:
             painter.fillRect(QRect(0, 0, 40, 20), Qt::magenta);
         }
         for (bool jpeg : {false, true}) {
-            clipboard.content = ClipboardContent::ofMetafile(vector);
-            PictureWriter writer(clipboard, options, clock, loop);
+            PictureWriter writer(options, loop);
             const QString name = path(jpeg ? QStringLiteral("v.jpg") : QStringLiteral("v.bmp"));
-            writer.saveClipboardPicture(name, jpeg);
+            writer.save(Picture::ofMetafile(vector), name, jpeg ? FileFormat::Jpeg : FileFormat::Bmp);
             QFile file(name);
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
             QCOMPARE(file.read(2), jpeg ? QByteArray("\xFF\xD8") : QByteArray("BM"));
@@ -191,18 +161,16 @@ private Q_SLOTS:
     {
         cli::RepeatIndex repeats;
         BackgroundWriter background(1, 1 << 20);
-        PictureWriter writer(clipboard, options, clock, loop);
+        PictureWriter writer(options, loop);
         writer.writeInBackground(&background);
-        writer.onRepeatCheck([&](const ClipboardContent& p, FileFormat f) { return repeats.earlier(p.origin, f); });
+        writer.onRepeatCheck([&](const Picture& p, FileFormat f) { return repeats.earlier(p.origin, f); });
         writer.onWriting(
-            [&](const ClipboardContent& p, FileFormat f, const QString& file,
-                const std::shared_future<Status>& written) { repeats.remember(p.origin, f, file, written); });
-        ClipboardContent picture = ClipboardContent::ofBitmap(QImage(4, 4, QImage::Format_RGB32));
+            [&](const Picture& p, FileFormat f, const QString& file, const std::shared_future<Status>& written) {
+                repeats.remember(p.origin, f, file, written);
+            });
+        Picture picture = Picture::ofBitmap(QImage(4, 4, QImage::Format_RGB32));
         picture.origin.storedDigest = QByteArray(32, 'd');
-        auto save = [&](const QString& name) {
-            clipboard.content = picture;
-            return writer.saveClipboardPicture(path(name), FileFormat::Png);
-        };
+        auto save = [&](const QString& name) { return writer.save(picture, path(name), FileFormat::Png); };
 
         for (const bool folderThere : {true, false}) {
             const QString folder = folderThere ? QStringLiteral("out/") : QStringLiteral("missing/");

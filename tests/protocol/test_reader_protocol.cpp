@@ -25,27 +25,17 @@ private Q_SLOTS:
     void valuesRoundTrip()
     {
         const QString text = QStringLiteral("Å page — 頁 \U0001F600");
-        const QByteArray frame = MessageWriter()
-                                     .u8(7)
-                                     .i32(-123456)
-                                     .text(text)
-                                     .content(ClipboardContent::ofText(QStringLiteral("in a box")))
-                                     .content(ClipboardContent())
-                                     .framed();
+        const QByteArray frame = MessageWriter().u8(7).i32(-123456).text(text).framed();
         QCOMPARE(frameLength(frame), quint32(frame.size() - 4));
         const QByteArray payload = frame.mid(4);
         MessageReader in(payload);
         quint8 op = 0;
         qint32 number = 0;
         QString got;
-        ClipboardContent boxed, empty;
-        QVERIFY(in.u8(op) && in.i32(number) && in.text(got) && in.content(boxed) && in.content(empty));
+        QVERIFY(in.u8(op) && in.i32(number) && in.text(got));
         QCOMPARE(op, quint8(7));
         QCOMPARE(number, -123456);
         QCOMPARE(got, text);
-        QCOMPARE(boxed.kind, ClipboardContent::Kind::Text);
-        QCOMPARE(boxed.text, QStringLiteral("in a box"));
-        QCOMPARE(empty.kind, ClipboardContent::Kind::Empty);
         QVERIFY(in.atEnd());
     }
 
@@ -66,12 +56,20 @@ private Q_SLOTS:
         QVERIFY(text.isEmpty());
     }
 
-    void picturesAreNotSentAsContent()
+    void noPictureIsAnAnswerOfItsOwn_data()
     {
-        const QByteArray payload("\x01", 1); // a picture kind
-        MessageReader in(payload);
-        ClipboardContent content;
-        QVERIFY(!in.content(content));
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<bool>("noPicture");
+        QTest::newRow("as written") << MessageWriter().noPicture().payload() << true;
+        QTest::newRow("a picture kind") << QByteArray("\x01", 1) << false;
+        QTest::newRow("with more after it") << QByteArray("\x00\x00", 2) << false;
+        QTest::newRow("nothing") << QByteArray() << false;
+    }
+    void noPictureIsAnAnswerOfItsOwn()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, noPicture);
+        QCOMPARE(MessageReader(payload).noPicture(), noPicture);
     }
 
     void repliesSayWhetherTheyAreErrors()

@@ -20,17 +20,15 @@ QString corpusFolder()
 EngineRunResult runDocument(const QString& document, const QString& outputFolder, bool jpeg,
                             const reader::ReaderLimits& limits, const QString& program)
 {
-    PrivateClipboard clipboard;
     QtEventLoop loop;
-    MonotonicClock clock;
     RecordingReporter reporter;
     FixedOutputOptions options;
     options.jpg = jpeg;
     options.bmp = !jpeg;
     options.folder = outputFolder;
     options.chosenFolder = true;
-    reader::BuiltInPublisher publisher(program, clipboard, loop, limits);
-    PictureWriter writer(clipboard, options, clock, loop);
+    reader::BuiltInPublisher publisher(program, loop, limits);
+    PictureWriter writer(options, loop);
     EngineRunResult result;
     writer.onWritten([&](const QString& name) { result.written.append(name); });
     DocumentWalk walk(publisher, options, writer, reporter, loop);

@@ -69,10 +69,9 @@ public:
         if (!s)
             return errors::subscriptOutOfRange();
         switch (s->kind) {
-        case ScriptedShape::Kind::Picture:
-            return owner_.clipboard_.put(ClipboardContent::ofBitmap(solidImage(s->colour)));
-        case ScriptedShape::Kind::Text: return owner_.clipboard_.put(ClipboardContent::ofText(QStringLiteral("text")));
-        case ScriptedShape::Kind::Plain: return owner_.clipboard_.put(ClipboardContent());
+        case ScriptedShape::Kind::Picture: owner_.clipboard_.content = Picture::ofBitmap(solidImage(s->colour)); break;
+        case ScriptedShape::Kind::Text: // text is no picture
+        case ScriptedShape::Kind::Plain: owner_.clipboard_.content.reset(); break;
         }
         return {};
     }
@@ -101,7 +100,8 @@ public:
         const ScriptedShape* s = shapeAt(page, shape);
         if (!s || q < 1 || q > s->inlinePictures.size())
             return errors::subscriptOutOfRange();
-        return owner_.clipboard_.put(ClipboardContent::ofBitmap(solidImage(s->inlinePictures.at(q - 1))));
+        owner_.clipboard_.content = Picture::ofBitmap(solidImage(s->inlinePictures.at(q - 1)));
+        return {};
     }
     Status quit() override
     {
@@ -110,8 +110,11 @@ public:
             return owner_.failures.failing.value(QStringLiteral("quit"));
         return {};
     }
+    Result<std::optional<Picture>> copiedPicture() override { return clipboard().picture(); }
+    Status releaseCopy() override { return clipboard().clear(); }
 
 private:
+    PatientClipboard clipboard() { return {owner_.clipboard_, owner_.clock_, owner_.loop_}; }
     const ScriptedDocument& doc() const { return owner_.document_; }
     bool validPage(int page) const { return opened_ && page >= 1 && page <= doc().pages.size(); }
     const ScriptedShape* shapeAt(int page, int shape) const

@@ -145,32 +145,29 @@ public:
     }
 };
 
-// A clipboard that is busy for its first `busyCalls` calls.
+// A system clipboard that is busy for its first `busyCalls` calls.
 class FakeClipboard final : public Clipboard {
 public:
     int busyCalls = 0;
     int pictureCalls = 0, clearCalls = 0;
-    ClipboardContent content;
-    Result<std::optional<ClipboardContent>> picture(int) override
+    std::optional<Picture> content; // nothing: empty, or text
+    Result<std::optional<Picture>> picture() override
     {
         ++pictureCalls;
         if (busyCalls > 0) {
             --busyCalls;
             return errors::clipboardBusy();
         }
-        if (!content.isPicture())
-            return std::optional<ClipboardContent>();
-        return std::optional<ClipboardContent>(content);
+        return content;
     }
     Status clear() override
     {
         ++clearCalls;
-        content = ClipboardContent();
-        return {};
-    }
-    Status put(ClipboardContent c) override
-    {
-        content = std::move(c);
+        if (busyCalls > 0) {
+            --busyCalls;
+            return errors::clipboardBusy();
+        }
+        content.reset();
         return {};
     }
 };
@@ -196,9 +193,11 @@ struct ScriptedFailures {
     bool fails(const QString& call) const { return failing.contains(call); }
 };
 
+// Publisher as a script: its copies land on `clipboard`, as Publisher's
+// land on the system clipboard.
 class ScriptedPublisher final : public PublisherConnector {
 public:
-    ScriptedPublisher(Clipboard& clipboard, ScriptedDocument document)
+    ScriptedPublisher(FakeClipboard& clipboard, ScriptedDocument document)
         : clipboard_(clipboard), document_(std::move(document))
     {
     }
@@ -209,7 +208,9 @@ public:
     Result<std::unique_ptr<PublisherApplication>> create() override;
     Result<std::unique_ptr<PublisherApplication>> attachRunning() override;
 
-    Clipboard& clipboard_;
+    FakeClipboard& clipboard_;
+    FakeClock clock_;
+    FakeEventLoop loop_{&clock_};
     ScriptedDocument document_;
 };
 

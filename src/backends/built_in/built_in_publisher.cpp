@@ -105,7 +105,7 @@ Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::createReader()
     auto reader = takeReader();
     if (!reader)
         return reader.error();
-    return readerApplication(pool_, std::move(reader).value(), clipboard_, loop_, limits_,
+    return readerApplication(pool_, std::move(reader).value(), loop_, limits_,
                              quint8((details_.storedFile ? open_detail::storedFile : 0)
                                     | (details_.storedDigest ? open_detail::storedDigest : 0)
                                     | (details_.storedFileOnly ? open_detail::storedFileOnly : 0)
@@ -117,7 +117,7 @@ Result<std::unique_ptr<SalvagedPictures>> BuiltInPublisher::salvage(const QStrin
     auto reader = takeReader();
     if (!reader)
         return reader.error();
-    return salvagedPictures(pool_, std::move(reader).value(), clipboard_, loop_, limits_, path);
+    return salvagedPictures(pool_, std::move(reader).value(), loop_, limits_, path);
 }
 
 Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::attachRunning()

@@ -1,12 +1,11 @@
 #pragma once
 // The Publisher object model backed by the built-in reader: every
 // application is one document read by a reader process from the pool, whose
-// pictures land on a private clipboard. A reader that crashes, hangs or runs
+// copies hand their pictures over as values. A reader that crashes, hangs or runs
 // out of memory becomes a run-time error here; it never takes the program down.
 
 #include "extract/publisher_application.h"
 #include "format/picture_limits.h"
-#include "platform/clipboard.h"
 #include "platform/event_loop.h"
 #include "reader_connection.h"
 
@@ -38,16 +37,15 @@ class SalvagedPictures {
 public:
     virtual ~SalvagedPictures() = default;
     virtual int count() const = 0;
-    // Puts one (1-based) on the clipboard as a copy does, with its stored
-    // file; an error when it does not decode.
-    virtual Status copy(int index) = 0;
+    // One (1-based) as a copy gives it, with its stored file; an error
+    // when it does not decode.
+    virtual Result<std::optional<Picture>> picture(int index) = 0;
 };
 
 class BuiltInPublisher final : public PublisherConnector {
 public:
-    BuiltInPublisher(QString readerProgram, Clipboard& clipboard, EventLoop& loop,
-                     ReaderLimits limits = defaultReaderLimits())
-        : program_(std::move(readerProgram)), clipboard_(clipboard), loop_(loop), limits_(limits)
+    BuiltInPublisher(QString readerProgram, EventLoop& loop, ReaderLimits limits = defaultReaderLimits())
+        : program_(std::move(readerProgram)), loop_(loop), limits_(limits)
     {
     }
     ~BuiltInPublisher() override;
@@ -80,7 +78,6 @@ private:
     Result<std::unique_ptr<PublisherApplication>> createReader();
 
     QString program_;
-    Clipboard& clipboard_;
     EventLoop& loop_;
     ReaderLimits limits_;
     PictureDetails details_;

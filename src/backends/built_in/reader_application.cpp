@@ -9,9 +9,8 @@ namespace glintmark::reader {
 using namespace protocol;
 
 ReaderApplication::ReaderApplication(std::shared_ptr<ReaderPool> pool, std::unique_ptr<ReaderConnection> connection,
-                                     Clipboard& clipboard, EventLoop& loop, const ReaderLimits& limits, quint8 details)
-    : pool_(std::move(pool)), connection_(std::move(connection)), clipboard_(clipboard), loop_(loop), limits_(limits),
-      details_(details)
+                                     EventLoop& loop, const ReaderLimits& limits, quint8 details)
+    : pool_(std::move(pool)), connection_(std::move(connection)), loop_(loop), limits_(limits), details_(details)
 {
 }
 
@@ -87,9 +86,10 @@ Status ReaderApplication::copyShape(int page, int shape)
         return known.error();
     // Nothing to copy, or a text box's text (no picture): no trip to the
     // reader, as the readers keep no text.
-    if (!known.value() || !known.value()->picture)
-        return clipboard_.put(known.value() && known.value()->textFrame ? ClipboardContent::ofText(QString())
-                                                                        : ClipboardContent());
+    if (!known.value() || !known.value()->picture) {
+        copied_.reset();
+        return {};
+    }
     return copy(MessageWriter().u8(quint8(Op::CopyShape)).i32(page).i32(shape));
 }
 
@@ -121,8 +121,10 @@ Status ReaderApplication::copyInlineShape(int page, int shape, int inlineShape)
 {
     if (noDocument())
         return errors::objectNotSet();
-    if (closed())
-        return clipboard_.put(ClipboardContent());
+    if (closed()) {
+        copied_.reset();
+        return {};
+    }
     return copy(MessageWriter().u8(quint8(Op::CopyInline)).i32(page).i32(shape).i32(inlineShape));
 }
 
@@ -132,11 +134,13 @@ Result<int> ReaderApplication::salvage(const QString& path)
     return integer(MessageWriter().u8(quint8(Op::Salvage)).path(path).u8(details_));
 }
 
-Status ReaderApplication::copySalvaged(int index)
+Result<std::optional<Picture>> ReaderApplication::copySalvaged(int index)
 {
     if (stopped_)
         return stopError_;
-    return copy(MessageWriter().u8(quint8(Op::CopySalvaged)).i32(index));
+    if (const Status copied = copy(MessageWriter().u8(quint8(Op::CopySalvaged)).i32(index)); !copied)
+        return copied.error();
+    return std::exchange(copied_, std::nullopt);
 }
 
 Status ReaderApplication::quit()
@@ -192,21 +196,17 @@ Result<int> ReaderApplication::integer(const MessageWriter& request)
 Status ReaderApplication::copy(const MessageWriter& request)
 {
     lostPicture_ = {};
+    copied_.reset(); // nothing of the previous shape stays behind
     auto reply = call(request);
-    if (!reply) {
-        clipboard_.put(ClipboardContent()); // nothing of the previous shape stays behind
+    if (!reply)
         return reply.error();
-    }
     if (!reply.value().pixels.isNull() || !reply.value().origin.original.isEmpty()) {
-        ClipboardContent picture = ClipboardContent::ofBitmap(std::move(reply.value().pixels));
-        picture.origin = std::move(reply.value().origin);
-        return clipboard_.put(std::move(picture));
+        copied_ = Picture::ofBitmap(std::move(reply.value().pixels), std::move(reply.value().origin));
+        return {};
     }
-    MessageReader in(reply.value().body);
-    ClipboardContent content;
-    if (!in.content(content))
+    if (!MessageReader(reply.value().body).noPicture())
         return malformed("picture");
-    return clipboard_.put(std::move(content));
+    return {};
 }
 
 Result<ReaderApplication::Reply> ReaderApplication::call(const MessageWriter& request)
@@ -289,7 +289,7 @@ class SalvageSession final : public SalvagedPictures {
 public:
     SalvageSession(std::unique_ptr<ReaderApplication> reader, int count) : reader_(std::move(reader)), count_(count) { }
     int count() const override { return count_; }
-    Status copy(int index) override { return reader_->copySalvaged(index); }
+    Result<std::optional<Picture>> picture(int index) override { return reader_->copySalvaged(index); }
 
 private:
     std::unique_ptr<ReaderApplication> reader_;
@@ -299,12 +299,10 @@ private:
 } // namespace
 
 std::unique_ptr<PublisherApplication> readerApplication(std::shared_ptr<ReaderPool> pool,
-                                                        std::unique_ptr<ReaderConnection> connection,
-                                                        Clipboard& clipboard, EventLoop& loop,
+                                                        std::unique_ptr<ReaderConnection> connection, EventLoop& loop,
                                                         const ReaderLimits& limits, quint8 details)
 {
-    return std::make_unique<ReaderApplication>(std::move(pool), std::move(connection), clipboard, loop, limits,
-                                               details);
+    return std::make_unique<ReaderApplication>(std::move(pool), std::move(connection), loop, limits, details);
 }
 
 void openAheadIn(PublisherApplication& application, const QString& path)
@@ -314,11 +312,11 @@ void openAheadIn(PublisherApplication& application, const QString& path)
 
 Result<std::unique_ptr<SalvagedPictures>> salvagedPictures(std::shared_ptr<ReaderPool> pool,
                                                            std::unique_ptr<ReaderConnection> connection,
-                                                           Clipboard& clipboard, EventLoop& loop,
-                                                           const ReaderLimits& limits, const QString& path)
+                                                           EventLoop& loop, const ReaderLimits& limits,
+                                                           const QString& path)
 {
     // Recovered pictures are written as stored, and told apart from what was read whole.
-    auto reader = std::make_unique<ReaderApplication>(std::move(pool), std::move(connection), clipboard, loop, limits,
+    auto reader = std::make_unique<ReaderApplication>(std::move(pool), std::move(connection), loop, limits,
                                                       quint8(open_detail::storedFile | open_detail::storedDigest));
     auto count = reader->salvage(path);
     if (!count)

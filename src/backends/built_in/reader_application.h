@@ -15,8 +15,7 @@ namespace glintmark::reader {
 // An application over a reader taken from `pool`; `details` are the
 // protocol's open_detail bits, what each picture brings besides its pixels.
 std::unique_ptr<PublisherApplication> readerApplication(std::shared_ptr<ReaderPool> pool,
-                                                        std::unique_ptr<ReaderConnection> connection,
-                                                        Clipboard& clipboard, EventLoop& loop,
+                                                        std::unique_ptr<ReaderConnection> connection, EventLoop& loop,
                                                         const ReaderLimits& limits, quint8 details);
 
 // Sends Open for `path` to an application readerApplication made, without
@@ -27,7 +26,7 @@ void openAheadIn(PublisherApplication& application, const QString& path);
 // reader that is ended afterwards.
 Result<std::unique_ptr<SalvagedPictures>> salvagedPictures(std::shared_ptr<ReaderPool> pool,
                                                            std::unique_ptr<ReaderConnection> connection,
-                                                           Clipboard& clipboard, EventLoop& loop,
-                                                           const ReaderLimits& limits, const QString& path);
+                                                           EventLoop& loop, const ReaderLimits& limits,
+                                                           const QString& path);
 
 } // namespace glintmark::reader

@@ -12,13 +12,14 @@
 #include <QElapsedTimer>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace glintmark::reader {
 
 class ReaderApplication final : public PublisherApplication {
 public:
-    ReaderApplication(std::shared_ptr<ReaderPool> pool, std::unique_ptr<ReaderConnection> connection,
-                      Clipboard& clipboard, EventLoop& loop, const ReaderLimits& limits, quint8 details);
+    ReaderApplication(std::shared_ptr<ReaderPool> pool, std::unique_ptr<ReaderConnection> connection, EventLoop& loop,
+                      const ReaderLimits& limits, quint8 details);
     ~ReaderApplication() override { stop(); }
 
     Result<QString> name() override { return QStringLiteral("Glintmark built-in reader"); }
@@ -39,12 +40,19 @@ public:
     Status takeTextRange(int page, int shape) override;
     Result<int> inlineShapeCount(int page, int shape) override;
     Status copyInlineShape(int page, int shape, int inlineShape) override;
+    // The picture the last copy gave, taken once.
+    Result<std::optional<Picture>> copiedPicture() override { return std::exchange(copied_, std::nullopt); }
+    Status releaseCopy() override
+    {
+        copied_.reset();
+        return {};
+    }
     PictureOrigin lostPicture() override { return lostPicture_; }
     int scratchAreaPictures() override { return outline_.scratchPictures(); }
 
     // How many pictures lie whole in a document that cannot be read.
     Result<int> salvage(const QString& path);
-    Status copySalvaged(int index);
+    Result<std::optional<Picture>> copySalvaged(int index);
 
     // Closing a damaged document tells what was missing from it. A reader
     // that read its document whole waits for the next one; any other is
@@ -91,7 +99,6 @@ private:
     std::unique_ptr<ReaderConnection> connection_;
     // How many documents the reader had read before this one.
     int readerHadRead_ = connection_ ? connection_->documentsRead() : 0;
-    Clipboard& clipboard_;
     EventLoop& loop_;
     ReaderLimits limits_;
     quint8 details_ = 0; // protocol::open_detail bits
@@ -105,10 +112,11 @@ private:
     std::optional<QString> openSent_; // Open sent ahead, its answer not yet read
     bool opened_ = false;
     bool stopped_ = false;
-    PictureOrigin lostPicture_; // what the reader told of the picture its last Copy could not draw
-    bool tainted_ = false;      // the reader answered an error: the document was not read whole
-    bool limitBroken_ = false;  // the reader crashed, hung or ran out of memory
-    bool readAgain_ = false;    // the document was opened again in a fresh reader
+    std::optional<Picture> copied_; // what the last copy gave, until it is taken
+    PictureOrigin lostPicture_;     // what the reader told of the picture its last Copy could not draw
+    bool tainted_ = false;          // the reader answered an error: the document was not read whole
+    bool limitBroken_ = false;      // the reader crashed, hung or ran out of memory
+    bool readAgain_ = false;        // the document was opened again in a fresh reader
     RunError stopError_;
 };
 

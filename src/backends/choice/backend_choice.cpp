@@ -24,7 +24,7 @@ std::optional<ReaderChoice> readerChoiceFromEnvironment()
     return text.isEmpty() ? ReaderChoice::Auto : readerChoiceFromText(text);
 }
 
-Backend::Backend(EventLoop& loop) : builtIn_(reader::defaultReaderProgram(), privateClipboard_, loop) { }
+Backend::Backend(EventLoop& loop) : loop_(loop), builtIn_(reader::defaultReaderProgram(), loop) { }
 
 Backend::~Backend() = default;
 
@@ -36,7 +36,8 @@ std::unique_ptr<Backend> Backend::choose(ReaderChoice choice, EventLoop& loop, Q
 #ifdef GLINTMARK_PUBLISHER_AUTOMATION
     if (publisher_com::publisherInstalled()) {
         backend->systemClipboard_ = std::make_unique<publisher_com::SystemClipboard>();
-        backend->automation_ = std::make_unique<publisher_com::ComPublisher>(*backend->systemClipboard_);
+        backend->automation_ = std::make_unique<publisher_com::ComPublisher>(*backend->systemClipboard_,
+                                                                             backend->clock_, backend->loop_);
         return backend;
     }
     if (choice == ReaderChoice::Publisher) {

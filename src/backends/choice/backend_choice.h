@@ -21,7 +21,7 @@ std::optional<ReaderChoice> readerChoiceFromText(const QString& text);
 // GLINTMARK_BACKEND in the environment (the window's way to choose); Auto when unset.
 std::optional<ReaderChoice> readerChoiceFromEnvironment();
 
-// The object model and the clipboard its copies fill, for one run.
+// The object model for one run (and, for Publisher, the clipboard its copies fill).
 class Backend {
 public:
     // Publisher when asked for, or for Auto when it can be created; the
@@ -31,14 +31,14 @@ public:
     ~Backend();
 
     PublisherConnector& publisher() { return automation_ ? *automation_ : builtIn_; }
-    Clipboard& clipboard() { return systemClipboard_ ? *systemClipboard_ : privateClipboard_; }
     // The built-in reader, when it is the one chosen (its read-ahead, its salvage).
     reader::BuiltInPublisher* builtIn() { return automation_ ? nullptr : &builtIn_; }
     bool usesPublisher() const { return automation_ != nullptr; }
 
 private:
     explicit Backend(EventLoop& loop);
-    PrivateClipboard privateClipboard_; // the built-in reader's: a run never touches the user's clipboard
+    EventLoop& loop_;
+    MonotonicClock clock_; // for the pauses while Publisher's clipboard is busy
     reader::BuiltInPublisher builtIn_;
     std::unique_ptr<Clipboard> systemClipboard_;
     std::unique_ptr<PublisherConnector> automation_;

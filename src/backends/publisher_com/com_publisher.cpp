@@ -34,7 +34,7 @@ windows::CallLimits callLimits()
 // as it does when the built-in reader stops, so the failure is told once.
 class ComApplication final : public PublisherApplication {
 public:
-    ComApplication(windows::PublisherAutomation automation, Clipboard& clipboard)
+    ComApplication(windows::PublisherAutomation automation, PatientClipboard clipboard)
         : automation_(std::move(automation)), clipboard_(clipboard)
     {
     }
@@ -65,6 +65,9 @@ public:
         return copied(automation_.copyInlineShape(page, shape, inlineShape));
     }
     Status quit() override { return statusOf(automation_.quit()); }
+    // Publisher's copy is on the system clipboard.
+    Result<std::optional<Picture>> copiedPicture() override { return clipboard_.picture(); }
+    Status releaseCopy() override { return clipboard_.clear(); }
 
 private:
     // The error a call met; the loss of Publisher is told only once.
@@ -121,7 +124,7 @@ private:
     }
 
     windows::PublisherAutomation automation_;
-    Clipboard& clipboard_;
+    PatientClipboard clipboard_;
     QString document_;
     bool lossTold_ = false;
 };
@@ -135,7 +138,10 @@ struct ComPublisher::Apartment {
     windows::BusyServerFilterRegistration busyFilter{limits.busyMilliseconds};
 };
 
-ComPublisher::ComPublisher(Clipboard& clipboard) : apartment_(std::make_unique<Apartment>()), clipboard_(clipboard) { }
+ComPublisher::ComPublisher(Clipboard& clipboard, Clock& clock, EventLoop& loop)
+    : apartment_(std::make_unique<Apartment>()), clipboard_(clipboard), clock_(clock), loop_(loop)
+{
+}
 
 ComPublisher::~ComPublisher() = default;
 
@@ -145,7 +151,8 @@ Result<std::unique_ptr<PublisherApplication>> ComPublisher::create()
         = windows::createPublisher(apartment_->source, apartment_->limits);
     if (!made)
         return runErrorOf(made.error());
-    return std::unique_ptr<PublisherApplication>(std::make_unique<ComApplication>(std::move(made).value(), clipboard_));
+    return std::unique_ptr<PublisherApplication>(
+        std::make_unique<ComApplication>(std::move(made).value(), PatientClipboard(clipboard_, clock_, loop_)));
 }
 
 Result<std::unique_ptr<PublisherApplication>> ComPublisher::attachRunning()
@@ -153,7 +160,8 @@ Result<std::unique_ptr<PublisherApplication>> ComPublisher::attachRunning()
     windows::Outcome<windows::PublisherAutomation> made = windows::attachToRunningPublisher(apartment_->source);
     if (!made)
         return runErrorOf(made.error());
-    return std::unique_ptr<PublisherApplication>(std::make_unique<ComApplication>(std::move(made).value(), clipboard_));
+    return std::unique_ptr<PublisherApplication>(
+        std::make_unique<ComApplication>(std::move(made).value(), PatientClipboard(clipboard_, clock_, loop_)));
 }
 
 bool publisherInstalled()

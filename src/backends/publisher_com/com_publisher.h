@@ -12,9 +12,9 @@ namespace glintmark::publisher_com {
 
 class ComPublisher final : public PublisherConnector {
 public:
-    // `clipboard` is the one Publisher's copies land on; it is emptied when
-    // a copy cannot be made because Publisher is gone.
-    explicit ComPublisher(Clipboard& clipboard);
+    // `clipboard` is the one Publisher's copies land on, taken from and
+    // emptied patiently (the clock and loop time the pauses while it is busy).
+    ComPublisher(Clipboard& clipboard, Clock& clock, EventLoop& loop);
     ~ComPublisher() override;
     Result<std::unique_ptr<PublisherApplication>> create() override;
     Result<std::unique_ptr<PublisherApplication>> attachRunning() override;
@@ -23,6 +23,8 @@ private:
     struct Apartment;
     std::unique_ptr<Apartment> apartment_; // this thread's, for as long as the connector lives
     Clipboard& clipboard_;
+    Clock& clock_;
+    EventLoop& loop_;
 };
 
 // Publisher.Application can be created here (the instance is let go at once).

@@ -14,35 +14,25 @@ SystemClipboard::SystemClipboard() : native_(std::make_unique<Native>()) { }
 
 SystemClipboard::~SystemClipboard() = default;
 
-Result<std::optional<ClipboardContent>> SystemClipboard::picture(int /*format: the clipboard chooses*/)
+Result<std::optional<Picture>> SystemClipboard::picture()
 {
     windows::Outcome<std::optional<windows::ClipboardPicture>> taken = native_->clipboard.takePicture();
     if (!taken)
         return runErrorOf(taken.error());
     if (!taken.value())
-        return std::optional<ClipboardContent>();
+        return std::optional<Picture>();
     windows::Outcome<windows::UniqueBitmap> drawn = windows::drawAsBitmap(*taken.value());
     if (!drawn)
         return runErrorOf(drawn.error());
     QImage image = QImage::fromHBITMAP(drawn.value().get());
     if (image.isNull())
         return errors::invalidPropertyValue();
-    return std::optional<ClipboardContent>(ClipboardContent::ofBitmap(std::move(image)));
+    return std::optional<Picture>(Picture::ofBitmap(std::move(image)));
 }
 
 Status SystemClipboard::clear()
 {
     return statusOf(native_->clipboard.clear());
-}
-
-Status SystemClipboard::put(ClipboardContent content)
-{
-    if (content.kind != ClipboardContent::Kind::Bitmap || content.bitmap.isNull())
-        return errors::invalidPropertyValue();
-    windows::UniqueBitmap bitmap(content.bitmap.toHBITMAP());
-    if (!bitmap)
-        return errors::invalidPropertyValue();
-    return statusOf(native_->clipboard.putBitmap(std::move(bitmap)));
 }
 
 } // namespace glintmark::publisher_com

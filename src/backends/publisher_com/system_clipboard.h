@@ -12,10 +12,8 @@ class SystemClipboard final : public Clipboard {
 public:
     SystemClipboard();
     ~SystemClipboard() override;
-    Result<std::optional<ClipboardContent>> picture(int format) override;
+    Result<std::optional<Picture>> picture() override;
     Status clear() override;
-    // Puts a bitmap there; other content is refused.
-    Status put(ClipboardContent content) override;
 
 private:
     struct Native;
