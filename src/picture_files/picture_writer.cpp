@@ -1,10 +1,7 @@
 #include "picture_writer.h"
 
-#include "jpeg_through_gdiplus.h"
+#include "encoders.h"
 #include "whole_file.h"
-#ifdef Q_OS_WIN
-#include "pictures_through_windows.h"
-#endif
 
 #include <QBuffer>
 #include <QPainter>
@@ -104,27 +101,12 @@ bool PictureWriter::drawsNothing(const Picture& picture)
 
 Status PictureWriter::savePictureAsJpg(const QImage& picture, const QString& name, int quality)
 {
-    return saveJpegThroughGdiplus(picture, name, quality);
+    return encodeJpegFile(picture, name, quality);
 }
 
 Status PictureWriter::savePictureAsBmp(const QImage& picture, const QString& name)
 {
-    if (picture.isNull())
-        return errors::invalidPropertyValue();
-#ifdef Q_OS_WIN
-    return saveBmpThroughWindows(picture, name);
-#else
-    // The same file the Windows build writes: its resolution left unsaid
-    // (0 pixels per metre), as Windows' own writer leaves it.
-    QByteArray bmp;
-    QBuffer buffer(&bmp);
-    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP"))
-        return writeWholeFile(name, [](QIODevice&) { return false; });
-    constexpr qsizetype resolutionAt = 14 + 24, resolutionBytes = 8; // after the file header, in the info header
-    if (bmp.size() >= resolutionAt + resolutionBytes)
-        bmp.replace(resolutionAt, resolutionBytes, QByteArray(resolutionBytes, '\0'));
-    return writeWholeFile(name, [&](QIODevice& file) { return file.write(bmp) == bmp.size(); });
-#endif
+    return encodeBmpFile(picture, name);
 }
 
 Status PictureWriter::savePictureAsPng(const QImage& picture, const QString& name)

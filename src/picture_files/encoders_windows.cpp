@@ -1,16 +1,15 @@
-// Pictures written by Windows itself, from a bitmap of the picture: JPEG
-// through GDI+ (`SavePictureAsJPG`), BMP as the system saves a bitmap.
-#include "pictures_through_windows.h"
-#include "jpeg_through_gdiplus.h"
-#include "platform/windows_run_error.h"
+// The encoders on Windows: JPEG through GDI+, BMP as the system saves a
+// bitmap, both from the picture as a device-independent bitmap.
+#include "encoders.h"
 
+#include "platform/windows_run_error.h"
 #include "windows/bmp_file.h"
 #include "windows/gdi_handles.h"
 #include "windows/jpeg_through_gdiplus.h"
 
 namespace glintmark {
 
-Status saveJpegThroughGdiplus(const QImage& picture, const QString& name, int quality)
+Status encodeJpegFile(const QImage& picture, const QString& name, int quality)
 {
     if (quality < 0 || quality > 255)
         return errors::overflow(); // the quality is a byte
@@ -18,8 +17,10 @@ Status saveJpegThroughGdiplus(const QImage& picture, const QString& name, int qu
     return statusOf(windows::savePictureAsJpeg(bitmap.get(), name.toStdWString(), std::uint8_t(quality)));
 }
 
-Status saveBmpThroughWindows(const QImage& picture, const QString& name)
+Status encodeBmpFile(const QImage& picture, const QString& name)
 {
+    if (picture.isNull())
+        return errors::invalidPropertyValue();
     windows::UniqueBitmap bitmap(picture.toHBITMAP());
     return statusOf(windows::saveBitmapAsBmp(bitmap.get(), name.toStdWString()));
 }
