@@ -1,6 +1,6 @@
 #include "bmp_file.h"
 
-#include "whole_file.h"
+#include "replacing_file.h"
 
 #include <cstring>
 #include <vector>

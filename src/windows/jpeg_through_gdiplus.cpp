@@ -1,6 +1,6 @@
 #include "jpeg_through_gdiplus.h"
 
-#include "whole_file.h"
+#include "replacing_file.h"
 
 #include <objbase.h>
 

@@ -8,7 +8,7 @@
 #include "windows/jpeg_through_gdiplus.h"
 #include "windows/publisher_automation.h"
 #include "windows/system_clipboard.h"
-#include "windows/whole_file.h"
+#include "windows/replacing_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #ifdef GLINTMARK_PUBLISHER_AUTOMATION
 #include "backends/publisher_com/com_publisher.h"
-#include "backends/publisher_com/system_clipboard.h"
+#include "backends/publisher_com/publisher_clipboard.h"
 #endif
 
 namespace glintmark {
@@ -35,7 +35,7 @@ std::unique_ptr<Backend> Backend::choose(ReaderChoice choice, EventLoop& loop, Q
         return backend;
 #ifdef GLINTMARK_PUBLISHER_AUTOMATION
     if (publisher_com::publisherInstalled()) {
-        backend->systemClipboard_ = std::make_unique<publisher_com::SystemClipboard>();
+        backend->systemClipboard_ = std::make_unique<publisher_com::PublisherClipboard>();
         backend->automation_ = std::make_unique<publisher_com::ComPublisher>(*backend->systemClipboard_,
                                                                              backend->clock_, backend->loop_);
         return backend;

@@ -1,5 +1,5 @@
 #pragma once
-// The system clipboard behind the engine's clipboard: what Publisher's Copy
+// The system clipboard as the engine asks it: what Publisher's Copy
 // left there, drawn as a bitmap (a metafile is played at 96 dots an inch).
 
 #include "platform/clipboard.h"
@@ -8,10 +8,10 @@
 
 namespace glintmark::publisher_com {
 
-class SystemClipboard final : public Clipboard {
+class PublisherClipboard final : public Clipboard {
 public:
-    SystemClipboard();
-    ~SystemClipboard() override;
+    PublisherClipboard();
+    ~PublisherClipboard() override;
     Result<std::optional<Picture>> picture() override;
     Status clear() override;
 

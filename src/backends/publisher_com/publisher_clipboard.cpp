@@ -1,4 +1,4 @@
-#include "system_clipboard.h"
+#include "publisher_clipboard.h"
 
 #include "platform/windows_run_error.h"
 #include "windows/system_clipboard.h"
@@ -6,15 +6,15 @@
 namespace glintmark::publisher_com {
 
 // The engine tries each open many times itself, so the layer tries once.
-struct SystemClipboard::Native {
+struct PublisherClipboard::Native {
     windows::SystemClipboard clipboard{1};
 };
 
-SystemClipboard::SystemClipboard() : native_(std::make_unique<Native>()) { }
+PublisherClipboard::PublisherClipboard() : native_(std::make_unique<Native>()) { }
 
-SystemClipboard::~SystemClipboard() = default;
+PublisherClipboard::~PublisherClipboard() = default;
 
-Result<std::optional<Picture>> SystemClipboard::picture()
+Result<std::optional<Picture>> PublisherClipboard::picture()
 {
     windows::Outcome<std::optional<windows::ClipboardPicture>> taken = native_->clipboard.takePicture();
     if (!taken)
@@ -30,7 +30,7 @@ Result<std::optional<Picture>> SystemClipboard::picture()
     return std::optional<Picture>(Picture::ofBitmap(std::move(image)));
 }
 
-Status SystemClipboard::clear()
+Status PublisherClipboard::clear()
 {
     return statusOf(native_->clipboard.clear());
 }
