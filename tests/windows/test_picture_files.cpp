@@ -7,8 +7,8 @@
 #include "windows/bmp_file.h"
 #include "windows/jpeg_through_gdiplus.h"
 #include "windows/publisher_automation.h"
-#include "windows/system_clipboard.h"
 #include "windows/replacing_file.h"
+#include "windows/system_clipboard.h"
 
 #include <gtest/gtest.h>
 
