@@ -4,7 +4,8 @@
 // completion (glintmark-extract) into FOLDER, both made from the same table
 // of options as --help, so that the three never disagree.
 
-#include "cli/extract_command.h"
+#include "cli/command_help.h"
+#include "cli/command_options.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -47,7 +48,7 @@ QString manualPage()
         page += roff(paragraph) + QStringLiteral("\n.PP\n");
     page += QStringLiteral(".SH OPTIONS\n");
     QString group;
-    for (const OptionHelp& option : optionHelp()) {
+    for (const CommandOption& option : commandOptions()) {
         if (!shownHere(option))
             continue;
         if (option.group != group) {
@@ -103,7 +104,7 @@ QString completion()
 {
     QStringList options, takesFile, takesFolder, takesNumber;
     QString choices; // one case line per option that takes one of some words
-    for (const OptionHelp& option : optionHelp()) {
+    for (const CommandOption& option : commandOptions()) {
         // One this build does not show is not offered, but its values are,
         // for a command line that names it.
         if (shownHere(option))

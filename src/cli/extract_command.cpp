@@ -1,6 +1,7 @@
 #include "extract_command.h"
 
 #include "backends/choice/backend_choice.h"
+#include "command_help.h"
 #include "console_text.h"
 #include "document_collection.h"
 #include "document_line.h"
@@ -98,12 +99,9 @@ constexpr qint64 maxBackgroundBytes = qint64(256) << 20;
 // --reader publisher with it is bad usage).
 ReaderChoice readerChoice(const CommandLine& command)
 {
-    switch (command.reader) {
-    case CommandLine::Reader::Publisher: return ReaderChoice::Publisher;
-    case CommandLine::Reader::BuiltIn: return ReaderChoice::BuiltIn;
-    case CommandLine::Reader::Auto: break;
-    }
-    return command.salvage ? ReaderChoice::BuiltIn : ReaderChoice::Auto;
+    if (command.reader == ReaderChoice::Auto && command.salvage)
+        return ReaderChoice::BuiltIn;
+    return command.reader;
 }
 
 // The documents from `first`, as many as are read at once.

@@ -1,73 +1,9 @@
 #pragma once
 // glintmark-extract: the document walk over files and folders, from a shell.
 
-#include <QSize>
-#include <QStringList>
-#include <limits>
-#include <optional>
+#include "command_line.h"
 
 namespace glintmark::cli {
-
-struct CommandLine {
-    enum class Format { Jpeg, Bmp, Png, Original };
-    Format format = Format::Jpeg;
-    int quality = 85;
-    QString outputFolder;       // empty: beside each document
-    bool keepFolders = false;   // under outputFolder, each document's folder relative to the PATH given
-    bool insertedNames = false; // pictures named as inserted, where the document says
-    bool listOnly = false;
-    bool listPictures = false; // every picture a run would write, as a table, and nothing written
-    int firstPage = 1;         // only shapes on these pages
-    int lastPage = std::numeric_limits<int>::max();
-    QSize minimumSize; // pictures narrower or lower than this are left out; empty: none
-    bool json = false;
-    bool verbose = false;
-    bool quiet = false; // nothing but errors
-    bool help = false;
-    bool version = false;
-    bool unique = false;      // a picture already written in the run is not written again
-    bool salvage = false;     // pictures whose bytes are whole, from documents that cannot be read
-    bool scratchArea = false; // the pictures left in the scratch area too, after the pages' shapes
-    QString manifestFile;     // JSON Lines, one line per placement; "-" for standard output
-    QString resumeFile;       // the manifest of a stopped run, which this run goes on from (and with)
-    QString reportFile;       // an HTML page of thumbnails
-    QString filesFrom;        // more PATHs, one a line (NUL-separated with nullSeparated); "-" for standard input
-    bool nullSeparated = false;
-    int jobs = 0; // documents read at once; 0: as many as there are processors
-    enum class Reader { Auto, Publisher, BuiltIn };
-    Reader reader = Reader::Auto; // Publisher where it can be created (Windows), else the built-in reader
-    QStringList paths;
-};
-
-// One option as --help and the manual page show it, and as the command line
-// takes it (getopt_long's forms: --name VALUE, --name=VALUE, a unique
-// abbreviation of the name, -j VALUE and -jVALUE).
-struct OptionHelp {
-    QString name;  // "--format"
-    QString value; // "jpg|bmp|png|original", or empty for a flag
-    QString help;
-    QString shortName; // "-j", or empty
-    QString group;     // the heading --help lists it under
-    // Only a Windows build has a choice to make: elsewhere the option is
-    // taken but not shown.
-    bool windowsOnly = false;
-};
-// Every option, in the order --help lists them.
-QList<OptionHelp> optionHelp();
-// Whether this build shows the option (--help, the manual page, completion).
-bool shownHere(const OptionHelp& option);
-// What the program does, in paragraphs, before the options.
-QStringList descriptionParagraphs();
-// What follows the options.
-QStringList closingParagraphs();
-
-// Parses the arguments (without the program name); an error text on bad usage.
-std::optional<QString> parseCommandLine(const QStringList& arguments, CommandLine& out);
-QString usageText();
-// --version: the program's version and the readers built into this build.
-QString versionText();
-// What a usage error prints before exiting with 2: the reason and where to look.
-QString usageErrorText(const QString& problem);
 
 // Runs the command; returns the exit code (0 all read, 1 any failed, 2 bad usage).
 int runExtractCommand(const CommandLine& command);

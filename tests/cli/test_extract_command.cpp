@@ -1,5 +1,6 @@
 // glintmark-extract as a user runs it: exit codes, where pictures go, the
 // summary, and plain errors.
+#include "cli/command_options.h"
 #include "cli/extract_command.h"
 #include "platform/folder_lock.h"
 #include "support/engine_run.h"
@@ -62,34 +63,59 @@ private Q_SLOTS:
     void badUsage_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("nothing") << QStringList{};
-        QTest::newRow("bad format") << QStringList{"--format", "gif", "x.pub"};
-        QTest::newRow("quality 0") << QStringList{"--quality", "0", "x.pub"};
-        QTest::newRow("quality text") << QStringList{"--quality", "high", "x.pub"};
-        QTest::newRow("unknown option") << QStringList{"--fast", "x.pub"};
-        QTest::newRow("unknown short option") << QStringList{"-x", "2", "x.pub"};
-        QTest::newRow("jobs 0") << QStringList{"-j", "0", "x.pub"};
-        QTest::newRow("keep folders without out") << QStringList{"--keep-folders", "x.pub"};
-        QTest::newRow("out without folder") << QStringList{"x.pub", "--out"};
-        QTest::newRow("unknown reader") << QStringList{"--reader", "word", "x.pub"};
-        QTest::newRow("salvage through Publisher") << QStringList{"--salvage", "--reader", "publisher", "x.pub"};
-        QTest::newRow("quiet and verbose") << QStringList{"--quiet", "--verbose", "x.pub"};
-        QTest::newRow("page 0") << QStringList{"--pages", "0", "x.pub"};
-        QTest::newRow("pages backwards") << QStringList{"--pages", "5-2", "x.pub"};
-        QTest::newRow("pages as words") << QStringList{"--pages", "all", "x.pub"};
-        QTest::newRow("size without height") << QStringList{"--min-size", "64", "x.pub"};
-        QTest::newRow("listing with a manifest") << QStringList{"--list-pictures", "--manifest", "m", "x.pub"};
-        QTest::newRow("listing with json") << QStringList{"--list-pictures", "--json", "x.pub"};
-        QTest::newRow("resume with another manifest") << QStringList{"--resume", "a", "--manifest", "b", "x.pub"};
-        QTest::newRow("resume from standard input") << QStringList{"--resume", "-", "x.pub"};
-        QTest::newRow("resume with unique") << QStringList{"--resume", "m", "--unique", "x.pub"};
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("nothing") << QStringList{} << QStringLiteral("no document or folder given");
+        QTest::newRow("bad format") << QStringList{"--format", "gif", "x.pub"}
+                                    << QStringLiteral("--format takes jpg, bmp, png or original");
+        QTest::newRow("quality 0") << QStringList{"--quality", "0", "x.pub"}
+                                   << QStringLiteral("--quality takes a number from 1 to 100");
+        QTest::newRow("quality text") << QStringList{"--quality", "high", "x.pub"}
+                                      << QStringLiteral("--quality takes a number from 1 to 100");
+        QTest::newRow("unknown option") << QStringList{
+            "--fast", "x.pub"} << QStringLiteral("unknown option --fast (a PATH that starts with - goes after --)");
+        QTest::newRow("unknown short option")
+            << QStringList{"-x", "2", "x.pub"}
+            << QStringLiteral("unknown option -x (a PATH that starts with - goes after --)");
+        QTest::newRow("jobs 0") << QStringList{"-j", "0", "x.pub"}
+                                << QStringLiteral("--jobs takes a number from 1 to 256");
+        QTest::newRow("keep folders without out")
+            << QStringList{"--keep-folders", "x.pub"} << QStringLiteral("--keep-folders goes with --out");
+        QTest::newRow("out without folder") << QStringList{"x.pub", "--out"} << QStringLiteral("--out needs a value");
+        QTest::newRow("unknown reader") << QStringList{"--reader", "word", "x.pub"}
+                                        << QStringLiteral("--reader takes auto, publisher or built-in");
+        QTest::newRow("salvage through Publisher")
+            << QStringList{"--salvage", "--reader", "publisher", "x.pub"}
+            << QStringLiteral("--salvage reads documents with the built-in reader, not with --reader publisher");
+        QTest::newRow("quiet and verbose") << QStringList{"--quiet", "--verbose", "x.pub"}
+                                           << QStringLiteral("--quiet and --verbose ask for opposite things");
+        QTest::newRow("page 0") << QStringList{"--pages", "0", "x.pub"}
+                                << QStringLiteral("--pages takes a page or a range of pages: 3, 2-5 or 4-");
+        QTest::newRow("pages backwards") << QStringList{"--pages", "5-2", "x.pub"}
+                                         << QStringLiteral("--pages takes a page or a range of pages: 3, 2-5 or 4-");
+        QTest::newRow("pages as words") << QStringList{"--pages", "all", "x.pub"}
+                                        << QStringLiteral("--pages takes a page or a range of pages: 3, 2-5 or 4-");
+        QTest::newRow("size without height")
+            << QStringList{"--min-size", "64", "x.pub"}
+            << QStringLiteral("--min-size takes a width and a height in pixels: 64x64");
+        QTest::newRow("listing with a manifest") << QStringList{"--list-pictures", "--manifest", "m", "x.pub"}
+                                                 << QStringLiteral("--list-pictures does not go with --manifest");
+        QTest::newRow("listing with json") << QStringList{"--list-pictures", "--json", "x.pub"}
+                                           << QStringLiteral("--list-pictures does not go with --json");
+        QTest::newRow("resume with another manifest")
+            << QStringList{"--resume", "a", "--manifest", "b", "x.pub"}
+            << QStringLiteral("--resume goes on with its own manifest: leave --manifest out");
+        QTest::newRow("resume from standard input")
+            << QStringList{"--resume", "-", "x.pub"}
+            << QStringLiteral("--resume takes the manifest file of the stopped run");
+        QTest::newRow("resume with unique") << QStringList{"--resume", "m", "--unique", "x.pub"}
+                                            << QStringLiteral("--resume does not go with --unique");
     }
     void badUsage()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(QString, problem);
         cli::CommandLine command;
-        QVERIFY(cli::parseCommandLine(arguments, command).has_value());
-        const QString problem = *cli::parseCommandLine(arguments, command);
+        QCOMPARE(cli::parseCommandLine(arguments, command).value_or(QString()), problem);
         const Outcome o = extract(arguments);
         QCOMPARE(o.exitCode, 2);
         // The reason on one line and where to read more, not the whole help.
@@ -134,26 +160,32 @@ private Q_SLOTS:
         QCOMPARE(c.paths.size(), 1);
     }
 
-    // Every option --help lists is taken by the parser: one listed and
-    // taken by no parser would be passed over in silence.
+    // Every row of the option table is taken by the parser and changes
+    // what the command asks; it takes a value exactly when --help shows one.
     void everyOptionListedIsTaken()
     {
-        for (const cli::OptionHelp& o : cli::optionHelp()) {
+        for (const cli::CommandOption& o : cli::commandOptions()) {
             if (o.name == QLatin1String("--"))
                 continue;
-            QString value = o.value.section(QLatin1Char('|'), 0, 0);
-            if (value == QLatin1String("N") || value == QLatin1String("N[-M]"))
-                value = QStringLiteral("1");
-            else if (value == QLatin1String("WxH"))
-                value = QStringLiteral("1x1");
-            else if (value == QLatin1String("auto"))
-                value = QStringLiteral("built-in");
+            QCOMPARE(o.takesValue(), !o.value.isEmpty());
+            QString value = o.value.section(QLatin1Char('|'), 1, 1); // not the default, where there is a choice
+            if (value.isEmpty())
+                value = o.value == QLatin1String("N")   ? QStringLiteral("2")
+                    : o.value == QLatin1String("N[-M]") ? QStringLiteral("2")
+                    : o.value == QLatin1String("WxH")   ? QStringLiteral("1x1")
+                                                        : QStringLiteral("name");
             QStringList arguments{o.name};
-            if (!o.value.isEmpty())
+            if (o.takesValue())
                 arguments.append(value);
-            cli::CommandLine c;
-            const QString problem = cli::parseCommandLine(arguments + QStringList{"x.pub"}, c).value_or(QString());
-            QVERIFY2(!problem.contains(QLatin1String("not taken")), qPrintable(o.name + ": " + problem));
+            if (o.name == QLatin1String("--keep-folders"))
+                arguments << QStringLiteral("--out") << QStringLiteral("o");
+            if (o.name == QLatin1String("--null"))
+                arguments << QStringLiteral("--list");
+            cli::CommandLine with, without;
+            const auto problem = cli::parseCommandLine(arguments + QStringList{"x.pub"}, with);
+            QVERIFY2(!problem, qPrintable(o.name + ": " + problem.value_or(QString())));
+            QVERIFY(!cli::parseCommandLine(arguments.mid(o.takesValue() ? 2 : 1) + QStringList{"x.pub"}, without));
+            QVERIFY2(!(with == without), qPrintable(o.name));
         }
     }
 

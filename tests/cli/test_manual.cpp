@@ -1,5 +1,6 @@
 // The manual page and the bash completion say what --help says.
-#include "cli/extract_command.h"
+#include "cli/command_help.h"
+#include "cli/command_options.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -49,7 +50,7 @@ private Q_SLOTS:
             QVERIFY2(text.contains(QLatin1String(section)), section);
         // Every option this build shows, in the page and in --help; one
         // only a Windows build has a choice for is in neither.
-        for (const OptionHelp& option : optionHelp()) {
+        for (const CommandOption& option : commandOptions()) {
             const QString inPage = QStringLiteral("\\fB%1\\fR").arg(QString(option.name).replace("-", "\\-"));
             QCOMPARE(text.contains(inPage), shownHere(option));
             QCOMPARE(usageText().contains(QStringLiteral(" ") + option.name + QStringLiteral(" ")), shownHere(option));

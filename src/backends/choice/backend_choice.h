@@ -7,19 +7,13 @@
 #include "extract/publisher_application.h"
 #include "platform/clipboard.h"
 #include "platform/event_loop.h"
+#include "reader_choice.h"
 
 #include <QString>
 #include <memory>
 #include <optional>
 
 namespace glintmark {
-
-enum class ReaderChoice { Auto, Publisher, BuiltIn };
-
-// "auto", "publisher" or "built-in"; nothing for another text.
-std::optional<ReaderChoice> readerChoiceFromText(const QString& text);
-// GLINTMARK_BACKEND in the environment (the window's way to choose); Auto when unset.
-std::optional<ReaderChoice> readerChoiceFromEnvironment();
 
 // The object model for one run (and, for Publisher, the clipboard its copies fill).
 class Backend {
