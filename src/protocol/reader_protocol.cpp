@@ -200,52 +200,77 @@ QByteArray okReply(const MessageWriter& body)
     return out;
 }
 
-QByteArray pictureReplyHeader(int width, int height, bool transparent, const PictureOrigin& origin)
+QByteArray PictureHeader::write() const
 {
-    const quint64 pixels = quint64(width) * quint64(height) * 4;
-    MessageWriter details;
-    details.origin(origin);
-    MessageWriter header;
-    header.u8(pictureStatus)
-        .u8(transparent ? transparentPixelsKind : opaquePixelsKind)
-        .i32(width)
-        .i32(height)
-        .i32(qint32(details.payload().size()));
-    QByteArray out;
-    const quint32 le
-        = qToLittleEndian(quint32(quint64(header.payload().size()) + quint64(details.payload().size()) + pixels));
-    out.append(reinterpret_cast<const char*>(&le), 4);
-    out.append(header.payload());
-    out.append(details.payload());
-    return out;
+    MessageWriter out;
+    out.u8(status).u8(quint8(kind)).i32(width).i32(height).i32(originBytes);
+    QByteArray header;
+    const quint32 le = qToLittleEndian(frameLength);
+    header.append(reinterpret_cast<const char*>(&le), 4);
+    header.append(out.payload());
+    return header;
 }
 
-QByteArray withPixelsShared(QByteArray pictureHeader, qint64 pixelBytes)
+std::optional<PictureHeader> PictureHeader::read(const QByteArray& data)
 {
-    const quint32 length = qFromLittleEndian<quint32>(pictureHeader.constData()) - quint32(pixelBytes);
-    const quint32 le = qToLittleEndian(length);
-    std::memcpy(pictureHeader.data(), &le, 4);
-    pictureHeader[5]
-        = char(quint8(pictureHeader.at(5)) == transparentPixelsKind ? transparentSharedKind : opaqueSharedKind);
-    return pictureHeader;
+    if (data.size() < bytes || quint8(data.at(4)) != status)
+        return std::nullopt;
+    PictureHeader header;
+    header.frameLength = qFromLittleEndian<quint32>(data.constData());
+    const quint8 kind = quint8(data.at(5));
+    for (const Kind known :
+         {Kind::Opaque, Kind::Transparent, Kind::StoredOnly, Kind::OpaqueShared, Kind::TransparentShared})
+        if (kind == quint8(known)) {
+            header.kind = known;
+            header.width = qFromLittleEndian<qint32>(data.constData() + 6);
+            header.height = qFromLittleEndian<qint32>(data.constData() + 10);
+            header.originBytes = qFromLittleEndian<qint32>(data.constData() + 14);
+            return header;
+        }
+    return std::nullopt;
+}
+
+namespace {
+
+// A header with the picture's origin after it.
+QByteArray withOrigin(PictureHeader header, const PictureOrigin& origin)
+{
+    MessageWriter details;
+    details.origin(origin);
+    header.originBytes = qint32(details.payload().size());
+    header.frameLength = quint32(quint64(PictureHeader::bytes - 4) + quint64(header.originBytes)
+                                 + quint64(header.pixelBytesFollowing()));
+    return header.write() + details.payload();
+}
+
+} // namespace
+
+QByteArray pictureReplyHeader(int width, int height, bool transparent, const PictureOrigin& origin)
+{
+    PictureHeader header;
+    header.kind = transparent ? PictureHeader::Kind::Transparent : PictureHeader::Kind::Opaque;
+    header.width = width;
+    header.height = height;
+    return withOrigin(header, origin);
+}
+
+QByteArray withPixelsShared(const QByteArray& pictureHeader)
+{
+    std::optional<PictureHeader> header = PictureHeader::read(pictureHeader);
+    if (!header)
+        return pictureHeader;
+    header->frameLength -= quint32(header->pixelBytesFollowing());
+    header->kind = header->transparent() ? PictureHeader::Kind::TransparentShared : PictureHeader::Kind::OpaqueShared;
+    return header->write() + pictureHeader.mid(PictureHeader::bytes);
 }
 
 QByteArray storedPictureReply(QSize size, const PictureOrigin& origin)
 {
-    MessageWriter details;
-    details.origin(origin);
-    MessageWriter reply;
-    reply.u8(pictureStatus)
-        .u8(storedOnlyKind)
-        .i32(std::max(0, size.width()))
-        .i32(std::max(0, size.height()))
-        .i32(qint32(details.payload().size()));
-    QByteArray out;
-    const quint32 le = qToLittleEndian(quint32(reply.payload().size() + details.payload().size()));
-    out.append(reinterpret_cast<const char*>(&le), 4);
-    out.append(reply.payload());
-    out.append(details.payload());
-    return out;
+    PictureHeader header;
+    header.kind = PictureHeader::Kind::StoredOnly;
+    header.width = std::max(0, size.width());
+    header.height = std::max(0, size.height());
+    return withOrigin(header, origin);
 }
 
 QByteArray errorReply(const RunError& error)

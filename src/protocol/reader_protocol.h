@@ -36,13 +36,6 @@ constexpr quint8 drawAhead = 8;
 constexpr quint8 scratchArea = 16;
 } // namespace open_detail
 
-// Open's answer: the page count, then each page's shape count and, for each
-// shape, these flags and its count of inline pictures.
-namespace outline_flag {
-constexpr quint8 picture = 1;
-constexpr quint8 textFrame = 2;
-} // namespace outline_flag
-
 constexpr quint32 maxRequestBytes = 1 << 16;
 // A reply holds at most one picture within the limits and its stored file,
 // or a text box's text.
@@ -89,22 +82,49 @@ private:
 };
 
 // Pictures travel as 32-bit pixels after a small header: the frame length,
-// status 2 (a picture: no other answer starts so), the kind (opaque: QImage's RGB32; with transparency: ARGB32),
-// width, height and the length of the picture's origin, then the origin.
-// The pixels follow as they are in memory, row after row.
-constexpr quint8 pictureStatus = 2;
-constexpr quint8 opaquePixelsKind = 4;
-constexpr quint8 transparentPixelsKind = 5;
-constexpr quint8 storedOnlyKind = 6; // no pixels follow; width and height are the stored picture's
-// The same pixels, in a sealed shared memory file (Linux memfd) passed with
-// the frame's first byte instead of following it.
-constexpr quint8 opaqueSharedKind = 8;
-constexpr quint8 transparentSharedKind = 9;
-// A picture header for pixels that travel in shared memory instead: the
-// frame no longer counts them, and the kind says where they are.
-QByteArray withPixelsShared(QByteArray pictureHeader, qint64 pixelBytes);
-constexpr qsizetype pictureHeaderBytes = 18; // with the frame length
+// status 2 (a picture: no other answer starts so), the kind, width, height
+// and the length of the picture's origin; then the origin. The pixels follow
+// as they are in memory, row after row.
+struct PictureHeader {
+    static constexpr quint8 status = 2;
+    static constexpr qsizetype bytes = 18; // with the frame length
+    enum class Kind : quint8 {
+        Opaque = 4,      // QImage's RGB32
+        Transparent = 5, // ARGB32
+        StoredOnly = 6,  // no pixels follow; width and height are the stored picture's
+        // The same pixels, in a sealed shared memory file (Linux memfd)
+        // passed with the frame's first byte instead of following it.
+        OpaqueShared = 8,
+        TransparentShared = 9,
+    };
+    quint32 frameLength = 0; // what follows the length: the rest of the header, the origin, the pixels
+    Kind kind = Kind::Opaque;
+    qint32 width = 0;
+    qint32 height = 0;
+    qint32 originBytes = 0;
+
+    bool storedOnly() const { return kind == Kind::StoredOnly; }
+    bool shared() const { return kind == Kind::OpaqueShared || kind == Kind::TransparentShared; }
+    bool transparent() const { return kind == Kind::Transparent || kind == Kind::TransparentShared; }
+    // The pixels that follow the origin in the frame.
+    qint64 pixelBytesFollowing() const { return storedOnly() || shared() ? 0 : qint64(width) * height * 4; }
+    // Whether the frame's length is that of this header, its origin and its pixels.
+    bool consistent() const
+    {
+        return originBytes >= 0 && bytes - 4 + qint64(originBytes) + pixelBytesFollowing() == qint64(frameLength);
+    }
+
+    QByteArray write() const;
+    // The header at the start of `data`: none when fewer than `bytes` are
+    // there, or they are not a picture's.
+    static std::optional<PictureHeader> read(const QByteArray& data);
+    bool operator==(const PictureHeader&) const = default;
+};
+// A picture's header and origin, its pixels to follow.
 QByteArray pictureReplyHeader(int width, int height, bool transparent, const PictureOrigin& origin);
+// The same header for pixels that travel in shared memory instead: the
+// frame no longer counts them, and the kind says where they are.
+QByteArray withPixelsShared(const QByteArray& pictureHeader);
 // A picture that travels as its stored file only.
 QByteArray storedPictureReply(QSize size, const PictureOrigin& origin);
 

@@ -4,6 +4,7 @@
 #include "picture_origin.h"
 
 #include "document/document_reader.h"
+#include "protocol/document_outline.h"
 #include "protocol/reader_protocol.h"
 #include "render/picture_decoder.h"
 
@@ -23,6 +24,25 @@ namespace {
 constexpr qint64 maxAheadBytes = qint64(128) << 20; // several children may each hold this much
 constexpr size_t maxAheadPictures = 64;
 constexpr qint64 maxKeptDrawingBytes = qint64(64) << 20;
+
+// What Open's answer tells of a document read. What is missing from a
+// damaged document comes with it too, so that closing it needs no answer.
+DocumentOutline outlineOf(const DocumentModel& document, const QString& path)
+{
+    QList<QList<ShapeOutline>> pages;
+    for (const PageModel& page : document.pages) {
+        QList<ShapeOutline> shapes;
+        for (const ShapeModel& shape : page.shapes)
+            shapes.append({shape.picture.has_value(), shape.hasTextFrame, int(shape.inlinePictures.size())});
+        pages.append(shapes);
+    }
+    int scratchPictures = 0;
+    for (const ShapeModel& shape : document.scratchArea)
+        scratchPictures += (shape.picture ? 1 : 0) + int(shape.inlinePictures.size());
+    const QString damage
+        = document.damage.isEmpty() ? QString() : QStringLiteral("\"%1\" is damaged: %2").arg(path, document.damage);
+    return {pages, scratchPictures, damage};
+}
 
 std::unique_ptr<QGuiApplication>& guiApplication()
 {
@@ -240,26 +260,9 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         next_ = placeAfter({1, 0, 0}); // the first picture of the document
         // The document's outline comes with the answer, so that counting
         // pages and shapes and asking about text needs no further trip.
-        MessageWriter outline;
-        outline.i32(qint32(document_->pages.size()));
-        for (const PageModel& page : document_->pages) {
-            outline.i32(qint32(page.shapes.size()));
-            for (const ShapeModel& shape : page.shapes)
-                outline
-                    .u8(quint8((shape.picture ? outline_flag::picture : 0)
-                               | (shape.hasTextFrame ? outline_flag::textFrame : 0)))
-                    .i32(qint32(shape.inlinePictures.size()));
-        }
-        int scratchPictures = 0;
-        for (const ShapeModel& shape : document_->scratchArea)
-            scratchPictures += (shape.picture ? 1 : 0) + int(shape.inlinePictures.size());
-        outline.i32(scratchPictures);
-        // What is missing from a damaged document comes with it too, so
-        // that closing the document needs no answer.
-        outline.text(document_->damage.isEmpty()
-                         ? QString()
-                         : QStringLiteral("\"%1\" is damaged: %2").arg(path_, document_->damage));
-        return {okReply(outline), {}};
+        MessageWriter answer;
+        outlineOf(*document_, path_).write(answer);
+        return {okReply(answer), {}};
     }
     case Op::CopyShape: {
         if (!in.i32(page) || !in.i32(shape))

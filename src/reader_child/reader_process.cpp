@@ -158,7 +158,7 @@ std::optional<bool> sendPixelsShared(int socket, const ChildReply& reply)
         ::close(memory);
         return std::nullopt;
     }
-    const QByteArray header = withPixelsShared(reply.bytes, bytes);
+    const QByteArray header = withPixelsShared(reply.bytes);
     iovec part{const_cast<char*>(header.constData()), 1};
     alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
     msghdr message{};

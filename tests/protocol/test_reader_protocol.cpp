@@ -1,6 +1,7 @@
 // The messages between the program and its reader child: every frame says
 // its own length, values round-trip, and a short or lying message is refused.
 
+#include "protocol/document_outline.h"
 #include "protocol/reader_protocol.h"
 
 #include <QtEndian>
@@ -113,16 +114,15 @@ private Q_SLOTS:
         const QByteArray header = pictureReplyHeader(3, 2, true, origin);
         // picture status, kind, width, height, origin length, the origin, then 3 x 2 pixels of 4 bytes not yet sent
         QCOMPARE(frameLength(header), quint32(header.size() - 4 + 3 * 2 * 4));
-        const QByteArray payload = header.mid(4);
-        MessageReader in(payload);
-        quint8 status = 9, kind = 0;
-        qint32 width = 0, height = 0, originBytes = 0;
-        QVERIFY(in.u8(status) && in.u8(kind) && in.i32(width) && in.i32(height) && in.i32(originBytes));
-        QCOMPARE(status, pictureStatus);
-        QCOMPARE(kind, transparentPixelsKind);
-        QCOMPARE(width, 3);
-        QCOMPARE(height, 2);
-        QCOMPARE(qsizetype(originBytes), header.size() - pictureHeaderBytes);
+        const std::optional<PictureHeader> read = PictureHeader::read(header);
+        QVERIFY(read);
+        QCOMPARE(read->kind, PictureHeader::Kind::Transparent);
+        QCOMPARE(read->width, 3);
+        QCOMPARE(read->height, 2);
+        QCOMPARE(qsizetype(read->originBytes), header.size() - 18);
+        QVERIFY(read->consistent());
+        const QByteArray after = header.mid(18);
+        MessageReader in(after);
         PictureOrigin back;
         QVERIFY(in.origin(back) && in.atEnd());
         QCOMPARE(back.storedFormat, origin.storedFormat);
@@ -141,10 +141,100 @@ private Q_SLOTS:
         QCOMPARE(back.shapeName, origin.shapeName);
         QCOMPARE(back.backdrop, origin.backdrop);
         QCOMPARE(back.scratchArea, origin.scratchArea);
-        QCOMPARE(quint8(pictureReplyHeader(1, 1, false, {}).at(5)), opaquePixelsKind);
+        QVERIFY(back == origin); // and nothing else was left behind
+        QCOMPARE(PictureHeader::read(pictureReplyHeader(1, 1, false, {}))->kind, PictureHeader::Kind::Opaque);
     }
 
-    void aReplyMayHoldTheLargestPictureAllowed() { QVERIFY(maxReplyBytes(200'000'000) > quint64(200'000'000) * 4); }
+    void pictureHeadersRoundTrip_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("pixelBytes");
+        QTest::newRow("opaque") << int(PictureHeader::Kind::Opaque) << 5 * 7 * 4;
+        QTest::newRow("transparent") << int(PictureHeader::Kind::Transparent) << 5 * 7 * 4;
+        QTest::newRow("stored only") << int(PictureHeader::Kind::StoredOnly) << 0;
+        QTest::newRow("opaque, shared") << int(PictureHeader::Kind::OpaqueShared) << 0;
+        QTest::newRow("transparent, shared") << int(PictureHeader::Kind::TransparentShared) << 0;
+    }
+    void pictureHeadersRoundTrip()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, pixelBytes);
+        PictureHeader header;
+        header.kind = PictureHeader::Kind(kind);
+        header.width = 5;
+        header.height = 7;
+        header.originBytes = 40;
+        header.frameLength = quint32(14 + 40 + pixelBytes);
+        const QByteArray bytes = header.write();
+        QCOMPARE(bytes.size(), PictureHeader::bytes);
+        QCOMPARE(header.pixelBytesFollowing(), qint64(pixelBytes));
+        QVERIFY(header.consistent());
+        QCOMPARE(PictureHeader::read(bytes), header);
+        QVERIFY(!PictureHeader::read(bytes.left(17))); // not all there yet
+    }
+
+    void otherAnswersAreNoPictureHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray unknownKind = pictureReplyHeader(1, 1, false, {});
+        unknownKind[5] = 7;
+        QTest::newRow("a kind unknown") << unknownKind;
+        QTest::newRow("an ok answer") << okReply(MessageWriter().i32(1).i32(2).i32(3).i32(4).i32(5));
+        QTest::newRow("an error") << errorReply({error_number::invalidFileFormat, QStringLiteral("a damaged one")});
+    }
+    void otherAnswersAreNoPictureHeaders()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(bytes.size() >= PictureHeader::bytes);
+        QVERIFY(!PictureHeader::read(bytes));
+    }
+
+    // Pixels sent in shared memory leave the frame, and the kind says so;
+    // the origin stays as it was.
+    void sharedPixelsLeaveTheFrame()
+    {
+        PictureOrigin origin;
+        origin.shapeName = QStringLiteral("Picture 1");
+        const QByteArray inFrame = pictureReplyHeader(4, 3, true, origin);
+        const QByteArray shared = withPixelsShared(inFrame);
+        QCOMPARE(frameLength(shared), frameLength(inFrame) - 4 * 3 * 4);
+        QCOMPARE(PictureHeader::read(shared)->kind, PictureHeader::Kind::TransparentShared);
+        QVERIFY(PictureHeader::read(shared)->consistent());
+        QCOMPARE(shared.mid(18), inFrame.mid(18));
+    }
+
+    // The largest picture the limits allow, with a stored file beside it, fits in one reply.
+    void aReplyMayHoldTheLargestPictureAllowed()
+    {
+        constexpr qint64 maxPixels = 200'000'000;
+        PictureOrigin origin;
+        origin.original = QByteArray(4 << 20, 'j');
+        const QByteArray header = pictureReplyHeader(20'000, int(maxPixels / 20'000), true, origin);
+        QVERIFY(quint64(frameLength(header)) <= maxReplyBytes(maxPixels));
+        QVERIFY(quint64(frameLength(header)) >= quint64(maxPixels) * 4);
+    }
+
+    void outlinesRoundTrip()
+    {
+        const DocumentOutline outline({{{true, false, 0}, {false, true, 2}}, {}, {{true, true, 1}}}, 3,
+                                      QStringLiteral("\"a.pub\" is damaged: зад"));
+        MessageWriter out;
+        outline.write(out);
+        const std::optional<DocumentOutline> back = DocumentOutline::read(out.payload());
+        QVERIFY(back);
+        QVERIFY(*back == outline);
+        QCOMPARE(back->pageCount(), 3);
+        QCOMPARE(back->shapeCount(2), 0);
+        QCOMPARE(back->shape(1, 2)->inlinePictures, 2);
+        QVERIFY(back->shape(3, 1)->textFrame && back->shape(3, 1)->picture);
+        QVERIFY(!back->shape(4, 1) && !back->shapeCount(0));
+        QCOMPARE(back->scratchPictures(), 3);
+        QCOMPARE(back->damage(), outline.damage());
+        // Cut short, or with more after it, it is no outline.
+        QVERIFY(!DocumentOutline::read(out.payload().chopped(1)));
+        QVERIFY(!DocumentOutline::read(out.payload() + '\0'));
+        QVERIFY(!DocumentOutline::read(MessageWriter().i32(-1).payload()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReaderProtocol)

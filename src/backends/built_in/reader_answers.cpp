@@ -33,11 +33,8 @@ Result<ReaderApplication::Reply> ReaderApplication::receive()
             const quint32 length = qFromLittleEndian<quint32>(inbox_.constData());
             if (length == 0 || quint64(length) > maxReplyBytes(limits_.maxPixels))
                 return malformed("answer");
-            const quint8 kind = inbox_.size() >= 6 ? quint8(inbox_.at(5)) : 0;
-            if (inbox_.size() >= pictureHeaderBytes && quint8(inbox_.at(4)) == pictureStatus
-                && (kind == opaquePixelsKind || kind == transparentPixelsKind || kind == storedOnlyKind
-                    || kind == opaqueSharedKind || kind == transparentSharedKind))
-                return receivePicture(length, kind, sinceYield);
+            if (const std::optional<PictureHeader> picture = PictureHeader::read(inbox_))
+                return receivePicture(*picture, sinceYield);
             if (quint64(inbox_.size()) >= 4 + quint64(length)) {
                 QByteArray payload = inbox_.mid(4, length);
                 inbox_.remove(0, 4 + length);
@@ -53,35 +50,31 @@ Result<ReaderApplication::Reply> ReaderApplication::receive()
 }
 
 // A picture: its origin, then its pixels read straight into their image.
-Result<ReaderApplication::Reply> ReaderApplication::receivePicture(quint32 length, quint8 kind,
+Result<ReaderApplication::Reply> ReaderApplication::receivePicture(const PictureHeader& header,
                                                                    QElapsedTimer& sinceYield)
 {
-    const qint32 width = qFromLittleEndian<qint32>(inbox_.constData() + 6);
-    const qint32 height = qFromLittleEndian<qint32>(inbox_.constData() + 10);
-    const qint32 originBytes = qFromLittleEndian<qint32>(inbox_.constData() + 14);
-    const bool storedOnly = kind == storedOnlyKind;
-    const bool shared = kind == opaqueSharedKind || kind == transparentSharedKind;
-    const qint64 bytes = storedOnly || shared ? 0 : qint64(width) * height * 4;
-    const qint64 headerBytes = pictureHeaderBytes - 4;
+    const qint32 width = header.width, height = header.height;
+    const bool storedOnly = header.storedOnly();
+    const qint64 bytes = header.pixelBytesFollowing();
     const qint32 least = storedOnly ? 0 : 1; // a stored metafile has no pixel size
     // A stored picture's size is what its file declares: its bytes are
     // written as they are, whatever size they claim.
     const bool tooLarge = !storedOnly && qint64(width) * height > limits_.maxPixels;
-    if (width < least || height < least || tooLarge || originBytes < 0
-        || headerBytes + originBytes + bytes != qint64(length))
+    if (width < least || height < least || tooLarge || !header.consistent())
         return malformed("picture");
-    while (inbox_.size() < pictureHeaderBytes + originBytes) {
+    const qsizetype originEnd = PictureHeader::bytes + header.originBytes;
+    while (inbox_.size() < originEnd) {
         inbox_.append(connection_->readAll());
-        if (inbox_.size() < pictureHeaderBytes + originBytes)
+        if (inbox_.size() < originEnd)
             if (auto failure = waitForMore(sinceYield))
                 return stopWith(*failure);
     }
     Reply reply;
-    const QByteArray originPayload = inbox_.mid(pictureHeaderBytes, originBytes);
+    const QByteArray originPayload = inbox_.mid(PictureHeader::bytes, header.originBytes);
     MessageReader in(originPayload);
     if (!in.origin(reply.origin) || !in.atEnd())
         return malformed("picture");
-    inbox_.remove(0, pictureHeaderBytes + originBytes);
+    inbox_.remove(0, originEnd);
     if (storedOnly) {
         if (reply.origin.original.isEmpty())
             return malformed("picture");
@@ -89,16 +82,16 @@ Result<ReaderApplication::Reply> ReaderApplication::receivePicture(quint32 lengt
             reply.origin.storedSize = QSize(width, height);
         return reply;
     }
-    if (shared) {
+    if (header.shared()) {
         std::optional<QImage> mapped;
         if (const int fd = connection_->takeDescriptor(); fd >= 0)
-            mapped = mapSharedPixels(fd, width, height, kind == transparentSharedKind);
+            mapped = mapSharedPixels(fd, width, height, header.transparent());
         if (!mapped)
             return malformed("picture");
         reply.pixels = std::move(*mapped);
         return reply;
     }
-    QImage image(width, height, kind == transparentPixelsKind ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage image(width, height, header.transparent() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull() || image.sizeInBytes() != bytes)
         return stopWith({error_number::outOfMemory,
                          QStringLiteral("Out of memory: no room for a %1 × %2 picture of \"%3\"")

@@ -5,7 +5,7 @@
 // within the document's time limit (reader_answers.cpp).
 
 #include "built_in_publisher.h"
-#include "document_outline.h"
+#include "protocol/document_outline.h"
 #include "protocol/reader_protocol.h"
 #include "reader_connection.h"
 
@@ -73,7 +73,7 @@ private:
     bool readOutline(const QByteArray& body);
     // The shape a question is about: Publisher's error when there is no
     // document or no such shape; none, and no error, once the reader stopped.
-    Result<const ShapeOutline*> askedShape(int page, int shape) const;
+    Result<const protocol::ShapeOutline*> askedShape(int page, int shape) const;
 
     protocol::MessageWriter openRequest(const QString& path) const;
     Result<int> integer(const protocol::MessageWriter& request);
@@ -86,7 +86,7 @@ private:
 
     // Reading answers (reader_answers.cpp).
     Result<Reply> receive();
-    Result<Reply> receivePicture(quint32 length, quint8 kind, QElapsedTimer& sinceYield);
+    Result<Reply> receivePicture(const protocol::PictureHeader& header, QElapsedTimer& sinceYield);
     Result<QByteArray> unpack(const QByteArray& payload);
     std::optional<RunError> waitForMore(QElapsedTimer& sinceYield);
     RunError exitError();
@@ -106,10 +106,10 @@ private:
     QElapsedTimer callTimer_;
     QString document_;
     QByteArray inbox_;
-    DocumentOutline outline_;         // what Open told of the pages and shapes
-    qint64 documentSize_ = -1;        // the document's size when it was opened
-    qint64 aheadSize_ = -1;           // the size of the document opened ahead
-    std::optional<QString> openSent_; // Open sent ahead, its answer not yet read
+    protocol::DocumentOutline outline_; // what Open told of the pages and shapes
+    qint64 documentSize_ = -1;          // the document's size when it was opened
+    qint64 aheadSize_ = -1;             // the size of the document opened ahead
+    std::optional<QString> openSent_;   // Open sent ahead, its answer not yet read
     bool opened_ = false;
     bool stopped_ = false;
     std::optional<Picture> copied_; // what the last copy gave, until it is taken

@@ -1,15 +1,18 @@
 #pragma once
-// What a reader's answer to Open tells of a document: its pages, and for
+// Open's answer: what the reader tells of a document, its pages, and for
 // each shape whether it holds a picture, a text frame and how many pictures
-// stand in its text. The object model's questions about shapes are answered
-// from it without a trip to the reader.
+// stand in its text; the pictures left in its scratch area; what is missing
+// from it when it is damaged. The program answers the object model's
+// questions about shapes from it without a trip to the reader.
+
+#include "reader_protocol.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::reader::protocol {
 
 struct ShapeOutline {
     bool picture = false;
@@ -20,7 +23,18 @@ struct ShapeOutline {
 
 class DocumentOutline {
 public:
-    // None when the answer is not an outline.
+    // As many shapes as a document can hold; an answer with more on a page is malformed.
+    static constexpr qint32 maxShapesPerPage = 1'000'000;
+
+    DocumentOutline() = default;
+    DocumentOutline(QList<QList<ShapeOutline>> pages, int scratchPictures, QString damage)
+        : pages_(std::move(pages)), scratchPictures_(scratchPictures), damage_(std::move(damage))
+    {
+    }
+
+    // The reader's side: the outline as Open's answer carries it.
+    void write(MessageWriter& out) const;
+    // The program's side: none when the answer is not an outline.
     static std::optional<DocumentOutline> read(const QByteArray& answer);
 
     int pageCount() const { return int(pages_.size()); }
@@ -43,4 +57,4 @@ private:
     QString damage_;
 };
 
-} // namespace glintmark::reader
+} // namespace glintmark::reader::protocol
