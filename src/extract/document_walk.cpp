@@ -12,7 +12,50 @@
 
 namespace glintmark {
 
+// The statements of `ExtractImagesByFile` an error report names, by the
+// line numbers its reports give.
+namespace walk_line {
+constexpr int createPublisher = 100; // also where a folder in use is told
+constexpr int openDocument = 102;
+constexpr int firstNumber = 106;
+constexpr int countPages = 108;
+// For each page:
+constexpr int countShapes = 114;
+// For each shape:
+constexpr int copyShape = 120;
+constexpr int yieldAfterCopy = 122;
+constexpr int yieldAgain = 124;
+// (its picture written: shapePicture below)
+constexpr int nextNumber = 154;
+constexpr int askTextFrame = 156;
+constexpr int testTextFrame = 158;
+constexpr int takeTextRange = 160;
+constexpr int countInlineShapes = 166;
+// For each inline shape:
+constexpr int copyInlineShape = 170;
+// (its picture written: inlinePicture below)
+constexpr int nextInlineNumber = 200;
+// After them:
+constexpr int dropTextRange = 202;
+constexpr int nextShape = 204;
+constexpr int nextPage = 206;
+constexpr int quitPublisher = 208;
+} // namespace walk_line
+
+// Forming a picture's name and writing it: the same statements for a
+// shape's picture and an inline one, each at lines of its own, for JPEG
+// and for BMP.
+struct NamingStatements {
+    int formatChosen, formName, toChosenFolder, joinChosenFolder, besideDocument, joinBeside, write;
+};
+struct PictureStatements {
+    NamingStatements jpeg, bmp;
+};
+
 namespace {
+
+constexpr PictureStatements shapePicture{{126, 128, 130, 132, 134, 136, 138}, {140, 142, 144, 146, 148, 150, 152}};
+constexpr PictureStatements inlinePicture{{172, 174, 176, 178, 180, 182, 184}, {186, 188, 190, 192, 194, 196, 198}};
 
 // Which shape's text range is held while its inline shapes are walked.
 struct TextRangeRef {
@@ -82,7 +125,7 @@ void DocumentWalk::tellLostPicture(const QString& documentPath, int counter, Pla
 }
 
 void DocumentWalk::writePicture(PublisherApplication* app, const QString& documentPath, int counter, Place place,
-                                QString& name, ErrorTrap& trap, int firstLine)
+                                QString& name, ErrorTrap& trap, const PictureStatements& at)
 {
     // What the copy gave; a clipboard that stayed busy gives nothing.
     std::optional<Picture> picture;
@@ -96,9 +139,9 @@ void DocumentWalk::writePicture(PublisherApplication* app, const QString& docume
             outcome = writeInOtherFormat(documentPath, counter, *picture, *format, target);
     } else {
         bool jpeg = false;
-        if (!formOutputName(documentPath, counter, name, jpeg, trap, firstLine))
+        if (!formOutputName(documentPath, counter, name, jpeg, trap, at))
             return;
-        trap.line(firstLine + (jpeg ? 12 : 26)); // 138/152 for shapes, 184/198 for inline shapes
+        trap.line((jpeg ? at.jpeg : at.bmp).write);
         // The name as formed stays the name last formed; the file may take a
         // told-apart name when another document of the run has this one.
         target = claimName(name, picture);
@@ -175,39 +218,35 @@ QString DocumentWalk::claimName(const QString& formed, const std::optional<Pictu
     return record_.claim(formed);
 }
 
-// Lines relative to firstLine (126 for shapes, 172 for inline shapes):
-// +0 JPEG?, +2 name, +4 chosen folder?, +6 join, +8 beside?, +10 join, +12 write;
-// +14 BMP?, +16 name, +18 chosen folder?, +20 join, +22 beside?, +24 join, +26 write.
 bool DocumentWalk::formOutputName(const QString& documentPath, int counter, QString& name, bool& jpeg, ErrorTrap& trap,
-                                  int firstLine)
+                                  const PictureStatements& at)
 {
-    trap.line(firstLine);
-    int base = firstLine;
+    trap.line(at.jpeg.formatChosen);
     QString extension;
     if (options_.jpgSelected()) {
         jpeg = true;
         extension = QStringLiteral(".jpg");
     } else {
-        trap.line(firstLine + 14);
+        trap.line(at.bmp.formatChosen);
         if (!options_.bmpSelected())
             return false;
         jpeg = false;
         extension = QStringLiteral(".bmp");
-        base = firstLine + 14;
     }
-    trap.line(base + 2);
+    const NamingStatements& line = jpeg ? at.jpeg : at.bmp;
+    trap.line(line.formName);
     QString stem;
     if (trap.assign(stem, stripExtension(documentPath)))
         name = stem + QLatin1Char('-') + QString::number(counter) + extension;
-    trap.line(base + 4);
+    trap.line(line.toChosenFolder);
     if (options_.toChosenFolder()) {
-        trap.line(base + 6);
+        trap.line(line.joinChosenFolder);
         const QString folder = options_.outputFolder();
         name = collapseSeparators(folder + separatorFor(folder) + fileNameOf(name));
     } else {
-        trap.line(base + 8);
+        trap.line(line.besideDocument);
         if (options_.besideDocument()) {
-            trap.line(base + 10);
+            trap.line(line.joinBeside);
             const QString folder = folderOf(documentPath);
             name = collapseSeparators(folder + separatorFor(documentPath) + fileNameOf(name));
         }
@@ -228,20 +267,20 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
 
     record_.beginDocument(documentPath);
     if (!holdOutputFolder(documentPath)) {
-        trap.line(100);
+        trap.line(walk_line::createPublisher);
         trap.raise(errors::folderInUse(
             QDir::toNativeSeparators(options_.toChosenFolder() ? options_.outputFolder() : folderOf(documentPath))));
         return;
     }
-    trap.line(100);
+    trap.line(walk_line::createPublisher);
     trap.assign(app, connector_.create());
-    trap.line(102);
+    trap.line(walk_line::openDocument);
     trap.check(onApp([&](PublisherApplication& a) { return a.open(documentPath); }));
-    trap.line(106);
+    trap.line(walk_line::firstNumber);
     int counter = 1;
     QString lastName;
 
-    trap.line(108);
+    trap.line(walk_line::countPages);
     int pageCount = 0;
     const bool havePages = trap.assign(pageCount, onApp([](PublisherApplication& a) { return a.pageCount(); }));
     // Without a page collection the loop body runs once without a page.
@@ -255,34 +294,34 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
                 return errors::objectNotSet();
             return call(*app, page);
         };
-        trap.line(114);
+        trap.line(walk_line::countShapes);
         trap.assign(shapeCount, onPage([](PublisherApplication& a, int p) { return a.shapeCount(p); }));
         const int n = shapeCount;
         for (int k = 1; k <= n; ++k) {
             if (pageWanted(page)) {
-                trap.line(120);
+                trap.line(walk_line::copyShape);
                 const Status copied = onPage([k](PublisherApplication& a, int p) { return a.copyShape(p, k); });
                 tellLostPicture(documentPath, counter, {page, 0}, copied, app ? app->lostPicture() : PictureOrigin());
                 trap.check(copied);
-                trap.line(122);
+                trap.line(walk_line::yieldAfterCopy);
                 loop_.yield();
-                trap.line(124);
+                trap.line(walk_line::yieldAgain);
                 loop_.yield();
-                writePicture(app.get(), documentPath, counter, {page, 0}, lastName, trap, 126);
+                writePicture(app.get(), documentPath, counter, {page, 0}, lastName, trap, shapePicture);
             }
-            trap.line(154);
+            trap.line(walk_line::nextNumber);
             ++counter;
-            trap.line(156);
-            trap.line(158);
+            trap.line(walk_line::askTextFrame);
+            trap.line(walk_line::testTextFrame);
             int hasFrame = 0;
             const bool frameRead
                 = trap.assign(hasFrame, onPage([k](PublisherApplication& a, int p) { return a.hasTextFrame(p, k); }));
             // A failed test runs the guarded statements, as resume-next does.
             if (!frameRead || hasFrame == 1) {
-                trap.line(160);
+                trap.line(walk_line::takeTextRange);
                 if (trap.check(onPage([k](PublisherApplication& a, int p) { return a.takeTextRange(p, k); })))
                     textRange = TextRangeRef{page, k};
-                trap.line(166);
+                trap.line(walk_line::countInlineShapes);
                 int m = 0;
                 if (!textRange)
                     trap.raise(errors::objectNotSet());
@@ -292,30 +331,31 @@ void DocumentWalk::extractImagesByFile(const QString& documentPath)
                                 }));
                 for (int q = 1; q <= m; ++q) {
                     if (pageWanted(textRange->page)) {
-                        trap.line(170);
+                        trap.line(walk_line::copyInlineShape);
                         const Status copied = onApp([&](PublisherApplication& a) {
                             return a.copyInlineShape(textRange->page, textRange->shape, q);
                         });
                         tellLostPicture(documentPath, counter, {textRange->page, q}, copied,
                                         app ? app->lostPicture() : PictureOrigin());
                         trap.check(copied);
-                        writePicture(app.get(), documentPath, counter, {textRange->page, q}, lastName, trap, 172);
+                        writePicture(app.get(), documentPath, counter, {textRange->page, q}, lastName, trap,
+                                     inlinePicture);
                     }
-                    trap.line(200);
+                    trap.line(walk_line::nextInlineNumber);
                     ++counter;
                 }
-                trap.line(202);
+                trap.line(walk_line::dropTextRange);
                 textRange.reset();
             }
-            trap.line(204);
+            trap.line(walk_line::nextShape);
         }
-        trap.line(206);
+        trap.line(walk_line::nextPage);
         if (!havePages)
             trap.raise(errors::objectNotSet());
     }
     if (app)
         record_.inScratchArea(app->scratchAreaPictures());
-    trap.line(208);
+    trap.line(walk_line::quitPublisher);
     trap.check(onApp([](PublisherApplication& a) { return a.quit(); }));
     settle(true);
 }

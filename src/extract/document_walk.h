@@ -16,6 +16,8 @@
 
 namespace glintmark {
 
+struct PictureStatements; // the report lines of writing a picture (document_walk.cpp)
+
 // One picture placement as the walk met it, for a manifest of the run.
 struct PicturePlacement {
     QString document;
@@ -71,7 +73,7 @@ private:
     // which a failed statement leaves as it was); false when neither format
     // is chosen.
     bool formOutputName(const QString& documentPath, int counter, QString& name, bool& jpeg, ErrorTrap& trap,
-                        int firstLine);
+                        const PictureStatements& at);
     // Where the picture being written came from in the document.
     struct Place {
         int page = 0;
@@ -79,7 +81,7 @@ private:
     };
     // Takes the picture the last copy gave and writes it.
     void writePicture(PublisherApplication* app, const QString& documentPath, int counter, Place place, QString& name,
-                      ErrorTrap& trap, int firstLine);
+                      ErrorTrap& trap, const PictureStatements& at);
     // The command line's own formats: the name takes the extension the picture needs.
     WriteOutcome writeInOtherFormat(const QString& documentPath, int counter, const Picture& picture, FileFormat format,
                                     QString& target);

@@ -234,46 +234,67 @@ QString folderIdentity(const QString& folder)
 
 } // namespace
 
+// The statements of the folder walk an error report names, by the line
+// numbers its reports give.
+namespace walk_line {
+constexpr int start = 100;
+constexpr int eachFolder = 106;
+constexpr int testFolder = 108;
+constexpr int yieldBeforeTest = 112;
+constexpr int testAttributes = 114;
+constexpr int listSubfolders = 118;
+constexpr int yieldPerName = 122;
+constexpr int testName = 124;
+constexpr int addChild = 134;
+constexpr int testListing = 138;
+constexpr int leaveUnlisted = 140;
+// The next level:
+constexpr int eachChild = 150;
+constexpr int testChild = 152;
+constexpr int yieldPerChild = 156;
+constexpr int testChildAttributes = 158;
+} // namespace walk_line
+
 void FolderScanner::walk(QStringList& folders, bool recurse, QSet<QString>& visited)
 {
     // Level by level: the folders given, then all their subfolders, then the
     // next level down. Each folder is tested and listed once, so a deep tree
     // costs no more than a wide one.
     ErrorTrap trap(reporter_, folderScanLocation());
-    trap.line(100);
+    trap.line(walk_line::start);
     QStringList level = folders;
     bool given = true; // the first level is the caller's own entries
     while (!level.isEmpty()) {
         QStringList children;
         QStringList unlisted;
-        trap.line(106);
+        trap.line(walk_line::eachFolder);
         for (const QString& f : level) {
-            trap.line(108);
+            trap.line(walk_line::testFolder);
             if (f.size() >= maxPathLength || !QFileInfo(f).isDir())
                 continue;
-            trap.line(112);
+            trap.line(walk_line::yieldBeforeTest);
             loop_.yield();
-            trap.line(114);
+            trap.line(walk_line::testAttributes);
             if (given && !passesAttributeTest(f))
                 continue; // given entries that fail stay where they are, unwalked
             visited.insert(folderIdentity(f));
-            trap.line(118);
+            trap.line(walk_line::listSubfolders);
             const SubfolderListing listing = listSubfolders(f);
             for (const QString& name : listing.names) {
-                trap.line(122);
+                trap.line(walk_line::yieldPerName);
                 loop_.yield();
-                trap.line(124);
+                trap.line(walk_line::testName);
                 if (name.size() >= 260 || hasOddCharacters(name) || name == QLatin1String(".")
                     || name == QLatin1String(".."))
                     continue;
-                trap.line(134);
+                trap.line(walk_line::addChild);
                 children.append(f + name + folderSeparator());
             }
-            trap.line(138);
+            trap.line(walk_line::testListing);
             if (listing.failure
                 && (listing.failure->number == error_number::permissionDenied
                     || listing.failure->number == error_number::pathNotFound)) {
-                trap.line(140);
+                trap.line(walk_line::leaveUnlisted);
                 unlisted.append(f);
             }
         }
@@ -281,18 +302,18 @@ void FolderScanner::walk(QStringList& folders, bool recurse, QSet<QString>& visi
             folders.removeOne(f); // a folder whose contents cannot be listed is left out
         // The next level: folders not reached before (a link loop ends here),
         // that exist and pass the attribute test.
-        trap.line(150);
+        trap.line(walk_line::eachChild);
         QStringList next;
         for (const QString& p : children) {
             const QString id = folderIdentity(p);
             if (visited.contains(id))
                 continue;
-            trap.line(152);
+            trap.line(walk_line::testChild);
             if (!QFileInfo(p).isDir())
                 continue;
-            trap.line(156);
+            trap.line(walk_line::yieldPerChild);
             loop_.yield();
-            trap.line(158);
+            trap.line(walk_line::testChildAttributes);
             if (!passesAttributeTest(p))
                 continue;
             visited.insert(id);
