@@ -61,6 +61,8 @@ private Q_SLOTS:
         r.options.chosenFolder = false;
         r.options.beside = false;
         const QString doc = dir.filePath(QStringLiteral("news.pub"));
+        QList<qsizetype> callsAtYield; // how many calls Publisher had had at each turn of the loop
+        r.loop.onYield = [&] { callsAtYield.append(r.publisher.calls.size()); };
         r.run(doc);
         const QString stem = dir.filePath(QStringLiteral("news"));
         QCOMPARE(r.written, (QStringList{stem + "-1.jpg", stem + "-3.jpg", stem + "-4.jpg"}));
@@ -68,7 +70,10 @@ private Q_SLOTS:
         QCOMPARE(QImage(stem + "-4.jpg").size(), QSize(8, 6));
         QCOMPARE(r.publisher.calls.first(), QStringLiteral("create"));
         QCOMPARE(r.publisher.calls.last(), QStringLiteral("quit"));
-        QCOMPARE(r.loop.yields, 8); // twice after every shape copy
+        // The window turns after every shape's copy, before Publisher is asked anything more.
+        for (qsizetype i = 0; i < r.publisher.calls.size(); ++i)
+            if (r.publisher.calls.at(i).startsWith(QLatin1String("copy ")))
+                QVERIFY2(callsAtYield.contains(i + 1), qPrintable(r.publisher.calls.at(i)));
     }
 
     void inlinePicturesFollowTheirTextBox()
