@@ -250,9 +250,10 @@ void ExtractRun::setUpWriting()
     const FileFormat format
         = options_->commandLineFormat().value_or(options_->jpg ? FileFormat::Jpeg : FileFormat::Bmp);
     if (builtIn_)
-        builtIn_->askFor({format == FileFormat::Original,
-                          command_.unique || command_.salvage || !command_.manifestFile.isEmpty(),
-                          format == FileFormat::Original, command_.scratchArea || command_.listPictures});
+        builtIn_->askFor({.storedFile = format == FileFormat::Original,
+                          .storedDigest = command_.unique || command_.salvage || !command_.manifestFile.isEmpty(),
+                          .storedFileOnly = format == FileFormat::Original,
+                          .scratchArea = command_.scratchArea || command_.listPictures});
     writer_ = std::make_unique<PictureWriter>(*options_, loop_);
     if (command_.verbose)
         writer_->onWritten([](const QString& name) { writeText(stderr, shown(name) + QLatin1Char('\n')); });
