@@ -29,10 +29,15 @@ void MainWindow::removeSelectedItem()
     draggedRow_ = -1;
 }
 
+// The statement of `PushButton3_Click`, by its report line.
+namespace clear_list_line {
+constexpr int clearUnlessRunning = 100;
+} // namespace clear_list_line
+
 void MainWindow::clearList()
 {
     ErrorTrap trap(reporter_, routineLocation(QStringLiteral("Form1"), QStringLiteral("PushButton3_Click")));
-    trap.line(100);
+    trap.line(clear_list_line::clearUnlessRunning);
     if (pointer_ != Pointer::Hourglass) {
         documentList_->clear();
         draggedRow_ = -1;
@@ -83,18 +88,35 @@ void MainWindow::scrollNear(int hoveredRow, int pointerY)
         documentList_->scrollToItem(documentList_->topLevelItem(hoveredRow + 1));
 }
 
+// The statements of `PushButton1_Click` an error report names, by their report lines.
+namespace add_files_line {
+constexpr int start = 100;
+constexpr int setFlags = 102;
+constexpr int setTitle = 104;
+constexpr int setFilter = 106;
+constexpr int showDialog = 108;
+constexpr int testSelection = 110;
+constexpr int splitSelection = 112;
+constexpr int testOneFile = 114;
+constexpr int oneFile = 116;
+constexpr int addOneFile = 118;
+constexpr int joinFolderAndName = 128;
+constexpr int collapseSeparators = 130;
+constexpr int addEachFile = 132;
+} // namespace add_files_line
+
 void MainWindow::addFiles()
 {
     ErrorTrap trap(reporter_, routineLocation(QStringLiteral("Form1"), QStringLiteral("PushButton1_Click")));
     OpenFilesRequest request;
-    trap.line(100);
-    trap.line(102);
+    trap.line(add_files_line::start);
+    trap.line(add_files_line::setFlags);
     request.flags = 0x280201;
-    trap.line(104);
+    trap.line(add_files_line::setTitle);
     request.title = QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files");
-    trap.line(106);
+    trap.line(add_files_line::setFilter);
     request.filter = QStringLiteral("Publisher Documents (*.pub)|*.pub");
-    trap.line(108);
+    trap.line(add_files_line::showDialog);
     QString selection;
     auto shown = services_.dialogs.openFiles(request);
     if (!shown && shown.error().number == error_number::bufferTooSmall) {
@@ -105,24 +127,24 @@ void MainWindow::addFiles()
         return;
     }
     trap.assign(selection, std::move(shown));
-    trap.line(110);
+    trap.line(add_files_line::testSelection);
     if (selection.isEmpty())
         return;
-    trap.line(112);
+    trap.line(add_files_line::splitSelection);
     const QStringList parts = selection.split(QChar(u'\0'));
-    trap.line(114);
+    trap.line(add_files_line::testOneFile);
     if (parts.size() == 1) {
-        trap.line(116);
-        trap.line(118);
+        trap.line(add_files_line::oneFile);
+        trap.line(add_files_line::addOneFile);
         appendItem(parts.first());
         return;
     }
     const QChar separator = separatorFor(parts.first());
     for (qsizetype i = 1; i < parts.size(); ++i) {
-        trap.line(128);
+        trap.line(add_files_line::joinFolderAndName);
         const QString path = parts.first() + separator + parts.at(i);
-        trap.line(130);
-        trap.line(132);
+        trap.line(add_files_line::collapseSeparators);
+        trap.line(add_files_line::addEachFile);
         appendItem(collapseSeparators(path));
     }
 }
@@ -133,10 +155,23 @@ void MainWindow::appendFilesUnder(const QString& folder, const QString& pattern)
         appendItem(collapseSeparators(path));
 }
 
+// The statements of `PushButton4_Click` an error report names, by their report lines.
+namespace add_folder_line {
+constexpr int askExtension = 100;
+constexpr int testExtension = 102;
+constexpr int askFolder = 104;
+constexpr int testFolder = 106;
+constexpr int rememberFolder = 334;
+constexpr int showBusy = 108;
+constexpr int trimFolder = 110;
+constexpr int addFilesUnder = 112;
+constexpr int showIdle = 130;
+} // namespace add_folder_line
+
 void MainWindow::addAllFilesInFolder()
 {
     ErrorTrap trap(reporter_, routineLocation(QStringLiteral("Form1"), QStringLiteral("PushButton4_Click")));
-    trap.line(100);
+    trap.line(add_folder_line::askExtension);
     const QString answer = services_.dialogs.prompt(
         applicationTitle_,
         QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc "
@@ -144,26 +179,26 @@ void MainWindow::addAllFilesInFolder()
         services_.settings.read(settings::extension, QStringLiteral("pub")));
     if (!answer.isEmpty())
         services_.settings.write(settings::extension, answer);
-    trap.line(102);
+    trap.line(add_folder_line::testExtension);
     if (answer.isEmpty())
         return;
-    trap.line(104);
+    trap.line(add_folder_line::askFolder);
     const QString chosen = services_.dialogs.pickFolder(
         QStringLiteral("Please select folder:"), services_.settings.read(settings::lastScannedFolder, QString()));
-    trap.line(106);
+    trap.line(add_folder_line::testFolder);
     if (chosen.isEmpty())
         return;
-    trap.line(334);
+    trap.line(add_folder_line::rememberFolder);
     services_.settings.write(settings::lastScannedFolder, chosen);
-    trap.line(108);
+    trap.line(add_folder_line::showBusy);
     setPointer(Pointer::Hourglass);
-    trap.line(110);
+    trap.line(add_folder_line::trimFolder);
     QString folder = chosen;
     while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
         folder.chop(1);
-    trap.line(112);
+    trap.line(add_folder_line::addFilesUnder);
     appendFilesUnder(folder, QStringLiteral("*.") + answer);
-    trap.line(130);
+    trap.line(add_folder_line::showIdle);
     setPointer(Pointer::Default);
 }
 
@@ -231,10 +266,15 @@ bool MainWindow::listDropEvent(QEvent* event)
     }
 }
 
+// The statement of `PushButton5_Click`, by its report line.
+namespace load_samples_line {
+constexpr int loadSamples = 100;
+} // namespace load_samples_line
+
 void MainWindow::loadSamples()
 {
     ErrorTrap trap(reporter_, routineLocation(QStringLiteral("Form1"), QStringLiteral("PushButton5_Click")));
-    trap.line(100);
+    trap.line(load_samples_line::loadSamples);
     samples_->load([this] { return itemTexts(); }, [this](const QString& path) { appendItem(path); });
 }
 

@@ -55,16 +55,34 @@ void MainWindow::applySkin()
     setStyleSheet(QString::fromUtf8(file.readAll()));
 }
 
+// The statements of `Form_Load` an error report names, by the line
+// numbers its reports give.
+namespace load_line {
+constexpr int applySkin = 100;
+constexpr int findHandCursor = 102;
+constexpr int loadHandCursor = 104;
+constexpr int recordSamples = 106;
+constexpr int recordSamplesAgain = 124;
+constexpr int setTitle = 126;
+constexpr int setListHeader = 128;
+constexpr int setListWidth = 130;
+constexpr int readOutputFolder = 132;
+constexpr int readToFolderOption = 134;
+constexpr int readBesideOption = 136;
+constexpr int enableFolderRow = 138;
+constexpr int checkPublisherInstalled = 144;
+} // namespace load_line
+
 void MainWindow::load()
 {
     ErrorTrap trap(reporter_, routineLocation(QStringLiteral("Form1"), QStringLiteral("Form_Load")));
-    trap.line(100);
+    trap.line(load_line::applySkin);
     applySkin();
 
-    trap.line(102);
+    trap.line(load_line::findHandCursor);
     const QString cursorFile = installPath(services_.shell, QStringLiteral("HAND-M.CUR"));
     if (QFileInfo::exists(cursorFile)) {
-        trap.line(104);
+        trap.line(load_line::loadHandCursor);
         const QPixmap picture(cursorFile, "cur");
         if (picture.isNull()) {
             trap.raise(errors::invalidPropertyValue());
@@ -74,51 +92,51 @@ void MainWindow::load()
         }
     }
 
-    trap.line(106);
+    trap.line(load_line::recordSamples);
     if (services_.settings.read(settings::snapshot, QString()).isEmpty())
         samples_->record();
-    trap.line(124);
+    trap.line(load_line::recordSamplesAgain);
     if (services_.settings.read(settings::snapshot, QString()).isEmpty())
         samples_->record();
 
-    trap.line(126);
+    trap.line(load_line::setTitle);
     setWindowTitle(programTitle);
     setWindowIcon(QIcon(installPath(services_.shell, QStringLiteral("glintmark.ico"))));
     applicationTitle_ = shortenedTitle(programTitle);
 
-    trap.line(128);
+    trap.line(load_line::setListHeader);
     documentList_->setHeaderLabels({QStringLiteral("Publisher File(s)")});
     documentList_->setHeaderHidden(false);
-    trap.line(130);
+    trap.line(load_line::setListWidth);
     // 7000 twips at the least; the column fills the list, so that no blank
     // stands beside a path cut short.
     documentList_->header()->setMinimumSectionSize(467);
     documentList_->setColumnWidth(0, 467);
 
-    trap.line(132);
+    trap.line(load_line::readOutputFolder);
     {
         QString desktop;
         if (trap.assign(desktop, services_.shell.desktopFolder()))
             outputFolderEdit_->setText(services_.settings.read(settings::outputFolder, desktop + QDir::separator()));
     }
-    trap.line(134);
+    trap.line(load_line::readToFolderOption);
     {
         bool selected = true;
         if (trap.assign(selected,
                         settings::toTruth(services_.settings.read(settings::toChosenFolder, QStringLiteral("1")))))
             setOptionFromStore(toFolderOption_, selected);
     }
-    trap.line(136);
+    trap.line(load_line::readBesideOption);
     {
         bool selected = false;
         if (trap.assign(selected,
                         settings::toTruth(services_.settings.read(settings::besideDocument, QStringLiteral("0")))))
             setOptionFromStore(besideDocumentOption_, selected);
     }
-    trap.line(138);
+    trap.line(load_line::enableFolderRow);
     outputFolderRow_->setEnabled(toFolderOption_->isChecked());
 
-    trap.line(144);
+    trap.line(load_line::checkPublisherInstalled);
     checks_->checkInstalled();
 }
 
@@ -149,22 +167,31 @@ void MainWindow::outputFolderEdited(const QString& text)
     services_.settings.write(settings::outputFolder, text);
 }
 
+// The statements of `PushButton6_Click`, by their report lines.
+namespace choose_folder_line {
+constexpr int askForFolder = 100;
+constexpr int testChosen = 102;
+constexpr int rememberChosen = 104;
+constexpr int showWithSeparator = 106;
+constexpr int showAsChosen = 108;
+} // namespace choose_folder_line
+
 void MainWindow::chooseOutputFolder()
 {
     ErrorTrap trap(reporter_, routineLocation(QStringLiteral("Form1"), QStringLiteral("PushButton6_Click")));
-    trap.line(100);
+    trap.line(choose_folder_line::askForFolder);
     const QString chosen = services_.dialogs.pickFolder(QStringLiteral("Please select folder:"),
                                                         services_.settings.read(settings::lastOutputFolder, QString()));
-    trap.line(102);
+    trap.line(choose_folder_line::testChosen);
     if (chosen.isEmpty())
         return;
-    trap.line(104);
+    trap.line(choose_folder_line::rememberChosen);
     services_.settings.write(settings::lastOutputFolder, chosen);
     if (!chosen.endsWith(QDir::separator()) && !chosen.endsWith(QLatin1Char('\\'))) {
-        trap.line(106);
+        trap.line(choose_folder_line::showWithSeparator);
         outputFolderEdit_->setText(chosen + QDir::separator());
     } else {
-        trap.line(108);
+        trap.line(choose_folder_line::showAsChosen);
         outputFolderEdit_->setText(chosen);
     }
 }
