@@ -76,7 +76,4 @@ void ensureGuiApplication();
 // main would otherwise end it among the last static objects, after what it needs).
 void endGuiApplication();
 
-// The child's main loop over standard input and output.
-int runReaderChild(int argc, char** argv);
-
 } // namespace glintmark::reader

@@ -1,6 +1,7 @@
 // The reader process: documents' requests on standard input and their
 // answers on standard output, one document after another, under the reader's
 // limits. It ends when the program closes its input.
+#include "reader_process.h"
 #include "image_formats.h"
 #include "library_messages.h"
 #include "reader_child.h"

@@ -14,6 +14,7 @@
 // With GLINTMARK_FAULT_READER_LOG set, each reader adds a line to that file
 // for each document it opens: its process id and the document's name.
 #include "reader_child/reader_child.h"
+#include "reader_child/reader_process.h"
 #include "reader_child/reader_seal.h"
 
 #include <QByteArray>
