@@ -100,8 +100,7 @@ RunResult extractOne(Batch& batch, const QString& document, const QString& out, 
 {
     SilentReporter reporter;
     FixedOutputOptions options;
-    options.jpg = true;
-    options.bmp = false;
+    options.format = FileFormat::Jpeg;
     options.folder = out;
     reader::BuiltInPublisher& publisher = batch.publisher;
     PictureWriter writer(options, loop);

@@ -4,6 +4,7 @@
 // of the name, -j VALUE and -jVALUE).
 
 #include "backends/choice/reader_choice.h"
+#include "picture_files/file_format.h"
 
 #include <QSize>
 #include <QStringList>
@@ -13,8 +14,7 @@
 namespace glintmark::cli {
 
 struct CommandLine {
-    enum class Format { Jpeg, Bmp, Png, Original };
-    Format format = Format::Jpeg;
+    FileFormat format = FileFormat::Jpeg;
     int quality = 85;
     QString outputFolder;       // empty: beside each document
     bool keepFolders = false;   // under outputFolder, each document's folder relative to the PATH given

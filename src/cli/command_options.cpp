@@ -10,10 +10,10 @@ namespace {
 
 std::optional<QString> takeFormat(const QString&, const QString& v, CommandLine& out)
 {
-    const QHash<QString, CommandLine::Format> formats{{QStringLiteral("jpg"), CommandLine::Format::Jpeg},
-                                                      {QStringLiteral("bmp"), CommandLine::Format::Bmp},
-                                                      {QStringLiteral("png"), CommandLine::Format::Png},
-                                                      {QStringLiteral("original"), CommandLine::Format::Original}};
+    const QHash<QString, FileFormat> formats{{QStringLiteral("jpg"), FileFormat::Jpeg},
+                                             {QStringLiteral("bmp"), FileFormat::Bmp},
+                                             {QStringLiteral("png"), FileFormat::Png},
+                                             {QStringLiteral("original"), FileFormat::Original}};
     if (!formats.contains(v))
         return QStringLiteral("--format takes jpg, bmp, png or original");
     out.format = formats.value(v);

@@ -52,12 +52,7 @@ public:
 std::optional<FixedOutputOptions> outputOptions(const CommandLine& command)
 {
     FixedOutputOptions options;
-    options.jpg = command.format == CommandLine::Format::Jpeg;
-    options.bmp = command.format == CommandLine::Format::Bmp;
-    if (command.format == CommandLine::Format::Png)
-        options.otherFormat = FileFormat::Png;
-    if (command.format == CommandLine::Format::Original)
-        options.otherFormat = FileFormat::Original;
+    options.format = command.format;
     options.quality = command.quality;
     options.insertedNames = command.insertedNames;
     options.chosenFolder = !command.outputFolder.isEmpty();
@@ -247,8 +242,7 @@ std::optional<int> ExtractRun::chooseReader()
 
 void ExtractRun::setUpWriting()
 {
-    const FileFormat format
-        = options_->commandLineFormat().value_or(options_->jpg ? FileFormat::Jpeg : FileFormat::Bmp);
+    const FileFormat format = command_.format;
     if (builtIn_)
         builtIn_->askFor({.storedFile = format == FileFormat::Original,
                           .storedDigest = command_.unique || command_.salvage || !command_.manifestFile.isEmpty(),

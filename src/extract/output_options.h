@@ -26,19 +26,22 @@ public:
 
 // Options held as plain values, for the command line and for tests.
 struct FixedOutputOptions final : OutputOptions {
-    bool jpg = false, bmp = true, chosenFolder = true, beside = false;
+    std::optional<FileFormat> format = FileFormat::Bmp; // none: neither JPG nor BMP chosen, as the window allows
+    bool chosenFolder = true, beside = false;
     QString folder;
     int quality = 85;
-    std::optional<FileFormat> otherFormat; // PNG or as stored
     bool insertedNames = false;
 
-    bool jpgSelected() const override { return jpg; }
-    bool bmpSelected() const override { return bmp; }
+    bool jpgSelected() const override { return format == FileFormat::Jpeg; }
+    bool bmpSelected() const override { return format == FileFormat::Bmp; }
     bool toChosenFolder() const override { return chosenFolder; }
     bool besideDocument() const override { return beside; }
     QString outputFolder() const override { return folder; }
     int jpegQuality() const override { return quality; }
-    std::optional<FileFormat> commandLineFormat() const override { return otherFormat; }
+    std::optional<FileFormat> commandLineFormat() const override
+    {
+        return format == FileFormat::Png || format == FileFormat::Original ? format : std::nullopt;
+    }
     bool namesAsInserted() const override { return insertedNames; }
 };
 

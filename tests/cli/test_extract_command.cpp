@@ -146,9 +146,7 @@ private Q_SLOTS:
         cli::CommandLine c;
         const auto problem = cli::parseCommandLine(arguments, c);
         QVERIFY2(!problem, qPrintable(problem.value_or(QString())));
-        const QString format = c.format == cli::CommandLine::Format::Png ? "png"
-            : c.format == cli::CommandLine::Format::Bmp                  ? "bmp"
-                                                                         : "jpg";
+        const QString format = c.format == FileFormat::Png ? "png" : c.format == FileFormat::Bmp ? "bmp" : "jpg";
         QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6")
                      .arg(format)
                      .arg(c.quality)

@@ -57,7 +57,7 @@ private Q_SLOTS:
     void numbersAcrossPagesWithGaps()
     {
         WalkRun r({{{picture(), textBox(), picture(Qt::blue)}, {picture(Qt::green)}}});
-        r.options.jpg = true;
+        r.options.format = FileFormat::Jpeg;
         r.options.chosenFolder = false;
         r.options.beside = false;
         const QString doc = dir.filePath(QStringLiteral("news.pub"));
@@ -89,11 +89,11 @@ private Q_SLOTS:
     void noFormatWritesNothingButCounts()
     {
         WalkRun r({{{picture(), picture()}}});
-        r.options.bmp = false;
+        r.options.format = std::nullopt;
         r.options.chosenFolder = false;
         r.run(dir.filePath(QStringLiteral("n.pub")));
         QVERIFY(r.written.isEmpty());
-        r.options.bmp = true;
+        r.options.format = FileFormat::Bmp;
         r.written.clear();
         r.run(dir.filePath(QStringLiteral("n.pub")));
         QCOMPARE(r.written.size(), 2);
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         QFETCH(QString, expected);
         WalkRun r({{{picture()}}});
-        r.options.jpg = jpg;
+        r.options.format = jpg ? FileFormat::Jpeg : FileFormat::Bmp;
         r.options.chosenFolder = chosen;
         r.options.beside = beside;
         r.options.folder = folder;

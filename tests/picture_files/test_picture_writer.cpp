@@ -99,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(!status);
         QCOMPARE(status.error().number, 5);
         QVERIFY(status.error().description.startsWith(QStringLiteral("Cannot save the image. GDI+ Error:")));
-        options.jpg = true;
+        options.format = FileFormat::Jpeg;
         PictureWriter writer(options, loop);
         writer.save(Picture::ofBitmap(solidImage(Qt::red)), name, FileFormat::Jpeg); // must not throw or ask anything
         QVERIFY(!QFile::exists(name));

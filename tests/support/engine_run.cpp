@@ -23,8 +23,7 @@ EngineRunResult runDocument(const QString& document, const QString& outputFolder
     QtEventLoop loop;
     RecordingReporter reporter;
     FixedOutputOptions options;
-    options.jpg = jpeg;
-    options.bmp = !jpeg;
+    options.format = jpeg ? FileFormat::Jpeg : FileFormat::Bmp;
     options.folder = outputFolder;
     options.chosenFolder = true;
     reader::BuiltInPublisher publisher(program, loop, limits);
