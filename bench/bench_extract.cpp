@@ -107,9 +107,15 @@ RunResult extractOne(Batch& batch, const QString& document, const QString& out, 
     if (writing == Writing::Background)
         writer.writeInBackground(&batch.background);
     RunResult r;
-    writer.onWritten([&](const QString&) { ++r.written; });
+    class Counting final : public WritingListener {
+    public:
+        int files = 0;
+        void written(const QString&) override { ++files; }
+    } counting;
+    writer.setListener(counting);
     DocumentWalk walk(publisher, options, writer, reporter, loop);
     walk.extractImagesByFile(document);
+    r.written = counting.files;
     r.reports = reporter.reports;
     return r;
 }

@@ -17,8 +17,8 @@
 #include "platform/file_attributes.h"
 #include "platform/native_path.h"
 #include "platform/picture_memory.h"
-#include "repeat_index.h"
 #include "resume_point.h"
+#include "run_listener.h"
 #include "run_summary.h"
 #include "salvage_run.h"
 #include "terminal_lines.h"
@@ -148,15 +148,13 @@ private:
     std::optional<FixedOutputOptions> options_;
     std::optional<ResumePoint> resume_;
     Manifest manifest_;
+    PictureReport report_;
+    RunListener listener_{command_, manifest_, report_}; // outlives the writer and the walk it listens to
     std::unique_ptr<Backend> backend_;
     reader::BuiltInPublisher* builtIn_ = nullptr; // none when Publisher reads
     std::unique_ptr<PictureWriter> writer_;
-    RepeatIndex repeats_;
     std::unique_ptr<BackgroundWriter> background_;
-    PictureReport report_;
     std::unique_ptr<DocumentWalk> walk_;
-    QSet<QByteArray> writtenFromDocument_; // stored digests, for --salvage
-    int picturesListed_ = 0;
     int jobs_ = 1;
     // On a terminal: a progress line while the run goes (not beside
     // --verbose's lines, nor into --list-pictures' rows) and one closing line.
@@ -249,63 +247,15 @@ void ExtractRun::setUpWriting()
                           .storedFileOnly = format == FileFormat::Original,
                           .scratchArea = command_.scratchArea || command_.listPictures});
     writer_ = std::make_unique<PictureWriter>(*options_, loop_);
-    if (command_.verbose)
-        writer_->onWritten([](const QString& name) { writeText(stderr, shown(name) + QLatin1Char('\n')); });
-    if (command_.unique) {
-        writer_->onRepeatCheck(
-            [this](const Picture& picture, FileFormat f) { return repeats_.earlier(picture.origin, f); });
-        // Remembered as soon as it is handed on: a repeat that follows at
-        // once points to it, and is told once the first file is whole.
-        writer_->onWriting(
-            [this](const Picture& picture, FileFormat f, const QString& file,
-                   const std::shared_future<Status>& written) { repeats_.remember(picture.origin, f, file, written); });
-    }
-    if (command_.listPictures || command_.minimumSize.isValid())
-        writer_->onChoose([this](const WriteOutcome& drawn) {
-            const QSize least = command_.minimumSize;
-            if (least.isValid() && (drawn.pixels.width() < least.width() || drawn.pixels.height() < least.height()))
-                return PictureWriter::Choice::Skip;
-            return command_.listPictures ? PictureWriter::Choice::List : PictureWriter::Choice::Write;
-        });
+    writer_->setListener(listener_);
     // Pictures are encoded and written on every core while the walk goes on.
     background_ = std::make_unique<BackgroundWriter>(QThread::idealThreadCount(), maxBackgroundBytes);
     writer_->writeInBackground(background_.get());
     walk_ = std::make_unique<DocumentWalk>(backend_->publisher(), *options_, *writer_, reporter_, loop_);
     walk_->onlyPages(command_.firstPage, command_.lastPage);
-    walk_->onFolderBusy([this](const QString& folder, bool first) {
-        if (first && !command_.quiet) {
-            if (::isatty(STDERR_FILENO))
-                std::fprintf(stderr, "\r\033[K"); // off the progress line
-            printError(QStringLiteral("waiting for another run writing into %1").arg(shown(folder)));
-        }
-        return !interruptingSignal();
-    });
+    walk_->setListener(listener_);
     if (command_.listPictures)
         writeText(stdout, pictureListHeader());
-    walk_->onPlacement([this](const PicturePlacement& placement) {
-        // A picture lost before it could be written is listed too, with
-        // what is known of it.
-        const bool lost = placement.outcome.kind == WriteOutcome::Kind::Failed && placement.file.isEmpty();
-        if (placement.outcome.kind == WriteOutcome::Kind::Listed || (command_.listPictures && lost)) {
-            writeText(stdout, pictureListLine(placement, shown(placement.document)));
-            if (!lost && placement.outcome.leftOut.isEmpty())
-                ++picturesListed_;
-            return;
-        }
-        // Left out by the choice of size: not in the output. Left out
-        // because it draws nothing: in the manifest, with the reason.
-        if (placement.outcome.kind == WriteOutcome::Kind::Skipped) {
-            if (!placement.outcome.leftOut.isEmpty() && !command_.manifestFile.isEmpty())
-                manifest_.add(placement);
-            return;
-        }
-        if (placement.outcome.kind == WriteOutcome::Kind::Written)
-            writtenFromDocument_.insert(placement.outcome.origin.storedDigest);
-        if (!command_.manifestFile.isEmpty())
-            manifest_.add(placement);
-        if (!command_.reportFile.isEmpty())
-            report_.add(placement);
-    });
     walk_->record().beginRun();
     // Each document read ahead holds a reader and up to 128 MB of pictures
     // drawn ahead: by default no more than four at once, nor more than the
@@ -358,13 +308,13 @@ bool ExtractRun::readDocument(qsizetype index)
     if (jobs_ > 1 && builtIn_)
         builtIn_->openAhead(upcoming(collected_.documents, index, jobs_));
     reporter_.beginDocument();
-    writtenFromDocument_.clear();
+    listener_.beginDocument();
     walk_->extractImagesByFile(document.path);
     DocumentResult result = reporter_.documentResult(document.path, walk_->record());
     if (command_.salvage && builtIn_ && reporter_.documentFailed()) {
         const SalvageTarget target{document.path,
                                    options_->chosenFolder ? options_->folder : QFileInfo(document.path).absolutePath(),
-                                   writtenFromDocument_};
+                                   listener_.writtenFromDocument()};
         result.recovered = salvageDocument(*builtIn_, *writer_, walk_->record(), target,
                                            [&](const QString& file, const WriteOutcome& outcome) {
                                                if (!command_.manifestFile.isEmpty())
@@ -422,7 +372,8 @@ int ExtractRun::summarise()
     }
     if (onTerminal_) // the progress line ends in one line of what the run did
         writeText(stderr,
-                  closingSummary(summary_, command_.listPictures ? picturesListed_ : walk_->record().filesWritten(),
+                  closingSummary(summary_,
+                                 command_.listPictures ? listener_.picturesListed() : walk_->record().filesWritten(),
                                  command_.listPictures, walk_->record().picturesInScratchArea(),
                                  command_.scratchArea || command_.listPictures)
                       + QLatin1Char('\n'));

@@ -79,7 +79,7 @@ bool DocumentWalk::holdOutputFolder(const QString& documentPath)
             return true; // nothing to wait for: writing there says what is wrong
         if (outcome == FolderLock::Outcome::Taken)
             break;
-        if (folderBusy_ && !folderBusy_(folder, first))
+        if (!listener_->keepWaitingForFolder(folder, first))
             return false;
         first = false;
         loop_.yield();
@@ -184,8 +184,7 @@ void DocumentWalk::settle(bool waitForAll)
         case WriteOutcome::Kind::Listed: record_.listed(); break;
         case WriteOutcome::Kind::NoPicture: break;
         }
-        if (placed_)
-            placed_(placement);
+        listener_->placed(placement);
         unsettled_.pop_front();
     }
 }

@@ -28,6 +28,19 @@ struct PicturePlacement {
     WriteOutcome outcome;
 };
 
+// What a run is told, and asked, as the walk goes.
+class WalkListener {
+public:
+    virtual ~WalkListener() = default;
+    // While another run holds the folder a document's pictures go to, the
+    // walk waits; this is asked at every turn of the wait (first: the first
+    // time for this document) and ends it by answering false, and the
+    // document then fails with the reason.
+    virtual bool keepWaitingForFolder(const QString& /*folder*/, bool /*first*/) { return true; }
+    // Every picture written, repeated or failed, as the walk goes.
+    virtual void placed(const PicturePlacement& /*placement*/) { }
+};
+
 class DocumentWalk {
 public:
     DocumentWalk(PublisherConnector& connector, const OutputOptions& options, PictureWriter& writer,
@@ -50,21 +63,12 @@ public:
         lastPage_ = last;
     }
 
-    // While another run holds the folder a document's pictures go to, the
-    // walk waits; this is asked at every turn of the wait (first: the first
-    // time for this document) and ends it by answering false, and the
-    // document then fails with the reason.
-    void onFolderBusy(std::function<bool(const QString& folder, bool first)> callback)
-    {
-        folderBusy_ = std::move(callback);
-    }
+    // Who is told and asked as the walk goes; it outlives the walk.
+    void setListener(WalkListener& listener) { listener_ = &listener; }
     // The folder last written into stays held (so that what follows a
     // document's walk, such as salvage, writes there alone) until the next
     // document needs another one, or until this.
     void releaseFolder() { folderLock_.release(); }
-
-    // Called for every picture written, repeated or failed, as the walk goes.
-    void onPlacement(std::function<void(const PicturePlacement&)> callback) { placed_ = std::move(callback); }
 
 private:
     // The file a picture is written to, from the name formed for it.
@@ -105,8 +109,8 @@ private:
     ErrorReporter& reporter_;
     EventLoop& loop_;
     RunRecord record_;
-    std::function<void(const PicturePlacement&)> placed_;
-    std::function<bool(const QString&, bool)> folderBusy_;
+    WalkListener plainListener_; // waits as long as it takes, told nothing
+    WalkListener* listener_ = &plainListener_;
     FolderLock folderLock_;
     QSet<QString> foldersCleared_; // folders whose leftover temporary files this run removed
     int firstPage_ = 1;

@@ -166,8 +166,7 @@ WriteOutcome PictureWriter::settle(WriteOutcome outcome, const QString& name)
     }
     if (status) {
         outcome.kind = WriteOutcome::Kind::Written;
-        if (written_)
-            written_(name);
+        listener_->written(name);
     } else {
         outcome.kind = WriteOutcome::Kind::Failed;
         outcome.error = status.error();
@@ -188,8 +187,7 @@ QString PictureWriter::extensionFor(const Picture& picture, FileFormat format)
 
 WriteOutcome PictureWriter::save(const std::optional<Picture>& copied, const QString& name, FileFormat format)
 {
-    if (attempt_)
-        attempt_(name);
+    listener_->attempting(name);
     WriteOutcome outcome;
     if (!copied) // nothing but text, or nothing at all: no file
         return outcome;
@@ -206,19 +204,19 @@ WriteOutcome PictureWriter::save(const std::optional<Picture>& copied, const QSt
     // A picture that draws nothing would give a blank file: it is left out,
     // and says why (its stored bytes are still written as they are).
     const bool blank = format != FileFormat::Original && drawsNothing(picture);
-    if (const Choice choice = choose_ ? choose_(outcome) : Choice::Write; choice != Choice::Write || blank) {
+    using Choice = WritingListener::Choice;
+    if (const Choice choice = listener_->choose(outcome); choice != Choice::Write || blank) {
         outcome.kind = choice == Choice::List ? WriteOutcome::Kind::Listed : WriteOutcome::Kind::Skipped;
         if (blank && choice != Choice::Skip)
             outcome.leftOut = QStringLiteral("it draws nothing");
         return outcome;
     }
-    if (repeatOf_)
-        if (auto earlier = repeatOf_(picture, format)) {
-            outcome.kind = WriteOutcome::Kind::Repeat;
-            outcome.earlier = earlier->file;
-            outcome.pending = earlier->written;
-            return outcome;
-        }
+    if (auto earlier = listener_->earlierFile(picture, format)) {
+        outcome.kind = WriteOutcome::Kind::Repeat;
+        outcome.earlier = earlier->file;
+        outcome.pending = earlier->written;
+        return outcome;
+    }
     const QSize size
         = picture.kind == Picture::Kind::Bitmap ? picture.bitmap.size() : picture.metafile.boundingRect().size();
     if (background_) {
@@ -227,8 +225,7 @@ WriteOutcome PictureWriter::save(const std::optional<Picture>& copied, const QSt
             = picture.bitmap.sizeInBytes() + picture.origin.original.size() + qint64(size.width()) * size.height() * 4;
         outcome.pending = background_->submit(
             bytes, [held = picture, name, format, quality] { return encodeAndSave(held, name, format, quality); });
-        if (writing_)
-            writing_(picture, format, name, outcome.pending);
+        listener_->writing(picture, format, name, outcome.pending);
         outcome.kind = WriteOutcome::Kind::Written;
         return outcome;
     }
@@ -245,10 +242,8 @@ WriteOutcome PictureWriter::save(const std::optional<Picture>& copied, const QSt
         return outcome;
     }
     outcome.kind = WriteOutcome::Kind::Written;
-    if (written_)
-        written_(name);
-    if (writing_)
-        writing_(picture, format, name, {});
+    listener_->written(name);
+    listener_->writing(picture, format, name, {});
     return outcome;
 }
 

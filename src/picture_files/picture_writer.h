@@ -41,6 +41,33 @@ struct EarlierFile {
     std::shared_future<Status> written;
 };
 
+// What a run is told, and asked, as its pictures are written. Each has a
+// plain default, so that a listener names only what it needs.
+class WritingListener {
+public:
+    enum class Choice { Write, Skip, List };
+    virtual ~WritingListener() = default;
+    // Asked of every picture before anything else, with its origin and size
+    // as drawn: whether to write it, leave it out, or only list it.
+    virtual Choice choose(const WriteOutcome& /*drawn*/) { return Choice::Write; }
+    // The file already written (or being written) with the same picture
+    // drawn the same way, if any, so that it is not written again.
+    virtual std::optional<EarlierFile> earlierFile(const Picture& /*picture*/, FileFormat /*format*/)
+    {
+        return std::nullopt;
+    }
+    // Every name the writer is asked to write, before it tries.
+    virtual void attempting(const QString& /*name*/) { }
+    // A picture handed on to be written under a name (in the background,
+    // or after it was written here); `written` tells the end.
+    virtual void writing(const Picture& /*picture*/, FileFormat /*format*/, const QString& /*name*/,
+                         const std::shared_future<Status>& /*written*/)
+    {
+    }
+    // Each file written, once it is complete under its name.
+    virtual void written(const QString& /*name*/) { }
+};
+
 class PictureWriter {
 public:
     // Pictures this large are encoded beside the window's loop.
@@ -48,27 +75,8 @@ public:
 
     PictureWriter(const EncodingSettings& settings, EventLoop& loop) : settings_(settings), loop_(loop) { }
 
-    // Called with each file written, after it is complete under its name.
-    void onWritten(std::function<void(const QString&)> callback) { written_ = std::move(callback); }
-    // Called with every name the writer is asked to write, before it tries.
-    void onAttempt(std::function<void(const QString&)> callback) { attempt_ = std::move(callback); }
-
-    // Asked before a picture is written: the file already written (or
-    // being written) with the same picture drawn the same way, if any, so
-    // that it is not written again.
-    void onRepeatCheck(std::function<std::optional<EarlierFile>(const Picture&, FileFormat)> check)
-    {
-        repeatOf_ = std::move(check);
-    }
-    // Asked of every picture before anything else, with its origin and size
-    // as drawn: whether to write it, leave it out, or only list it.
-    enum class Choice { Write, Skip, List };
-    void onChoose(std::function<Choice(const WriteOutcome& drawn)> choose) { choose_ = std::move(choose); }
-    // Called when a picture is handed on to be written under a name (in the
-    // background, or after it was written here); `written` tells the end.
-    using WritingCallback = std::function<void(const Picture&, FileFormat, const QString& name,
-                                               const std::shared_future<Status>& written)>;
-    void onWriting(WritingCallback callback) { writing_ = std::move(callback); }
+    // Who is told and asked as pictures are written; it outlives the writer.
+    void setListener(WritingListener& listener) { listener_ = &listener; }
 
     // Pictures are then encoded and written on the background writer's
     // threads; each outcome is known once settled.
@@ -107,11 +115,8 @@ private:
 
     const EncodingSettings& settings_;
     EventLoop& loop_;
-    std::function<void(const QString&)> written_;
-    std::function<void(const QString&)> attempt_;
-    std::function<std::optional<EarlierFile>(const Picture&, FileFormat)> repeatOf_;
-    std::function<Choice(const WriteOutcome&)> choose_;
-    WritingCallback writing_;
+    WritingListener plainListener_; // told nothing, asks for everything to be written
+    WritingListener* listener_ = &plainListener_;
     BackgroundWriter* background_ = nullptr;
 };
 

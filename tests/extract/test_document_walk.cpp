@@ -38,10 +38,12 @@ struct WalkRun {
     void run(const QString& path)
     {
         PictureWriter writer(options, loop);
-        writer.onWritten([this](const QString& name) { written.append(name); });
-        writer.onAttempt([this](const QString& name) { attempted.append(name); });
+        RecordingWritingListener names;
+        writer.setListener(names);
         DocumentWalk walk(publisher, options, writer, reporter, loop);
         walk.extractImagesByFile(path);
+        written = names.writtenNames;
+        attempted = names.attemptedNames;
         picturesNotWritten = walk.record().failedInRun();
         documentFailures = walk.record().documentFailures();
     }

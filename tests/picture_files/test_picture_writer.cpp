@@ -67,8 +67,8 @@ private Q_SLOTS:
     void bmpStartsWithSignature()
     {
         PictureWriter writer(options, loop);
-        QStringList written;
-        writer.onWritten([&](const QString& n) { written.append(n); });
+        RecordingWritingListener names;
+        writer.setListener(names);
         writer.save(Picture::ofBitmap(solidImage(Qt::blue, 5, 3)), path(QStringLiteral("a.bmp")), FileFormat::Bmp);
         QFile file(path(QStringLiteral("a.bmp")));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -77,18 +77,19 @@ private Q_SLOTS:
         // Its resolution left unsaid (0 pixels per metre), as Windows' own writer writes it.
         QCOMPARE(bytes.mid(38, 8), QByteArray(8, '\0'));
         QCOMPARE(QImage(path(QStringLiteral("a.bmp"))).pixel(2, 1), QColor(Qt::blue).rgb());
-        QCOMPARE(written, QStringList{path(QStringLiteral("a.bmp"))});
+        QCOMPARE(names.writtenNames, QStringList{path(QStringLiteral("a.bmp"))});
     }
 
     void noPictureWritesNothingAndDoesNotPause()
     {
         PictureWriter writer(options, loop);
-        QStringList attempted;
-        writer.onAttempt([&](const QString& name) { attempted.append(name); });
+        RecordingWritingListener names;
+        writer.setListener(names);
         const WriteOutcome outcome = writer.save(std::nullopt, path(QStringLiteral("t.bmp")), FileFormat::Bmp);
         QCOMPARE(outcome.kind, WriteOutcome::Kind::NoPicture);
         QVERIFY(!QFile::exists(path(QStringLiteral("t.bmp"))));
-        QCOMPARE(attempted, QStringList{path(QStringLiteral("t.bmp"))});
+        QCOMPARE(names.attemptedNames, QStringList{path(QStringLiteral("t.bmp"))});
+        QVERIFY(names.writtenNames.isEmpty());
         QCOMPARE(loop.yields, 0);
     }
 
@@ -163,11 +164,24 @@ private Q_SLOTS:
         BackgroundWriter background(1, 1 << 20);
         PictureWriter writer(options, loop);
         writer.writeInBackground(&background);
-        writer.onRepeatCheck([&](const Picture& p, FileFormat f) { return repeats.earlier(p.origin, f); });
-        writer.onWriting(
-            [&](const Picture& p, FileFormat f, const QString& file, const std::shared_future<Status>& written) {
-                repeats.remember(p.origin, f, file, written);
-            });
+        // As --unique asks: repeats told apart by what the copy says of them.
+        class Repeats final : public WritingListener {
+        public:
+            explicit Repeats(cli::RepeatIndex& index) : index_(index) { }
+            std::optional<EarlierFile> earlierFile(const Picture& p, FileFormat f) override
+            {
+                return index_.earlier(p.origin, f);
+            }
+            void writing(const Picture& p, FileFormat f, const QString& file,
+                         const std::shared_future<Status>& written) override
+            {
+                index_.remember(p.origin, f, file, written);
+            }
+
+        private:
+            cli::RepeatIndex& index_;
+        } listener(repeats);
+        writer.setListener(listener);
         Picture picture = Picture::ofBitmap(QImage(4, 4, QImage::Format_RGB32));
         picture.origin.storedDigest = QByteArray(32, 'd');
         auto save = [&](const QString& name) { return writer.save(picture, path(name), FileFormat::Png); };

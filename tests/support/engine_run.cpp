@@ -29,9 +29,11 @@ EngineRunResult runDocument(const QString& document, const QString& outputFolder
     reader::BuiltInPublisher publisher(program, loop, limits);
     PictureWriter writer(options, loop);
     EngineRunResult result;
-    writer.onWritten([&](const QString& name) { result.written.append(name); });
+    RecordingWritingListener names;
+    writer.setListener(names);
     DocumentWalk walk(publisher, options, writer, reporter, loop);
     walk.extractImagesByFile(document);
+    result.written = names.writtenNames;
     result.reports = reporter.reports;
     return result;
 }

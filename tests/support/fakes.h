@@ -3,6 +3,7 @@
 
 #include "extract/batch_run.h"
 #include "extract/publisher_application.h"
+#include "picture_files/picture_writer.h"
 #include "platform/clipboard.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -143,6 +144,14 @@ public:
         values.insert(key, value);
         writes.append(key + QLatin1Char('=') + value);
     }
+};
+
+// Records the names a picture writer is asked to write, and the files it wrote.
+class RecordingWritingListener final : public WritingListener {
+public:
+    QStringList attemptedNames, writtenNames;
+    void attempting(const QString& name) override { attemptedNames.append(name); }
+    void written(const QString& name) override { writtenNames.append(name); }
 };
 
 // A system clipboard that is busy for its first `busyCalls` calls.
