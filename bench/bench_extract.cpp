@@ -84,10 +84,10 @@ struct RunResult {
 // reader server is started once.
 struct Batch {
     explicit Batch(EventLoop& loop)
-        : publisher(reader::defaultReaderProgram(), loop), background(QThread::idealThreadCount(), qint64(256) << 20)
+        : publisher(built_in::defaultReaderProgram(), loop), background(QThread::idealThreadCount(), qint64(256) << 20)
     {
     }
-    reader::BuiltInPublisher publisher;
+    built_in::BuiltInPublisher publisher;
     BackgroundWriter background;
 };
 
@@ -102,7 +102,7 @@ RunResult extractOne(Batch& batch, const QString& document, const QString& out, 
     FixedOutputOptions options;
     options.format = FileFormat::Jpeg;
     options.folder = out;
-    reader::BuiltInPublisher& publisher = batch.publisher;
+    built_in::BuiltInPublisher& publisher = batch.publisher;
     PictureWriter writer(options, loop);
     if (writing == Writing::Background)
         writer.writeInBackground(&batch.background);
@@ -142,7 +142,7 @@ Phases phasesOf(const QString& document, const QString& out)
     Phases phases;
     QElapsedTimer t;
     t.start();
-    auto model = reader::readDocument(document);
+    auto model = document::readDocument(document);
     phases.read = milliseconds(t);
     if (!model)
         return phases;
@@ -152,7 +152,7 @@ Phases phasesOf(const QString& document, const QString& out)
             if (!shape.picture)
                 continue;
             t.restart();
-            auto image = reader::decodePicture(*shape.picture, {});
+            auto image = render::decodePicture(*shape.picture, {});
             phases.decode += milliseconds(t);
             if (!image)
                 continue;
@@ -228,10 +228,10 @@ int corpus(const QStringList& paths)
     QString smallest;
     for (const QString& d : docs)
         if (smallest.isEmpty() || QFileInfo(d).size() < QFileInfo(smallest).size())
-            if (reader::readDocument(d))
+            if (document::readDocument(d))
                 smallest = d;
     if (!smallest.isEmpty()) {
-        reader::BuiltInPublisher publisher(reader::defaultReaderProgram(), loop);
+        built_in::BuiltInPublisher publisher(built_in::defaultReaderProgram(), loop);
         double best = 1e9;
         for (int i = 0; i < 20; ++i) {
             QElapsedTimer t;
@@ -315,7 +315,7 @@ int scan(const QString& folder)
 int appearance()
 {
     const QByteArray jpeg = pubwriter::landscapePhotoJpeg(4000, 3000, 11);
-    const reader::PictureData plain(reader::PictureKind::Jpeg, jpeg);
+    const format::PictureData plain(format::PictureKind::Jpeg, jpeg);
     auto best = [](const std::function<void()>& run) {
         double fastest = 1e9;
         for (int i = 0; i < 3; ++i) {
@@ -326,42 +326,42 @@ int appearance()
         }
         return fastest;
     };
-    const QImage decoded = reader::decodePicture(plain, {}).value();
+    const QImage decoded = render::decodePicture(plain, {}).value();
     const double pass = best([&] { (void)decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied); });
-    const double base = best([&] { (void)reader::decodePicture(plain, {}); });
+    const double base = best([&] { (void)render::decodePicture(plain, {}); });
     std::printf("12 MP JPEG decoded as stored: %.0f ms; one pass over its pixels: %.0f ms\n", base, pass);
     struct Setting {
         const char* name;
-        std::function<void(reader::PictureData&)> set;
+        std::function<void(format::PictureData&)> set;
     };
     const Setting settings[] = {
-        {"recolour", [](reader::PictureData& p) { p.appearance.recolor = 0xFFCC8800; }},
+        {"recolour", [](format::PictureData& p) { p.appearance.recolor = 0xFFCC8800; }},
         {"brightness and contrast",
-         [](reader::PictureData& p) { p.appearance.brightness = 0.2, p.appearance.contrast = 1.4; }},
-        {"transparent colour", [](reader::PictureData& p) { p.appearance.transparentColor = 0xFFFFFFFF; }},
-        {"horizontal flip", [](reader::PictureData& p) { p.appearance.flipHorizontal = true; }},
-        {"half turn", [](reader::PictureData& p) { p.appearance.rotationDegrees = 180; }},
-        {"crop", [](reader::PictureData& p) { p.crop = QMarginsF(0.1, 0.1, 0.1, 0.1); }},
+         [](format::PictureData& p) { p.appearance.brightness = 0.2, p.appearance.contrast = 1.4; }},
+        {"transparent colour", [](format::PictureData& p) { p.appearance.transparentColor = 0xFFFFFFFF; }},
+        {"horizontal flip", [](format::PictureData& p) { p.appearance.flipHorizontal = true; }},
+        {"half turn", [](format::PictureData& p) { p.appearance.rotationDegrees = 180; }},
+        {"crop", [](format::PictureData& p) { p.crop = QMarginsF(0.1, 0.1, 0.1, 0.1); }},
         {"stretched to its frame",
-         [&decoded](reader::PictureData& p) {
+         [&decoded](format::PictureData& p) {
              p.frameInches = QSizeF(decoded.width() * 1.25, decoded.height()) / 96.0; // a frame 25 % wider
          }},
         {"line round the frame",
-         [&decoded](reader::PictureData& p) {
+         [&decoded](format::PictureData& p) {
              p.frameInches = QSizeF(decoded.width(), decoded.height()) / 96.0;
              for (auto& side : p.appearance.lines)
-                 side = reader::FrameLine{0xFF203040, 6};
+                 side = format::FrameLine{0xFF203040, 6};
          }},
         {"shadow",
-         [&decoded](reader::PictureData& p) {
+         [&decoded](format::PictureData& p) {
              p.frameInches = QSizeF(decoded.width(), decoded.height()) / 96.0;
-             p.appearance.shadow = reader::FrameShadow{0x80000000, 4, 4};
+             p.appearance.shadow = format::FrameShadow{0x80000000, 4, 4};
          }},
     };
     for (const Setting& setting : settings) {
-        reader::PictureData picture = plain;
+        format::PictureData picture = plain;
         setting.set(picture);
-        const double ms = best([&] { (void)reader::decodePicture(picture, {}); });
+        const double ms = best([&] { (void)render::decodePicture(picture, {}); });
         std::printf("  %-24s %5.0f ms: %+.1f passes (target: at most 1 extra pass)\n", setting.name, ms,
                     (ms - base) / pass);
     }

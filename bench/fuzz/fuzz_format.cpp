@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-using namespace glintmark::reader;
+using namespace glintmark::format;
+using namespace glintmark::document;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Q_UNUSED(app);
     if (size < 1)
         return 0;
-    using namespace glintmark::reader;
+    using namespace glintmark::format;
+    using namespace glintmark::render;
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     const auto kind = PictureKind(data[0] % (int(PictureKind::Unknown) + 1));
     ReaderLimits limits;

@@ -27,18 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ensureApplication();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    auto document = glintmark::reader::readDocumentBytes(bytes, QStringLiteral("fuzz.pub"));
+    auto document = glintmark::document::readDocumentBytes(bytes, QStringLiteral("fuzz.pub"));
     if (!document)
         return 0;
-    glintmark::reader::ReaderLimits limits;
+    glintmark::format::ReaderLimits limits;
     limits.maxPixels = 4'000'000; // keep each run quick; the checks are the same
     limits.maxVectorSide = 256;   // small pictures: more inputs per second, the same checks
     for (const auto& page : document.value().pages)
         for (const auto& shape : page.shapes) {
             if (shape.picture)
-                (void)glintmark::reader::decodePicture(*shape.picture, limits);
+                (void)glintmark::render::decodePicture(*shape.picture, limits);
             for (const auto& picture : shape.inlinePictures)
-                (void)glintmark::reader::decodePicture(picture, limits);
+                (void)glintmark::render::decodePicture(picture, limits);
         }
     return 0;
 }

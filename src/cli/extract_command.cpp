@@ -71,7 +71,7 @@ std::optional<FixedOutputOptions> outputOptions(const CommandLine& command)
 constexpr int maxDefaultJobs = 4;
 // What one reader may take at most: its memory limit (a picture of the
 // largest size allowed, 200 megapixels, takes about 1.6 GB to decode).
-constexpr qint64 readerMemoryBytes = reader::ReaderLimits().memoryBytes;
+constexpr qint64 readerMemoryBytes = format::ReaderLimits().memoryBytes;
 // What the program itself may take besides: the largest picture it is
 // handed (800 MB at 200 megapixels) and the pictures waiting to be written.
 constexpr qint64 programMemoryBytes = (qint64(800) << 20) + (qint64(256) << 20);
@@ -151,7 +151,7 @@ private:
     PictureReport report_;
     RunListener listener_{command_, manifest_, report_}; // outlives the writer and the walk it listens to
     std::unique_ptr<Backend> backend_;
-    reader::BuiltInPublisher* builtIn_ = nullptr; // none when Publisher reads
+    built_in::BuiltInPublisher* builtIn_ = nullptr; // none when Publisher reads
     std::unique_ptr<PictureWriter> writer_;
     std::unique_ptr<BackgroundWriter> background_;
     std::unique_ptr<DocumentWalk> walk_;
@@ -232,7 +232,7 @@ std::optional<int> ExtractRun::chooseReader()
     if (builtIn_) // Ctrl+C: no reader is waited for, nothing read again
         builtIn_->stopWhen([] { return interruptingSignal() != 0; });
     if (builtIn_ && !builtIn_->available()) {
-        printError(QStringLiteral("the built-in reader is missing: %1").arg(shown(reader::defaultReaderProgram())));
+        printError(QStringLiteral("the built-in reader is missing: %1").arg(shown(built_in::defaultReaderProgram())));
         return 1;
     }
     return std::nullopt;

@@ -5,14 +5,14 @@
 
 namespace glintmark::cli {
 
-int salvageDocument(reader::BuiltInPublisher& publisher, PictureWriter& writer, RunRecord& record,
+int salvageDocument(built_in::BuiltInPublisher& publisher, PictureWriter& writer, RunRecord& record,
                     const SalvageTarget& target,
                     const std::function<void(const QString& file, const WriteOutcome&)>& each)
 {
     auto found = publisher.salvage(target.document);
     if (!found)
         return 0;
-    reader::SalvagedPictures& pictures = *found.value();
+    built_in::SalvagedPictures& pictures = *found.value();
     const QString stem = QFileInfo(target.document).completeBaseName();
     int recovered = 0;
     for (int i = 1; i <= pictures.count(); ++i) {

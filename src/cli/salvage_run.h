@@ -22,7 +22,7 @@ struct SalvageTarget {
 
 // Writes what can be recovered; returns how many pictures were written.
 // `each` is told of every picture tried, written or not.
-int salvageDocument(reader::BuiltInPublisher& publisher, PictureWriter& writer, RunRecord& record,
+int salvageDocument(built_in::BuiltInPublisher& publisher, PictureWriter& writer, RunRecord& record,
                     const SalvageTarget& target,
                     const std::function<void(const QString& file, const WriteOutcome&)>& each);
 

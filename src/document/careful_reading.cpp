@@ -5,7 +5,9 @@
 #include "format/drawing/drawing_store.h"
 #include "format/legacy_pictures.h"
 
-namespace glintmark::reader {
+namespace glintmark::document {
+
+using namespace glintmark::format;
 
 namespace {
 
@@ -63,4 +65,4 @@ Result<DocumentModel> readCarefully(const DocumentBytes& document, const QString
     return model;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::document

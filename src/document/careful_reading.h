@@ -10,7 +10,9 @@
 
 #include <QString>
 
-namespace glintmark::reader {
+namespace glintmark::document {
+
+using namespace glintmark::format;
 
 // Only for documents the version check found to be Publisher's; path only
 // names the document in errors.
@@ -20,4 +22,4 @@ Result<DocumentModel> readCarefully(const DocumentBytes& document, const QString
 // found (where each stood is not known).
 DocumentModel picturesOnOnePage(const QList<PictureData>& pictures);
 
-} // namespace glintmark::reader
+} // namespace glintmark::document

@@ -16,7 +16,9 @@
 #include <QFileInfo>
 #include <functional>
 
-namespace glintmark::reader {
+namespace glintmark::document {
+
+using namespace glintmark::format;
 
 namespace document_errors {
 
@@ -199,4 +201,4 @@ Result<QList<PictureData>> salvageDocument(const QString& path)
     return pictures;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::document

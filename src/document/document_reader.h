@@ -7,7 +7,9 @@
 
 #include <QString>
 
-namespace glintmark::reader {
+namespace glintmark::document {
+
+using namespace glintmark::format;
 
 Result<DocumentModel> readDocument(const QString& path);
 // The same, over a document's bytes; path only names it in errors.
@@ -26,4 +28,4 @@ RunError unsupportedVersion(const QString& path, const QString& version);
 RunError damaged(const QString& path);
 } // namespace document_errors
 
-} // namespace glintmark::reader
+} // namespace glintmark::document

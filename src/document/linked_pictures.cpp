@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace glintmark::reader {
+namespace glintmark::document {
+
+using namespace glintmark::format;
 
 namespace {
 
@@ -70,4 +72,4 @@ void readLinkedPictures(DocumentModel& model, const QString& documentPath)
         }
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::document

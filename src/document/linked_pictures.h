@@ -8,10 +8,12 @@
 
 #include <QString>
 
-namespace glintmark::reader {
+namespace glintmark::document {
+
+using namespace glintmark::format;
 
 // Fills in, for each linked picture without bytes, the bytes of its file
 // found beside the document at documentPath.
 void readLinkedPictures(DocumentModel& model, const QString& documentPath);
 
-} // namespace glintmark::reader
+} // namespace glintmark::document

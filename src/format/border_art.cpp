@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QIODevice>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -98,4 +98,4 @@ double lineWidthInches(quint8 width)
     return ((width & 0x80) ? (width & 0x7f) / 4.0 : double(width)) / 72.0;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -10,7 +10,7 @@
 #include <array>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 struct BorderArt {
     // The metafile tiles, each once.
@@ -37,4 +37,4 @@ std::optional<BorderArt> readBorderArtRecord(const QByteArray& bytes, qsizetype 
 // points when the top bit is set), in inches: the side of a border art tile.
 double lineWidthInches(quint8 width);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

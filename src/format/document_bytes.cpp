@@ -1,6 +1,6 @@
 #include "document_bytes.h"
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 DocumentBytes documentBytes(const QByteArray& file, const std::optional<CompoundFileReader>& compound)
 {
@@ -9,4 +9,4 @@ DocumentBytes documentBytes(const QByteArray& file, const std::optional<Compound
     return {file, &*compound, compound->stream(QStringLiteral("Contents"))};
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 struct DocumentBytes {
     const QByteArray& file;
@@ -24,4 +24,4 @@ DocumentBytes documentBytes(const QByteArray& file, const std::optional<Compound
 // Every generation's reader has one signature: the document as pages of
 // shapes, or empty when its structures are not whole, so that the caller can
 // take the careful path.
-} // namespace glintmark::reader
+} // namespace glintmark::format

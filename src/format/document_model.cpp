@@ -3,7 +3,7 @@
 #include <QString>
 #include <algorithm>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 int DocumentModel::pictureCount() const
 {
@@ -115,4 +115,4 @@ void findBackdrops(DocumentModel& model)
     }
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

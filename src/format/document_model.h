@@ -10,7 +10,7 @@
 #include <QSizeF>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 // BorderArt is this program's own: a bordered shape's tiles (see border_art.h).
 enum class PictureKind { Png, Jpeg, Gif, Bmp, Dib, Tiff, Wmf, Emf, Pict, BorderArt, Unknown };
@@ -153,4 +153,4 @@ PictureKind sniffPictureKind(const QByteArray& bytes, PictureKind declared = Pic
 PictureKind kindFromMimeType(const QString& mimeType);
 const char* kindName(PictureKind kind);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

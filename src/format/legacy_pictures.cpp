@@ -2,7 +2,7 @@
 
 #include <QtEndian>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -103,4 +103,4 @@ PictureData presentationPicture(const QByteArray& presentation)
     }
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QList>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 // Metafiles framed as 21 00 00 08 <length> in a Contents stream.
 QList<PictureData> framedMetafiles(const QByteArray& contents);
@@ -19,4 +19,4 @@ QList<PictureData> scannedPictures(const QByteArray& file);
 // bitmap or enhanced metafile); empty when it holds none.
 PictureData presentationPicture(const QByteArray& presentation);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

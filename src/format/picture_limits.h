@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 struct ReaderLimits {
     int secondsPerDocument = 60;
@@ -16,4 +16,4 @@ struct ReaderLimits {
     int maxVectorSide = 4096;
 };
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -13,7 +13,7 @@
 #include <array>
 #include <cstring>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -229,4 +229,4 @@ bool storedPictureIsWhole(const PictureData& picture)
     return false;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -9,7 +9,7 @@
 
 #include <QList>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 // Each picture once, in the order found. The caller decodes each: a picture
 // that does not decode is not one to give.
@@ -20,4 +20,4 @@ QList<PictureData> salvagePictures(const QByteArray& file);
 // without decoding them. False for other kinds.
 bool storedPictureIsWhole(const PictureData& picture);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

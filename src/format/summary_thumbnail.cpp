@@ -2,7 +2,7 @@
 
 #include "container/byte_view.h"
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::optional<PictureData> summaryThumbnail(const QByteArray& stream)
     return std::nullopt;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

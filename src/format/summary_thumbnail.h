@@ -8,10 +8,10 @@
 
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 // The thumbnail held by a summary information stream's bytes, when there
 // is one this program can draw (a metafile, enhanced metafile or bitmap).
 std::optional<PictureData> summaryThumbnail(const QByteArray& summaryInformation);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -3,7 +3,7 @@
 #include "format/publisher2002/contents_chunks.h"
 #include "format/publisher98/publisher_98.h"
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -70,4 +70,4 @@ Detection detectVersion(const DocumentBytes& document)
     return {Generation::NotPublisher, {}};
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

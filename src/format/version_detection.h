@@ -8,7 +8,7 @@
 
 #include <QString>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 enum class Generation {
     NotPublisher,
@@ -29,4 +29,4 @@ Detection detectVersion(const DocumentBytes& document);
 
 bool hasCompoundFileSignature(const QByteArray& file);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

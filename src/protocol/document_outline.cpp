@@ -1,6 +1,6 @@
 #include "document_outline.h"
 
-namespace glintmark::reader::protocol {
+namespace glintmark::protocol {
 
 namespace {
 
@@ -68,4 +68,4 @@ const ShapeOutline* DocumentOutline::shape(int page, int shape) const
     return shape >= 1 && shape <= shapes.size() ? &shapes.at(shape - 1) : nullptr;
 }
 
-} // namespace glintmark::reader::protocol
+} // namespace glintmark::protocol

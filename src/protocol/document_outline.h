@@ -12,7 +12,7 @@
 #include <QString>
 #include <optional>
 
-namespace glintmark::reader::protocol {
+namespace glintmark::protocol {
 
 struct ShapeOutline {
     bool picture = false;
@@ -57,4 +57,4 @@ private:
     QString damage_;
 };
 
-} // namespace glintmark::reader::protocol
+} // namespace glintmark::protocol

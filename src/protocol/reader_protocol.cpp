@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace glintmark::reader::protocol {
+namespace glintmark::protocol {
 
 MessageWriter& MessageWriter::u8(quint8 v)
 {
@@ -310,4 +310,4 @@ QByteArray lastErrorReply(const RunError& error)
     return MessageWriter().u8(lastErrorStatus).i32(error.number).text(error.description).framed();
 }
 
-} // namespace glintmark::reader::protocol
+} // namespace glintmark::protocol

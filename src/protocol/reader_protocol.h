@@ -9,7 +9,7 @@
 #include <QString>
 #include <optional>
 
-namespace glintmark::reader::protocol {
+namespace glintmark::protocol {
 
 enum class Op : quint8 {
     // The path, then what pictures bring besides pixels (open_detail bits);
@@ -143,4 +143,4 @@ std::optional<PictureOrigin> lostPictureIn(MessageReader& afterError);
 constexpr quint8 errorStatus = 1;
 constexpr quint8 lastErrorStatus = 3;
 
-} // namespace glintmark::reader::protocol
+} // namespace glintmark::protocol

@@ -2,6 +2,8 @@
 
 namespace glintmark::reader {
 
+using namespace glintmark::format;
+
 DrawnPictureCache::Key DrawnPictureCache::keyOf(const PictureData& picture)
 {
     return {picture.bytes.constData(), picture.bytes.size(), picture.kind,

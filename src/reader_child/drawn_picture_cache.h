@@ -14,6 +14,8 @@
 
 namespace glintmark::reader {
 
+using namespace glintmark::format;
+
 class DrawnPictureCache {
 public:
     explicit DrawnPictureCache(qint64 budgetBytes) : budget_(budgetBytes) { }

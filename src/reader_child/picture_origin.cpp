@@ -12,6 +12,10 @@
 
 namespace glintmark::reader {
 
+using namespace glintmark::format;
+using namespace glintmark::render;
+using namespace glintmark::protocol;
+
 using namespace protocol;
 
 namespace {

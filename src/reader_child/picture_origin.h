@@ -11,6 +11,8 @@
 
 namespace glintmark::reader {
 
+using namespace glintmark::format;
+
 // The picture's origin; its stored file and digest as `details` (the
 // protocol's open_detail bits) ask.
 PictureOrigin pictureOrigin(const PictureData& picture, quint8 details);

@@ -16,6 +16,11 @@
 
 namespace glintmark::reader {
 
+using namespace glintmark::format;
+using namespace glintmark::document;
+using namespace glintmark::render;
+using namespace glintmark::protocol;
+
 using namespace protocol;
 
 namespace {

@@ -15,6 +15,8 @@
 
 namespace glintmark::reader {
 
+using namespace glintmark::format;
+
 // A framed reply; a picture's pixels follow its header unframed.
 struct ChildReply {
     QByteArray bytes;

@@ -36,6 +36,8 @@
 
 namespace glintmark::reader {
 
+using namespace glintmark::format;
+
 using namespace protocol;
 
 namespace {

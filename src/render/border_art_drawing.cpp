@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <cmath>
 
-namespace glintmark::reader {
+namespace glintmark::render {
+
+using namespace glintmark::format;
 
 namespace {
 
@@ -87,4 +89,4 @@ QImage renderBorderArt(const BorderArt& border, QSizeF frameInches, QSize pixels
     return allDrawn ? image : QImage();
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

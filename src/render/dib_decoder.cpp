@@ -2,7 +2,9 @@
 
 #include "format/container/byte_view.h"
 
-namespace glintmark::reader {
+namespace glintmark::render {
+
+using namespace glintmark::format;
 
 QImage decodeDib(const QByteArray& dib)
 {
@@ -44,4 +46,4 @@ QImage decodeDib(const QByteArray& dib)
     return image;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

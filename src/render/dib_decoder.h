@@ -4,10 +4,10 @@
 #include <QByteArray>
 #include <QImage>
 
-namespace glintmark::reader {
+namespace glintmark::render {
 
 // Turns a device-independent bitmap (info header, palette, pixels) into an
 // image; a null image when it is malformed.
 QImage decodeDib(const QByteArray& dib);
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

@@ -7,10 +7,10 @@
 #include <QImage>
 #include <QSize>
 
-namespace glintmark::reader {
+namespace glintmark::render {
 
 // A null image when the metafile cannot be drawn. The bytes are the whole
 // metafile, its declared length checked.
 QImage drawEnhancedMetafile(const QByteArray& bytes, QSize size);
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <windows.h>
 
-namespace glintmark::reader {
+namespace glintmark::render {
 
 namespace {
 
@@ -81,4 +81,4 @@ QImage drawEnhancedMetafile(const QByteArray& bytes, QSize size)
     return image;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

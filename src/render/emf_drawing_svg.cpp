@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <emf2svg.h>
 
-namespace glintmark::reader {
+namespace glintmark::render {
 
 QImage drawEnhancedMetafile(const QByteArray& bytes, QSize size)
 {
@@ -36,4 +36,4 @@ QImage drawEnhancedMetafile(const QByteArray& bytes, QSize size)
     return image;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace glintmark::reader {
+namespace glintmark::render {
+
+using namespace glintmark::format;
 namespace {
 
 enum Side { Left, Top, Right, Bottom };
@@ -169,4 +171,4 @@ QImage decorateFrame(const QImage& picture, QSizeF frameInches, const PictureApp
     return canvas;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

@@ -13,10 +13,12 @@
 #include <QImage>
 #include <QSizeF>
 
-namespace glintmark::reader {
+namespace glintmark::render {
+
+using namespace glintmark::format;
 
 // The picture as its frame shows it, `frameInches` the frame's size (for
 // the line's width and the shadow's offset; 96 pixels an inch when unknown).
 QImage decorateFrame(const QImage& picture, QSizeF frameInches, const PictureAppearance& look);
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

@@ -6,7 +6,9 @@
 #include <QtEndian>
 #include <cmath>
 
-namespace glintmark::reader {
+namespace glintmark::render {
+
+using namespace glintmark::format;
 
 namespace {
 
@@ -118,4 +120,4 @@ std::optional<OriginalFile> originalFile(const PictureData& picture)
     return std::nullopt;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

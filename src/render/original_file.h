@@ -10,7 +10,9 @@
 #include <QString>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::render {
+
+using namespace glintmark::format;
 
 struct OriginalFile {
     QString extension; // without the dot
@@ -21,4 +23,4 @@ struct OriginalFile {
 // tiles, an embedded object's presentation, bytes of no known kind.
 std::optional<OriginalFile> originalFile(const PictureData& picture);
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace glintmark::reader {
+namespace glintmark::render {
+
+using namespace glintmark::format;
 
 namespace {
 
@@ -147,4 +149,4 @@ QImage applyAppearance(QImage picture, const PictureAppearance& look)
     return picture;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

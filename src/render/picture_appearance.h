@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QMarginsF>
 
-namespace glintmark::reader {
+namespace glintmark::render {
+
+using namespace glintmark::format;
 
 // Whether a crop can be applied: a frame up to ten times its picture, and
 // something of the picture left showing. Other values are ignored.
@@ -23,4 +25,4 @@ QImage cropPicture(const QImage& whole, const QMarginsF& crop);
 // rotation, in that order. The image is returned as it came when nothing is set.
 QImage applyAppearance(QImage picture, const PictureAppearance& look);
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

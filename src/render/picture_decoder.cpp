@@ -13,7 +13,9 @@
 #include <QtEndian>
 #include <cmath>
 
-namespace glintmark::reader {
+namespace glintmark::render {
+
+using namespace glintmark::format;
 
 namespace {
 
@@ -288,4 +290,4 @@ Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& lim
     return shown;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

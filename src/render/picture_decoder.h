@@ -9,7 +9,9 @@
 
 #include <QImage>
 
-namespace glintmark::reader {
+namespace glintmark::render {
+
+using namespace glintmark::format;
 
 Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& limits);
 
@@ -21,4 +23,4 @@ QSize vectorTargetSize(QSizeF placedInches, QSizeF ownInches, QSizeF ownUnits, i
 // as it is.
 QImage stretchToFrame(QImage picture, QSizeF frame);
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

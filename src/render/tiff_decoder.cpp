@@ -9,7 +9,7 @@
 #include <cstdarg>
 #include <cstring>
 
-namespace glintmark::reader {
+namespace glintmark::render {
 
 namespace {
 
@@ -161,4 +161,4 @@ TiffDecoding decodeTiff(const QByteArray& bytes, int maxSide, qint64 maxPixels)
     return d;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

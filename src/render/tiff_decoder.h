@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QString>
 
-namespace glintmark::reader {
+namespace glintmark::render {
 
 struct TiffDecoding {
     enum class Outcome {
@@ -27,4 +27,4 @@ struct TiffDecoding {
 // side or maxPixels in all are refused before any memory is taken for them.
 TiffDecoding decodeTiff(const QByteArray& bytes, int maxSide, qint64 maxPixels);
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
-namespace glintmark::reader {
+namespace glintmark::render {
+
+using namespace glintmark::format;
 
 namespace {
 
@@ -423,4 +425,4 @@ QImage renderWmf(const QByteArray& bytes, QSize size)
     return image;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

@@ -10,7 +10,7 @@
 #include <QRectF>
 #include <QSize>
 
-namespace glintmark::reader {
+namespace glintmark::render {
 
 struct WmfInfo {
     bool valid = false;
@@ -25,4 +25,4 @@ WmfInfo inspectWmf(const QByteArray& bytes);
 // a null image when the data is not a metafile.
 QImage renderWmf(const QByteArray& bytes, QSize size);
 
-} // namespace glintmark::reader
+} // namespace glintmark::render

@@ -1,6 +1,8 @@
 #include "wmf_records.h"
 
-namespace glintmark::reader::wmf {
+namespace glintmark::render::wmf {
+
+using namespace glintmark::format;
 
 namespace {
 constexpr int maxRecords = 2'000'000;
@@ -108,4 +110,4 @@ QBrush brushFrom(const ByteView& r, qsizetype params)
     }
 }
 
-} // namespace glintmark::reader::wmf
+} // namespace glintmark::render::wmf

@@ -11,7 +11,9 @@
 #include <QRectF>
 #include <optional>
 
-namespace glintmark::reader::wmf {
+namespace glintmark::render::wmf {
+
+using namespace glintmark::format;
 
 namespace record {
 constexpr quint16 saveState = 0x001E; // SAVEDC
@@ -85,4 +87,4 @@ QRectF rectFromLtrb(const ByteView& r, qsizetype params);
 QPen penFrom(const ByteView& r, qsizetype params);
 QBrush brushFrom(const ByteView& r, qsizetype params);
 
-} // namespace glintmark::reader::wmf
+} // namespace glintmark::render::wmf

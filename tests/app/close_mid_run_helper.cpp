@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     MonotonicClock clock;
     QtEventLoop loop;
     NativeFileAttributes attributes;
-    reader::BuiltInPublisher publisher(reader::defaultReaderProgram(), loop);
+    built_in::BuiltInPublisher publisher(built_in::defaultReaderProgram(), loop);
     MainWindow window({dialogs, settings, shell, publisher, clock, loop, attributes});
     window.load();
     window.findChild<QRadioButton*>(QStringLiteral("Option2"))->setChecked(true);

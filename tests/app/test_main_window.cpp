@@ -500,7 +500,7 @@ private Q_SLOTS:
             QSKIP("The shared Publisher corpus is not here");
         Harness h;
         QtEventLoop realLoop;
-        reader::BuiltInPublisher builtIn(readerProgram(), realLoop);
+        built_in::BuiltInPublisher builtIn(readerProgram(), realLoop);
         h.window = std::make_unique<MainWindow>(
             WindowServices{h.dialogs, h.settings, h.shell, builtIn, h.clock, realLoop, h.attributes});
         h.window->load();

@@ -118,7 +118,7 @@ private:
 // are put on the system clipboard.
 struct Session {
     QtEventLoop loop;
-    reader::BuiltInPublisher builtIn{reader::defaultReaderProgram(), loop};
+    built_in::BuiltInPublisher builtIn{built_in::defaultReaderProgram(), loop};
     std::unique_ptr<PublisherApplication> document;
     windows::SystemClipboard systemClipboard;
     int copies = 0;

@@ -79,7 +79,7 @@ class TestBackendContract : public QObject {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(pw::writePublisherDocument(written(layout))) < 0)
             return {};
-        return {std::make_unique<reader::BuiltInPublisher>(readerProgram(), loop), path};
+        return {std::make_unique<built_in::BuiltInPublisher>(readerProgram(), loop), path};
     }
 
 private Q_SLOTS:

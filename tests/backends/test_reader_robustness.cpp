@@ -206,7 +206,7 @@ private Q_SLOTS:
         writeFile(program, ("#!/bin/sh\n" + script + "\n").toUtf8());
         QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const QString document = corpusFolder() + QStringLiteral("/apache-poi/51318.pub");
-        reader::ReaderLimits limits;
+        format::ReaderLimits limits;
         limits.secondsPerDocument = 1;
         QElapsedTimer timer;
         timer.start();
@@ -253,7 +253,7 @@ private Q_SLOTS:
                       .toUtf8());
         QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QTemporaryDir out;
-        const EngineRunResult result = runDocument(document, out.path(), true, reader::ReaderLimits(), program);
+        const EngineRunResult result = runDocument(document, out.path(), true, format::ReaderLimits(), program);
         QCOMPARE(result.reports.size(), 1);
         const QString said = result.reports.first().error.description;
         QVERIFY2(said.contains(QStringLiteral("was changed or cut short while it was read (SIGBUS)")),
@@ -265,7 +265,7 @@ private Q_SLOTS:
     {
         if (corpusFolder().isEmpty())
             QSKIP("The shared Publisher corpus is not here");
-        reader::ReaderLimits limits;
+        format::ReaderLimits limits;
         limits.maxPixels = 1000; // every raster picture of this document is larger
         QTemporaryDir out;
         const EngineRunResult result

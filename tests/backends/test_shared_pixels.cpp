@@ -7,7 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-using namespace glintmark::reader;
+using namespace glintmark::built_in;
 
 namespace {
 

@@ -24,7 +24,7 @@ private Q_SLOTS:
         file.addStream(QStringLiteral("Escher/EscherDelayStm"), big);
         file.addStream(QStringLiteral("Quill/QuillSub/CONTENTS"), QByteArray(100, 'q'));
         const QByteArray bytes = file.serialize();
-        const auto reader = reader::CompoundFileReader::open(bytes);
+        const auto reader = format::CompoundFileReader::open(bytes);
         QVERIFY(reader);
         QCOMPARE(reader->stream(QStringLiteral("Contents")), QByteArray("small stream"));
         QCOMPARE(reader->stream(QStringLiteral("Escher/EscherStm")), QByteArray(5000, 'e'));
@@ -40,8 +40,8 @@ private Q_SLOTS:
         file.addStream(QStringLiteral("Contents"), QByteArray(3000, 'c'));
         file.addStream(QStringLiteral("Big"), QByteArray(20000, 'b'));
         const QByteArray bytes = file.serialize();
-        QVERIFY(!reader::CompoundFileReader::open(bytes.left(300)));
-        QVERIFY(!reader::CompoundFileReader::open(QByteArray(4096, '\0')));
+        QVERIFY(!format::CompoundFileReader::open(bytes.left(300)));
+        QVERIFY(!format::CompoundFileReader::open(QByteArray(4096, '\0')));
         // A chain that loops back on itself is damage: the stream gives the
         // sectors before the loop once, not its first sectors over and over.
         QByteArray looped = bytes;
@@ -49,18 +49,18 @@ private Q_SLOTS:
         const qsizetype firstBig = bytes.indexOf(QByteArray(512, 'b')) / 512 - 1;
         QVERIFY(firstBig >= 0);
         qToLittleEndian(quint32(firstBig), looped.data() + fat + (firstBig + 1) * 4); // the second sector leads back
-        const auto r = reader::CompoundFileReader::open(looped);
+        const auto r = format::CompoundFileReader::open(looped);
         QVERIFY(r);
         QCOMPARE(r->stream(QStringLiteral("Big")), QByteArray(1024, 'b'));
         QVERIFY(r->incomplete());
         QCOMPARE(r->stream(QStringLiteral("Contents")), QByteArray(3000, 'c'));
         // A whole file is whole; one cut after its tables says that streams are missing.
-        QVERIFY(!reader::CompoundFileReader::open(bytes)->incomplete());
-        const auto cut = reader::CompoundFileReader::open(bytes.left(bytes.size() - 600));
+        QVERIFY(!format::CompoundFileReader::open(bytes)->incomplete());
+        const auto cut = format::CompoundFileReader::open(bytes.left(bytes.size() - 600));
         QVERIFY(!cut || cut->incomplete());
         // A cut file gives what lies before the cut, and says it is not whole.
         for (qsizetype cut : {qsizetype(600), bytes.size() / 2, bytes.size() - 600}) {
-            if (const auto r = reader::CompoundFileReader::open(bytes.left(cut))) {
+            if (const auto r = format::CompoundFileReader::open(bytes.left(cut))) {
                 const QByteArray got = r->stream(QStringLiteral("Big"));
                 QVERIFY(QByteArray(20000, 'b').startsWith(got));
                 QVERIFY(got.size() == 20000 || r->incomplete());

@@ -16,7 +16,9 @@
 #include <QtEndian>
 #include <QtTest>
 
-using namespace glintmark::reader;
+using namespace glintmark::format;
+using namespace glintmark::document;
+using namespace glintmark::render;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -42,12 +44,12 @@ QByteArray redBmp()
 
 // The 2.0-98 reader over a written document, its compound file opened as the
 // version check opens it.
-std::optional<glintmark::reader::DocumentModel> readAs98(const QByteArray& file)
+std::optional<glintmark::format::DocumentModel> readAs98(const QByteArray& file)
 {
-    const auto compound = glintmark::reader::CompoundFileReader::open(file);
+    const auto compound = glintmark::format::CompoundFileReader::open(file);
     if (!compound)
         return std::nullopt;
-    return glintmark::reader::readPublisher98(glintmark::reader::documentBytes(file, compound));
+    return glintmark::format::readPublisher98(glintmark::format::documentBytes(file, compound));
 }
 
 using Classic98 = glintmark::pubwriter::Publisher98Document;
@@ -236,7 +238,7 @@ private Q_SLOTS:
         doc.list(20, 5, 0x30, {}); // a spare page's record of its own, listed nowhere
         doc.frame(10, 4, QSizeF(2, 1), star);
         const QByteArray file = doc.file();
-        const auto compound = glintmark::reader::CompoundFileReader::open(file);
+        const auto compound = glintmark::format::CompoundFileReader::open(file);
         QVERIFY(compound);
         const auto detected = detectVersion(documentBytes(file, compound));
         QCOMPARE(detected.generation, Generation::Publisher2000);

@@ -16,7 +16,9 @@
 #include <QtTest>
 
 using namespace glintmark;
-using namespace glintmark::reader;
+using namespace glintmark::format;
+using namespace glintmark::document;
+using namespace glintmark::render;
 using namespace glintmark::pubwriter;
 
 namespace {

@@ -11,7 +11,8 @@
 
 #include <QtTest>
 
-using namespace glintmark::reader;
+using namespace glintmark::format;
+using namespace glintmark::document;
 namespace pw = glintmark::pubwriter;
 
 namespace {

@@ -13,7 +13,9 @@
 #include <QtEndian>
 #include <QtTest>
 
-using namespace glintmark::reader;
+using namespace glintmark::format;
+using namespace glintmark::document;
+using namespace glintmark::render;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QtTest>
 
 using namespace glintmark;
-using namespace glintmark::reader::protocol;
+using namespace glintmark::protocol;
 
 namespace {
 

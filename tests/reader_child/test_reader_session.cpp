@@ -13,6 +13,7 @@
 #include <QtTest>
 
 using namespace glintmark;
+using namespace glintmark::protocol;
 using namespace glintmark::reader;
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-using namespace glintmark::reader;
+using namespace glintmark::render;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <QtTest>
 
 using namespace glintmark;
-using namespace glintmark::reader;
+using namespace glintmark::render;
 
 namespace {
 

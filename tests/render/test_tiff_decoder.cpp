@@ -11,7 +11,7 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
-using namespace glintmark::reader;
+using namespace glintmark::render;
 
 namespace {
 

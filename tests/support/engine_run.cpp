@@ -18,7 +18,7 @@ QString corpusFolder()
 }
 
 EngineRunResult runDocument(const QString& document, const QString& outputFolder, bool jpeg,
-                            const reader::ReaderLimits& limits, const QString& program)
+                            const format::ReaderLimits& limits, const QString& program)
 {
     QtEventLoop loop;
     RecordingReporter reporter;
@@ -26,7 +26,7 @@ EngineRunResult runDocument(const QString& document, const QString& outputFolder
     options.format = jpeg ? FileFormat::Jpeg : FileFormat::Bmp;
     options.folder = outputFolder;
     options.chosenFolder = true;
-    reader::BuiltInPublisher publisher(program, loop, limits);
+    built_in::BuiltInPublisher publisher(program, loop, limits);
     PictureWriter writer(options, loop);
     EngineRunResult result;
     RecordingWritingListener names;

@@ -18,7 +18,7 @@ struct EngineRunResult {
 QString readerProgram();
 
 EngineRunResult runDocument(const QString& document, const QString& outputFolder, bool jpeg = true,
-                            const reader::ReaderLimits& limits = {}, const QString& program = readerProgram());
+                            const format::ReaderLimits& limits = {}, const QString& program = readerProgram());
 
 // The shared Publisher corpus, or an empty text when it is not here.
 QString corpusFolder();

@@ -18,7 +18,9 @@
 #include <QPainter>
 #include <cstdio>
 
-using namespace glintmark::reader;
+using namespace glintmark::document;
+using namespace glintmark::format;
+using namespace glintmark::render;
 
 namespace {
 

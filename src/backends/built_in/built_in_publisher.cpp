@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <algorithm>
 
-namespace glintmark::reader {
+namespace glintmark::built_in {
+
+using namespace glintmark::format;
+using namespace glintmark::protocol;
 
 using namespace protocol;
 
@@ -125,4 +128,4 @@ Result<std::unique_ptr<PublisherApplication>> BuiltInPublisher::attachRunning()
     return errors::cannotCreateObject();
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::built_in

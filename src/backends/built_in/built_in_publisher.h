@@ -14,7 +14,9 @@
 #include <deque>
 #include <memory>
 
-namespace glintmark::reader {
+namespace glintmark::built_in {
+
+using namespace glintmark::format;
 
 // The reader's limits, with the reading time allowed per document from
 // GLINTMARK_READER_SECONDS where it is set (a whole number of seconds).
@@ -90,4 +92,4 @@ private:
 // glintmark-reader beside the program, unless GLINTMARK_READER names another.
 QString defaultReaderProgram();
 
-} // namespace glintmark::reader
+} // namespace glintmark::built_in

@@ -11,7 +11,10 @@
 #include <QtEndian>
 #include <cstring>
 
-namespace glintmark::reader {
+namespace glintmark::built_in {
+
+using namespace glintmark::format;
+using namespace glintmark::protocol;
 
 using namespace protocol;
 
@@ -190,4 +193,4 @@ RunError ReaderApplication::malformed(const char* what)
     return stopWith(readerStopped(document_, QStringLiteral("it sent a malformed %1").arg(QLatin1String(what))));
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::built_in

@@ -4,7 +4,10 @@
 #include "reader_application_class.h"
 #include "reader_stop_reasons.h"
 
-namespace glintmark::reader {
+namespace glintmark::built_in {
+
+using namespace glintmark::format;
+using namespace glintmark::protocol;
 
 using namespace protocol;
 
@@ -324,4 +327,4 @@ Result<std::unique_ptr<SalvagedPictures>> salvagedPictures(std::shared_ptr<Reade
     return std::unique_ptr<SalvagedPictures>(std::make_unique<SalvageSession>(std::move(reader), count.value()));
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::built_in

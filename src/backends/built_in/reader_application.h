@@ -10,7 +10,9 @@
 
 #include <memory>
 
-namespace glintmark::reader {
+namespace glintmark::built_in {
+
+using namespace glintmark::format;
 
 // An application over a reader taken from `pool`; `details` are the
 // protocol's open_detail bits, what each picture brings besides its pixels.
@@ -29,4 +31,4 @@ Result<std::unique_ptr<SalvagedPictures>> salvagedPictures(std::shared_ptr<Reade
                                                            EventLoop& loop, const ReaderLimits& limits,
                                                            const QString& path);
 
-} // namespace glintmark::reader
+} // namespace glintmark::built_in

@@ -14,7 +14,10 @@
 #include <optional>
 #include <utility>
 
-namespace glintmark::reader {
+namespace glintmark::built_in {
+
+using namespace glintmark::format;
+using namespace glintmark::protocol;
 
 class ReaderApplication final : public PublisherApplication {
 public:
@@ -120,4 +123,4 @@ private:
     RunError stopError_;
 };
 
-} // namespace glintmark::reader
+} // namespace glintmark::built_in

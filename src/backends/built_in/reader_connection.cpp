@@ -22,7 +22,9 @@
 extern char** environ;
 #endif
 
-namespace glintmark::reader {
+namespace glintmark::built_in {
+
+using namespace glintmark::format;
 
 namespace {
 // How long a reader asked to end may take before it is ended.
@@ -402,4 +404,4 @@ void ReaderPool::sweepEnding(bool waitForAll)
     }
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::built_in

@@ -18,7 +18,9 @@
 #include <functional>
 #include <memory>
 
-namespace glintmark::reader {
+namespace glintmark::built_in {
+
+using namespace glintmark::format;
 
 class ReaderConnection {
 public:
@@ -105,4 +107,4 @@ private:
     std::deque<Ending> ending_;
 };
 
-} // namespace glintmark::reader
+} // namespace glintmark::built_in

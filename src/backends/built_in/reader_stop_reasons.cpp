@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstring>
 
-namespace glintmark::reader {
+namespace glintmark::built_in {
 
 RunError readerStopped(const QString& document, const QString& why)
 {
@@ -53,4 +53,4 @@ QString changedWhileRead(int signalNumber)
 #endif
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::built_in

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace glintmark::reader {
+namespace glintmark::built_in {
 
 // "The built-in reader stopped while reading "<document>": <why>".
 RunError readerStopped(const QString& document, const QString& why);
@@ -22,4 +22,4 @@ bool isBusError(int signalNumber);
 // A file changed under the reader's reading of it.
 QString changedWhileRead(int signalNumber);
 
-} // namespace glintmark::reader
+} // namespace glintmark::built_in

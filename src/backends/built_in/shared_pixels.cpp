@@ -7,7 +7,7 @@
 #include <unistd.h>
 #endif
 
-namespace glintmark::reader {
+namespace glintmark::built_in {
 
 #ifdef Q_OS_LINUX
 std::optional<QImage> mapSharedPixels(int fd, int width, int height, bool transparent)
@@ -49,4 +49,4 @@ std::optional<QImage> mapSharedPixels(int, int, int, bool) // no reader sends th
 }
 #endif
 
-} // namespace glintmark::reader
+} // namespace glintmark::built_in

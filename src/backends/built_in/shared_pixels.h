@@ -9,8 +9,8 @@
 #include <QImage>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::built_in {
 
 std::optional<QImage> mapSharedPixels(int fd, int width, int height, bool transparent);
 
-} // namespace glintmark::reader
+} // namespace glintmark::built_in

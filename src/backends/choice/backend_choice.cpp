@@ -24,7 +24,7 @@ std::optional<ReaderChoice> readerChoiceFromEnvironment()
     return text.isEmpty() ? ReaderChoice::Auto : readerChoiceFromText(text);
 }
 
-Backend::Backend(EventLoop& loop) : loop_(loop), builtIn_(reader::defaultReaderProgram(), loop) { }
+Backend::Backend(EventLoop& loop) : loop_(loop), builtIn_(built_in::defaultReaderProgram(), loop) { }
 
 Backend::~Backend() = default;
 

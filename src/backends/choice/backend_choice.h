@@ -26,14 +26,14 @@ public:
 
     PublisherConnector& publisher() { return automation_ ? *automation_ : builtIn_; }
     // The built-in reader, when it is the one chosen (its read-ahead, its salvage).
-    reader::BuiltInPublisher* builtIn() { return automation_ ? nullptr : &builtIn_; }
+    built_in::BuiltInPublisher* builtIn() { return automation_ ? nullptr : &builtIn_; }
     bool usesPublisher() const { return automation_ != nullptr; }
 
 private:
     explicit Backend(EventLoop& loop);
     EventLoop& loop_;
     MonotonicClock clock_; // for the pauses while Publisher's clipboard is busy
-    reader::BuiltInPublisher builtIn_;
+    built_in::BuiltInPublisher builtIn_;
     std::unique_ptr<Clipboard> systemClipboard_;
     std::unique_ptr<PublisherConnector> automation_;
 };

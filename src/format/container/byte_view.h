@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QtEndian>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 struct ByteView {
     const QByteArray& all;
@@ -42,4 +42,4 @@ private:
     }
 };
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

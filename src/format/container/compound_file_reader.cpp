@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -266,4 +266,4 @@ QList<QByteArray> CompoundFileReader::everyStream() const
     return streams;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 class CompoundFileReader {
 public:
@@ -65,4 +65,4 @@ private:
     bool incomplete_ = false;
 };
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -6,7 +6,7 @@
 
 #include <QtGlobal>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace drawing_record {
 constexpr quint16 drawingGroup = 0xF000;     // OfficeArtDggContainer
@@ -132,4 +132,4 @@ constexpr quint32 defaultLineWidthEmu = 9525;
 // Groups nested deeper than this are not believable.
 constexpr int maxGroupDepth = 64;
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -3,7 +3,7 @@
 #include "drawing_constants.h"
 #include "format/container/byte_view.h"
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 std::optional<DrawingRecord> drawingRecordAt(const QByteArray& data, qsizetype offset, qsizetype end)
 {
@@ -73,4 +73,4 @@ std::optional<QByteArray> drawingComplexOption(const QByteArray& data, const Dra
     return std::nullopt;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

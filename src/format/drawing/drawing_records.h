@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 struct DrawingRecord {
     quint16 version = 0;
@@ -39,4 +39,4 @@ inline std::optional<quint32> drawingOption(const QByteArray& data, const Drawin
 // they follow the table of properties, in the order their entries come.
 std::optional<QByteArray> drawingComplexOption(const QByteArray& data, const DrawingRecord& options, quint16 id);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -6,7 +6,7 @@
 
 #include <QtEndian>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -167,4 +167,4 @@ DocumentModel readDrawingStore(const QByteArray& escher, const QByteArray& delay
     return model;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -8,7 +8,7 @@
 
 #include <QByteArray>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 DocumentModel readDrawingStore(const QByteArray& escherStream, const QByteArray& delayStream);
 // How many shapes of the drawings name a picture: cheap, from the drawing
@@ -23,4 +23,4 @@ QList<PictureData> pictureIndex(const QByteArray& escherStream, const QByteArray
 // header skipped, metafiles inflated. Empty when malformed.
 PictureData pictureFromBlip(const QByteArray& record);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -271,4 +271,4 @@ std::optional<PictureData> indexedPicture(const QList<PictureData>& index, std::
     return index.at(int(*pib - 1));
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -13,7 +13,7 @@
 #include <QSizeF>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 // A frame's line and shadow as the drawing store keeps them, colours still
 // references.
@@ -70,4 +70,4 @@ QList<DrawnShape> drawnShapes(const QByteArray& escher, const DrawingRecord& con
 // The picture a 1-based picture index names, when the index holds one.
 std::optional<PictureData> indexedPicture(const QList<PictureData>& index, std::optional<quint32> pib);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -306,4 +306,4 @@ std::optional<DocumentModel> readPublisher1(const DocumentBytes& document)
     return Publisher1Structures(document.file).read();
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

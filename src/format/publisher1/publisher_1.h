@@ -10,11 +10,11 @@
 #include <QByteArray>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 // The document as pages of shapes; empty when it is not such a document or
 // its structures are not whole, so that the caller can look for its
 // pictures by their own headers instead.
 std::optional<DocumentModel> readPublisher1(const DocumentBytes& document);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

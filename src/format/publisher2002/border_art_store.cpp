@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -67,4 +67,4 @@ QList<std::optional<BorderArt>> readBorderArtStore(const QByteArray& c, const Ch
     return arts;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

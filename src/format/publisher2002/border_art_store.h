@@ -9,9 +9,9 @@
 #include <QList>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 // Every entry, by position; an entry that cannot be read is empty.
 QList<std::optional<BorderArt>> readBorderArtStore(const QByteArray& contents, const Chunk& store);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

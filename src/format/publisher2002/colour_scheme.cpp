@@ -2,7 +2,7 @@
 
 #include "format/drawing/drawing_constants.h"
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::optional<quint32> resolveColour(quint32 reference, const QList<quint32>& sc
     return std::nullopt;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

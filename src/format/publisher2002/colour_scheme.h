@@ -8,7 +8,7 @@
 #include <QList>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace chunk_type {
 constexpr quint32 palette = 0x5C;
@@ -22,4 +22,4 @@ QList<quint32> readColourScheme(const QByteArray& contents, const QList<Chunk>& 
 // kind of reference this reader does not know.
 std::optional<quint32> resolveColour(quint32 reference, const QList<quint32>& scheme);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

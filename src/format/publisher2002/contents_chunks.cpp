@@ -2,7 +2,7 @@
 
 #include "format/container/byte_view.h"
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -148,4 +148,4 @@ std::optional<QList<Chunk>> readChunkDirectory(const QByteArray& c)
     return QList<Chunk>();
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

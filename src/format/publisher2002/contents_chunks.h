@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace chunk_type {
 constexpr quint32 page = 0x43;
@@ -58,4 +58,4 @@ bool isPublisher2002Contents(const QByteArray& contents);
 // The chunk directory: index = sequence number. Empty when it is not whole.
 std::optional<QList<Chunk>> readChunkDirectory(const QByteArray& contents);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

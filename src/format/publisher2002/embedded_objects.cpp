@@ -4,7 +4,7 @@
 
 #include <QSet>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -117,4 +117,4 @@ QHash<quint32, StoryObjects> readEmbeddedObjects(const QByteArray& quill)
     return stories;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -9,7 +9,7 @@
 #include <QHash>
 #include <QList>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 struct EmbeddedObject {
     quint32 position = 0; // the object character's place in its story, in characters
@@ -26,4 +26,4 @@ struct StoryObjects {
 // a list that does not fit is left out rather than read in part.
 QHash<quint32, StoryObjects> readEmbeddedObjects(const QByteArray& quill);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

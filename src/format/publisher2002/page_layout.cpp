@@ -3,7 +3,7 @@
 #include "format/document_model.h"
 #include "format/units.h"
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -138,4 +138,4 @@ std::optional<PageLayout> readPageLayout(const QByteArray& c, const QList<Chunk>
     return layout;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -12,7 +12,7 @@
 #include <QSizeF>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 // Which shapes show on which page: a page's background first, then what its
 // master page shows, then its own shapes.
@@ -28,4 +28,4 @@ struct PageLayout {
 // Nothing when the document's page structures cannot be read.
 std::optional<PageLayout> readPageLayout(const QByteArray& contents, const QList<Chunk>& chunks);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -15,7 +15,7 @@
 #include <QSet>
 #include <cmath>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -386,4 +386,4 @@ std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document)
     return model;
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

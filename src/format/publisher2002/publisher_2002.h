@@ -11,10 +11,10 @@
 #include <QByteArray>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 // The document as pages of shapes; empty when its structures are not as
 // expected, so that the caller can fall back to drawing it.
 std::optional<DocumentModel> readPublisher2002(const DocumentBytes& document);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

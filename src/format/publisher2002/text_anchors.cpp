@@ -1,6 +1,6 @@
 #include "text_anchors.h"
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 // Tables within tables within tables: deeper nesting than this is not believable.
@@ -66,4 +66,4 @@ void TextAnchors::collect(quint32 textId, quint32 from, quint32 to, QSet<quint32
     visiting.remove(textId);
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

@@ -12,7 +12,7 @@
 #include <QList>
 #include <QSet>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 struct TextFacts {
     QHash<quint32, quint32> textOfShape;       // a shape's chunk → the text id of its story
@@ -42,4 +42,4 @@ private:
     mutable qsizetype looked_ = 0;        // objects looked at, against a hostile document's loops
 };
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

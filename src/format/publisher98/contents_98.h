@@ -9,7 +9,7 @@
 #include <QList>
 #include <optional>
 
-namespace glintmark::reader::publisher98 {
+namespace glintmark::format::publisher98 {
 
 enum ChunkKind : quint16 {
     KindTextInContents = 0x00,
@@ -169,4 +169,4 @@ private:
     QHash<quint16, QList<qsizetype>> childrenOf_;
 };
 
-} // namespace glintmark::reader::publisher98
+} // namespace glintmark::format::publisher98

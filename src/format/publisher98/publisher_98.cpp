@@ -10,7 +10,7 @@
 #include <QSet>
 #include <algorithm>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 namespace {
 
@@ -389,4 +389,4 @@ std::optional<DocumentModel> readPublisher98(const DocumentBytes& document, int 
     return Publisher98Structures(*document.compound, contents, version).read(*record);
 }
 
-} // namespace glintmark::reader
+} // namespace glintmark::format

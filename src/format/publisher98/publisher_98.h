@@ -11,7 +11,7 @@
 #include <QByteArray>
 #include <optional>
 
-namespace glintmark::reader {
+namespace glintmark::format {
 
 // The document as pages of shapes; empty when it is not such a document or
 // its structures are not whole. A document record of a size no version wrote
@@ -22,4 +22,4 @@ std::optional<DocumentModel> readPublisher98(const DocumentBytes& document, int 
 // not whole.
 std::optional<int> publisher98Version(const QByteArray& contents);
 
-} // namespace glintmark::reader
+} // namespace glintmark::format
