@@ -21,8 +21,6 @@ using namespace glintmark::document;
 using namespace glintmark::render;
 using namespace glintmark::protocol;
 
-using namespace protocol;
-
 namespace {
 
 // What a child may hold drawn ahead of the walk.

@@ -38,7 +38,7 @@ namespace glintmark::reader {
 
 using namespace glintmark::format;
 
-using namespace protocol;
+using namespace glintmark::protocol;
 
 namespace {
 

@@ -12,8 +12,6 @@ namespace glintmark::built_in {
 using namespace glintmark::format;
 using namespace glintmark::protocol;
 
-using namespace protocol;
-
 QString defaultReaderProgram()
 {
     const QByteArray fromEnvironment = qgetenv("GLINTMARK_READER");
