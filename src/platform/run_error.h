@@ -2,6 +2,8 @@
 // Failures travel as values: an error number and a description, the way the
 // program's error reports show them. No exceptions cross a library boundary.
 
+#include "error_numbers.h"
+
 #include <QString>
 #include <optional>
 #include <utility>
@@ -12,28 +14,6 @@ struct RunError {
     int number = 0;
     QString description;
 };
-
-// Every error number the program raises, by its run-time name. Code names
-// these, never the bare number.
-namespace error_number {
-constexpr int invalidProcedureCall = 5;
-constexpr int overflow = 6;
-constexpr int outOfMemory = 7;
-constexpr int subscriptOutOfRange = 9;
-constexpr int typeMismatch = 13;
-constexpr int fileNotFound = 53;
-constexpr int permissionDenied = 70;
-constexpr int pathFileAccess = 75;
-constexpr int pathNotFound = 76;
-constexpr int objectNotSet = 91;
-constexpr int invalidFileFormat = 321;
-constexpr int invalidPropertyValue = 380;
-constexpr int cannotCreateObject = 429;
-constexpr int serverUnavailable = 462; // "The remote server machine does not exist or is unavailable"
-constexpr int invalidPicture = 481;
-constexpr int clipboardBusy = 521;
-constexpr int bufferTooSmall = 20476; // the open-files dialog's selection did not fit
-} // namespace error_number
 
 // Error numbers the program raises itself, with the descriptions users see.
 namespace errors {

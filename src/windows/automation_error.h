@@ -4,6 +4,8 @@
 // C++ and Win32 (no Qt), so it carries its own small result types; the
 // backend adapters turn them into the engine's.
 
+#include "platform/error_numbers.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,17 +17,6 @@ struct AutomationError {
     std::int32_t number = 0; // an HRESULT as a signed number, or a run-time error number
     std::wstring description;
 };
-
-// Run-time error numbers the layer raises itself.
-namespace error_number {
-constexpr std::int32_t invalidProcedureCall = 5; // a GDI+ step failed
-constexpr std::int32_t typeMismatch = 13;
-constexpr std::int32_t subscriptOutOfRange = 9;
-constexpr std::int32_t pathFileAccess = 75;
-constexpr std::int32_t objectNotSet = 91;
-constexpr std::int32_t invalidPicture = 481;
-constexpr std::int32_t clipboardBusy = 521; // "Can't open Clipboard"
-} // namespace error_number
 
 class Done {
 public:
