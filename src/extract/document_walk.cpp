@@ -196,9 +196,9 @@ WriteOutcome DocumentWalk::writeInOtherFormat(const QString& documentPath, int c
     auto stem = stripExtension(documentPath);
     if (extension.isEmpty() || !stem)
         return {};
-    QString name = stem.value() + QLatin1Char('-') + QString::number(counter) + QLatin1Char('.') + extension;
     const QString folder = options_.toChosenFolder() ? options_.outputFolder() : folderOf(documentPath);
-    name = collapseSeparators(folder + separatorFor(folder) + fileNameOf(name));
+    const QString name
+        = nameInFolder(folder, separatorFor(folder), numberedName(stem.value(), counter, QLatin1Char('.') + extension));
     target = claimName(name, picture);
     record_.attempting(target);
     return writer_.save(picture, target, format);
@@ -236,18 +236,17 @@ bool DocumentWalk::formOutputName(const QString& documentPath, int counter, QStr
     trap.line(line.formName);
     QString stem;
     if (trap.assign(stem, stripExtension(documentPath)))
-        name = stem + QLatin1Char('-') + QString::number(counter) + extension;
+        name = numberedName(stem, counter, extension);
     trap.line(line.toChosenFolder);
     if (options_.toChosenFolder()) {
         trap.line(line.joinChosenFolder);
         const QString folder = options_.outputFolder();
-        name = collapseSeparators(folder + separatorFor(folder) + fileNameOf(name));
+        name = nameInFolder(folder, separatorFor(folder), name);
     } else {
         trap.line(line.besideDocument);
         if (options_.besideDocument()) {
             trap.line(line.joinBeside);
-            const QString folder = folderOf(documentPath);
-            name = collapseSeparators(folder + separatorFor(documentPath) + fileNameOf(name));
+            name = nameInFolder(folderOf(documentPath), separatorFor(documentPath), name);
         }
     }
     return true;

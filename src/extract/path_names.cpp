@@ -113,6 +113,16 @@ QString safeFileStem(const QString& insertedName)
     return safe;
 }
 
+QString numberedName(const QString& stem, int counter, const QString& extension)
+{
+    return stem + QLatin1Char('-') + QString::number(counter) + extension;
+}
+
+QString nameInFolder(const QString& folder, QChar separator, const QString& name)
+{
+    return collapseSeparators(folder + separator + fileNameOf(name));
+}
+
 QChar separatorFor(const QString& folderText)
 {
 #ifdef Q_OS_WIN

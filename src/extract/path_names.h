@@ -25,6 +25,12 @@ QString collapseSeparators(const QString& path, SeparatorStyle style);
 // The separator a path built on this folder text should use: a backslash for
 // backslash paths, otherwise the platform's own.
 QChar separatorFor(const QString& folderText);
+// "news-3.jpg" from "news", 3 and ".jpg": a picture's name after its
+// document and its shape's number.
+QString numberedName(const QString& stem, int counter, const QString& extension);
+// The file part of `name` in `folder`, joined with `separator`, doubled
+// separators collapsed.
+QString nameInFolder(const QString& folder, QChar separator, const QString& name);
 // A file name (without extension) made from the name a picture was inserted
 // with, as a document stores it (a path, a file name or a web address): its
 // last part, without query, extension or percent-escapes, safe on every file
