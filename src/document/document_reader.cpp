@@ -1,12 +1,12 @@
 #include "document_reader.h"
 
-#include "document/careful_reading.h"
 #include "document/linked_pictures.h"
-#include "format/legacy_pictures.h"
 #include "format/publisher1/publisher_1.h"
 #include "format/publisher2002/publisher_2002.h"
 #include "format/publisher98/publisher_98.h"
-#include "format/salvage.h"
+#include "format/recovery/careful_reading.h"
+#include "format/recovery/legacy_pictures.h"
+#include "format/recovery/salvage.h"
 #include "format/version_detection.h"
 
 #include "platform/file_kind.h"
@@ -187,7 +187,10 @@ Result<DocumentModel> readDocumentBytes(const QByteArray& bytes, const QString& 
     case Generation::Damaged: break;
     }
     // Structures that are not whole take the careful path.
-    return withDamageNoted(readCarefully(document, path), detected, document);
+    auto careful = readCarefully(document);
+    if (!careful)
+        return document_errors::damaged(path);
+    return withDamageNoted(std::move(*careful), detected, document);
 }
 
 Result<QList<PictureData>> salvageDocument(const QString& path)

@@ -2,7 +2,7 @@
 
 #include "stored_digest.h"
 
-#include "format/salvage.h"
+#include "format/recovery/salvage.h"
 #include "protocol/reader_protocol.h"
 #include "render/original_file.h"
 #include "render/wmf_player.h"

@@ -2,7 +2,7 @@
 // several points, or with their compound file's sector table wiped, every
 // picture whose bytes remain whole comes back, and what comes back decodes.
 #include "document/document_reader.h"
-#include "format/salvage.h"
+#include "format/recovery/salvage.h"
 #include "render/picture_decoder.h"
 #include "support/engine_run.h"
 

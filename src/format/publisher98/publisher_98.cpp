@@ -3,7 +3,7 @@
 #include "contents_98.h"
 #include "format/border_art.h"
 #include "format/container/compound_file_reader.h"
-#include "format/legacy_pictures.h"
+#include "format/recovery/legacy_pictures.h"
 #include "format/units.h"
 
 #include <QHash>

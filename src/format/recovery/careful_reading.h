@@ -6,20 +6,17 @@
 // older generations).
 
 #include "format/document_bytes.h"
-#include "platform/run_error.h"
 
-#include <QString>
+#include <optional>
 
-namespace glintmark::document {
+namespace glintmark::format {
 
-using namespace glintmark::format;
-
-// Only for documents the version check found to be Publisher's; path only
-// names the document in errors.
-Result<DocumentModel> readCarefully(const DocumentBytes& document, const QString& path);
+// Only for documents the version check found to be Publisher's; nothing
+// when no picture could be found. The model says what is missing.
+std::optional<DocumentModel> readCarefully(const DocumentBytes& document);
 
 // Pictures found without the page structures, on one page, in the order
 // found (where each stood is not known).
 DocumentModel picturesOnOnePage(const QList<PictureData>& pictures);
 
-} // namespace glintmark::document
+} // namespace glintmark::format

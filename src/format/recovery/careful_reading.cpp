@@ -1,13 +1,10 @@
 #include "careful_reading.h"
 
-#include "document/document_reader.h"
 #include "format/container/compound_file_reader.h"
 #include "format/drawing/drawing_store.h"
-#include "format/legacy_pictures.h"
+#include "format/recovery/legacy_pictures.h"
 
-namespace glintmark::document {
-
-using namespace glintmark::format;
+namespace glintmark::format {
 
 namespace {
 
@@ -50,19 +47,19 @@ DocumentModel picturesOnOnePage(const QList<PictureData>& pictures)
     return model;
 }
 
-Result<DocumentModel> readCarefully(const DocumentBytes& document, const QString& path)
+std::optional<DocumentModel> readCarefully(const DocumentBytes& document)
 {
     if (!document.compound)
-        return document_errors::damaged(path);
+        return std::nullopt;
     const CompoundFileReader& compound = *document.compound;
     DocumentModel model = hasDrawingStoreLayout(document.contents)
         ? readDrawingStore(compound.stream(QStringLiteral("Escher/EscherStm")),
                            compound.stream(QStringLiteral("Escher/EscherDelayStm")))
         : loosePictures(compound, document.contents);
     if (model.pictureCount() == 0)
-        return document_errors::damaged(path);
+        return std::nullopt;
     model.damage = QStringLiteral("its page structures could not be read, so its pictures were found without them");
     return model;
 }
 
-} // namespace glintmark::document
+} // namespace glintmark::format

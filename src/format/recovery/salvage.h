@@ -5,7 +5,7 @@
 // their end marker, PNG files whose every chunk checks out. What is found
 // inside a drawing record is not found again on its own.
 
-#include "document_model.h"
+#include "format/document_model.h"
 
 #include <QList>
 

@@ -1,10 +1,10 @@
 #include "salvage.h"
 
-#include "container/byte_view.h"
-#include "container/compound_file_reader.h"
-#include "drawing/drawing_constants.h"
-#include "drawing/drawing_records.h"
-#include "drawing/drawing_store.h"
+#include "format/container/byte_view.h"
+#include "format/container/compound_file_reader.h"
+#include "format/drawing/drawing_constants.h"
+#include "format/drawing/drawing_records.h"
+#include "format/drawing/drawing_store.h"
 
 #include <QCryptographicHash>
 #include <QSet>
