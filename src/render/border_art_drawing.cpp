@@ -1,5 +1,7 @@
 #include "border_art_drawing.h"
 
+#include "canvas.h"
+
 #include "wmf_player.h"
 
 #include <QHash>
@@ -41,8 +43,7 @@ QImage renderBorderArt(const BorderArt& border, QSizeF frameInches, QSize pixels
         }
         return *it;
     };
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent); // the frame's inside, and what the tiles leave, show the page
+    QImage image = clearCanvas(pixels); // the frame's inside, and what the tiles leave, show the page
     QPainter painter(&image);
     auto place = [&](int position, double x, double y, double w, double h) {
         const QRect target(QPoint(int(std::lround(x * xScale)), int(std::lround(y * yScale))),

@@ -1,6 +1,8 @@
 // Enhanced metafiles through libemf2svg: SVG, which QtSvg draws.
 #include "emf_drawing.h"
 
+#include "canvas.h"
+
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cstdlib>
@@ -27,10 +29,9 @@ QImage drawEnhancedMetafile(const QByteArray& bytes, QSize size)
     QSvgRenderer renderer(document);
     if (!renderer.isValid())
         return {};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image = clearCanvas(size);
     if (image.isNull())
         return {};
-    image.fill(Qt::transparent); // what it leaves undrawn is clear, as on the page
     QPainter painter(&image);
     renderer.render(&painter);
     return image;

@@ -1,5 +1,7 @@
 #include "frame_decoration.h"
 
+#include "canvas.h"
+
 #include <QPainter>
 #include <QPen>
 
@@ -100,12 +102,11 @@ void drawFramed(QPainter& painter, const QImage& picture, const PictureAppearanc
 
 QImage transparentCanvas(QSize size, const QImage& like)
 {
-    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas = clearCanvas(size);
     if (canvas.isNull())
         return canvas;
     canvas.setDotsPerMeterX(like.dotsPerMeterX());
     canvas.setDotsPerMeterY(like.dotsPerMeterY());
-    canvas.fill(Qt::transparent);
     return canvas;
 }
 

@@ -1,5 +1,7 @@
 #include "wmf_player.h"
 
+#include "canvas.h"
+
 #include "wmf_records.h"
 
 #include <QBuffer>
@@ -409,12 +411,9 @@ QImage renderWmf(const QByteArray& bytes, QSize size)
     const auto headers = readHeaders(r);
     if (!headers || size.isEmpty())
         return {};
-    // On a clear canvas: what the metafile leaves undrawn shows what lies
-    // beneath it on the page (a format without transparency lays it on white).
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image = clearCanvas(size);
     if (image.isNull())
         return {};
-    image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
