@@ -532,13 +532,15 @@ private Q_SLOTS:
         if (testing::corpusFolder().isEmpty())
             QSKIP("The shared Publisher corpus is not here");
         QTemporaryDir work;
-        const QString disk = work.filePath("small-disk");
+        const QString disk = QFileInfo(work.path()).canonicalFilePath() + "/small-disk";
         QVERIFY(QDir().mkpath(disk));
-        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=300k", "tmpfs", disk}) != 0)
-            QSKIP("A small file system cannot be mounted here (it takes root)");
-        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {disk}); });
+        // A disk with room for 300 KiB: writes past that fail as on a full
+        // disk, and the disk tells it has no room left.
+        const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
         const Outcome o = extract(
-            {"--format", format, "--manifest", disk + "/m.jsonl", "--out", disk + "/out", corpus("fidelity")});
+            {"--format", format, "--manifest", disk + "/m.jsonl", "--out", disk + "/out", corpus("fidelity")},
+            {"LD_PRELOAD=" GLINTMARK_FULL_DISK, "GLINTMARK_FULL_DISK_DIR=" + disk, "GLINTMARK_FULL_DISK_BYTES=307200",
+             "ASAN_OPTIONS=" + sanitizer + (sanitizer.isEmpty() ? "" : ":") + "verify_asan_link_order=0"});
         QCOMPARE(o.exitCode, 1);
         const QStringList lines = QString::fromUtf8(o.err).split('\n', Qt::SkipEmptyParts);
         QVERIFY(!lines.isEmpty());
