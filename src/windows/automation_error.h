@@ -13,6 +13,9 @@
 
 namespace glintmark::windows {
 
+// The program's error numbers (platform/error_numbers.h), as this layer names them.
+namespace error_number = glintmark::error_number;
+
 struct AutomationError {
     std::int32_t number = 0; // an HRESULT as a signed number, or a run-time error number
     std::wstring description;
