@@ -13,6 +13,11 @@
 #include <atomic>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include "windows/replacing_file.h"
+
+#include <QBuffer>
+#endif
 #ifdef Q_OS_LINUX
 #include <cerrno>
 #include <fcntl.h>
@@ -29,7 +34,28 @@ RunError accessError()
     return RunError{error_number::pathFileAccess, QStringLiteral("Path/File access error")};
 }
 
-#ifndef Q_OS_LINUX
+#if defined(Q_OS_WIN)
+// The Windows layer's whole file, the one GDI+'s pictures are written
+// through too: a temporary file of its naming beside the target ("glm….tmp",
+// which removeLeftoverTemporaryFiles knows), flushed, then moved over it.
+Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& write)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly) || !write(buffer))
+            return accessError();
+    }
+    windows::Outcome<windows::ReplacingFile> file = windows::ReplacingFile::beside(name.toStdWString());
+    if (!file) {
+        const QFileInfo folder(QFileInfo(name).absolutePath());
+        return folder.isDir() ? errors::permissionDenied(name) : errors::pathNotFound(name);
+    }
+    if (!file.value().write(bytes.constData(), size_t(bytes.size())) || !file.value().commit())
+        return accessError();
+    return {};
+}
+#elif !defined(Q_OS_LINUX)
 Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& write)
 {
     QSaveFile file(name);
@@ -186,8 +212,8 @@ void removeLeftoverTemporaryFiles(const QString& folder)
         if (ours.match(name).hasMatch())
             removeQuietly(dir.filePath(name));
 #elif defined(Q_OS_WIN)
-    // The Windows layer's whole files take GetTempFileName's names beside
-    // their own: "glm", up to four hex digits, ".tmp".
+    // Whole files take GetTempFileName's names beside their own: "glm", up
+    // to four hex digits, ".tmp".
     static const QRegularExpression ours(QStringLiteral("^glm[0-9A-Fa-f]{1,4}\\.tmp$"),
                                          QRegularExpression::CaseInsensitiveOption);
     QDir dir(folder);
