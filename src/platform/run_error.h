@@ -3,6 +3,7 @@
 // program's error reports show them. No exceptions cross a library boundary.
 
 #include "error_numbers.h"
+#include "outcome.h"
 
 #include <QString>
 #include <optional>
@@ -31,33 +32,7 @@ RunError cannotCreateObject();                  // 429
 RunError clipboardBusy();                       // 521
 } // namespace errors
 
-class Status {
-public:
-    Status() = default;
-    Status(RunError error) : error_(std::move(error)) { } // NOLINT: implicit on purpose
-    bool isOk() const { return !error_; }
-    explicit operator bool() const { return isOk(); }
-    const RunError& error() const { return *error_; }
-
-private:
-    std::optional<RunError> error_;
-};
-
-template <typename T> class Result {
-public:
-    Result(T value) : value_(std::move(value)) { }        // NOLINT: implicit on purpose
-    Result(RunError error) : error_(std::move(error)) { } // NOLINT
-    bool isOk() const { return value_.has_value(); }
-    explicit operator bool() const { return isOk(); }
-    const T& value() const& { return *value_; }
-    T& value() & { return *value_; }
-    T&& value() && { return std::move(*value_); }
-    const RunError& error() const { return error_; }
-    Status status() const { return isOk() ? Status() : Status(error_); }
-
-private:
-    std::optional<T> value_;
-    RunError error_;
-};
+using Status = BasicStatus<RunError>;
+template <typename T> using Result = BasicResult<T, RunError>;
 
 } // namespace glintmark

@@ -5,6 +5,7 @@
 // backend adapters turn them into the engine's.
 
 #include "platform/error_numbers.h"
+#include "platform/outcome.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,34 +22,8 @@ struct AutomationError {
     std::wstring description;
 };
 
-class Done {
-public:
-    Done() = default;
-    Done(AutomationError error) : error_(std::move(error)) { } // NOLINT: implicit on purpose
-    bool isOk() const { return !error_; }
-    explicit operator bool() const { return isOk(); }
-    const AutomationError& error() const { return *error_; }
-
-private:
-    std::optional<AutomationError> error_;
-};
-
-template <typename T> class Outcome {
-public:
-    Outcome(T value) : value_(std::move(value)) { }               // NOLINT: implicit on purpose
-    Outcome(AutomationError error) : error_(std::move(error)) { } // NOLINT
-    bool isOk() const { return value_.has_value(); }
-    explicit operator bool() const { return isOk(); }
-    const T& value() const& { return *value_; }
-    T& value() & { return *value_; }
-    T&& value() && { return std::move(*value_); }
-    const AutomationError& error() const { return error_; }
-    Done done() const { return isOk() ? Done() : Done(error_); }
-
-private:
-    std::optional<T> value_;
-    AutomationError error_;
-};
+using Done = BasicStatus<AutomationError>;
+template <typename T> using Outcome = BasicResult<T, AutomationError>;
 
 // The run-time error a failed COM call becomes when it brings no exception
 // record: the HRESULT as a signed number, described in plain words.

@@ -44,7 +44,7 @@ Done copy(const Outcome<DispatchRef>& object)
 {
     if (!object)
         return object.error();
-    return invokeMember(object.value(), L"Copy", CallKind::Method).done();
+    return invokeMember(object.value(), L"Copy", CallKind::Method).status();
 }
 
 AutomationError notAnswering(DWORD milliseconds)
@@ -142,7 +142,7 @@ Outcome<std::wstring> PublisherAutomation::name()
 
 Done PublisherAutomation::open(const std::wstring& path)
 {
-    return guarded([&] { return invokeMember(application_, L"Open", CallKind::Method, path).done(); });
+    return guarded([&] { return invokeMember(application_, L"Open", CallKind::Method, path).status(); });
 }
 
 Outcome<int> PublisherAutomation::pageCount()
@@ -270,7 +270,7 @@ Done PublisherAutomation::copyInlineShape(int page, int shape, int inlineShape)
 
 Done PublisherAutomation::quit()
 {
-    Done done = guarded([&] { return invokeMember(application_, L"Quit", CallKind::Method).done(); });
+    Done done = guarded([&] { return invokeMember(application_, L"Quit", CallKind::Method).status(); });
     letGo();
     return done;
 }
