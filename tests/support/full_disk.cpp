@@ -73,6 +73,16 @@ bool holdsFullFolder(const char* path)
     return folder && path && std::strncmp(folder, path, std::strlen(path)) == 0;
 }
 
+// What the file system holding the full folder says once it is full: no room.
+template <typename Info> int told(const char* path, Info* info, int result)
+{
+    if (result == 0 && holdsFullFolder(path) && used.load() > room()) {
+        info->f_bavail = 0;
+        info->f_bfree = 0;
+    }
+    return result;
+}
+
 } // namespace
 
 extern "C" {
@@ -90,23 +100,13 @@ ssize_t write(int fd, const void* bytes, size_t n)
 int statvfs(const char* path, struct statvfs* info)
 {
     static const auto next = real<int (*)(const char*, struct statvfs*)>("statvfs");
-    const int result = next(path, info);
-    if (result == 0 && holdsFullFolder(path) && used.load() > room()) {
-        info->f_bavail = 0;
-        info->f_bfree = 0;
-    }
-    return result;
+    return told(path, info, next(path, info));
 }
 
 int statvfs64(const char* path, struct statvfs64* info)
 {
     static const auto next = real<int (*)(const char*, struct statvfs64*)>("statvfs64");
-    const int result = next(path, info);
-    if (result == 0 && holdsFullFolder(path) && used.load() > room()) {
-        info->f_bavail = 0;
-        info->f_bfree = 0;
-    }
-    return result;
+    return told(path, info, next(path, info));
 }
 
 } // extern "C"
