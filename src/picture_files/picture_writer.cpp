@@ -27,9 +27,10 @@ bool vanishesOnWhite(const QImage& image)
     const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
     constexpr int seen = 32; // fainter pixels are the art's smoothed edges
     qint64 visible = 0, light = 0;
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width(), height = image.height(); // not asked of the image for every pixel
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             if (qAlpha(line[x]) < seen)
                 continue;
             ++visible;
@@ -91,9 +92,10 @@ bool PictureWriter::drawsNothing(const Picture& picture)
         return false;
     if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
         return false; // pictures arrive in one of these; others are not looked into
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        if (std::any_of(line, line + image.width(), [](QRgb p) { return qAlpha(p) != 0; }))
+        if (std::any_of(line, line + width, [](QRgb p) { return qAlpha(p) != 0; }))
             return false;
     }
     return true;
