@@ -48,6 +48,8 @@ public:
         : connector_(connector), options_(options), writer_(writer), reporter_(reporter), loop_(loop)
     {
     }
+    DocumentWalk(const DocumentWalk&) = delete; // it points to its own plain listener
+    DocumentWalk& operator=(const DocumentWalk&) = delete;
 
     void extractImagesByFile(const QString& documentPath);
 

@@ -74,6 +74,8 @@ public:
     static constexpr qint64 largePicturePixels = 1'000'000;
 
     PictureWriter(const EncodingSettings& settings, EventLoop& loop) : settings_(settings), loop_(loop) { }
+    PictureWriter(const PictureWriter&) = delete; // it points to its own plain listener
+    PictureWriter& operator=(const PictureWriter&) = delete;
 
     // Who is told and asked as pictures are written; it outlives the writer.
     void setListener(WritingListener& listener) { listener_ = &listener; }
