@@ -1,5 +1,7 @@
 #include "manifest.h"
 
+#include "platform/sha256.h"
+
 #include "platform/native_path.h"
 
 #include <QCryptographicHash>
@@ -57,15 +59,6 @@ QJsonObject pictureFields(const WriteOutcome& outcome)
 }
 
 } // namespace
-
-QByteArray fileSha256(const QString& path)
-{
-    QFile file;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!openForReading(file, path) || !hash.addData(&file))
-        return {};
-    return hash.result().toHex();
-}
 
 Manifest::~Manifest()
 {

@@ -12,7 +12,6 @@ namespace glintmark::cli {
 
 // SHA-256 of a file's bytes, in hex; empty when it cannot be read. What a
 // manifest line records of the file written, and what --resume checks.
-QByteArray fileSha256(const QString& path);
 
 class Manifest {
 public:

@@ -2,6 +2,7 @@
 
 #include "extract/path_names.h"
 #include "manifest.h"
+#include "platform/sha256.h"
 
 #include <QFile>
 #include <QJsonDocument>

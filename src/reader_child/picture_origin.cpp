@@ -1,6 +1,6 @@
 #include "picture_origin.h"
 
-#include "stored_digest.h"
+#include "platform/sha256.h"
 
 #include "format/recovery/salvage.h"
 #include "protocol/reader_protocol.h"
