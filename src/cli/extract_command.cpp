@@ -12,6 +12,7 @@
 #include "manifest.h"
 #include "path_list.h"
 #include "picture_files/picture_writer.h"
+#include "picture_files/whole_file.h"
 #include "picture_list.h"
 #include "picture_report.h"
 #include "platform/file_attributes.h"
@@ -217,6 +218,8 @@ std::optional<int> ExtractRun::prepareOutputs()
         printError(QStringLiteral("cannot write the manifest %1").arg(shown(command_.manifestFile)));
         return 1;
     }
+    // The manifest records each file's digest, taken as the file is written.
+    keepWrittenDigests(!command_.manifestFile.isEmpty());
     return std::nullopt;
 }
 

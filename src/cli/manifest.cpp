@@ -1,5 +1,6 @@
 #include "manifest.h"
 
+#include "picture_files/whole_file.h"
 #include "platform/sha256.h"
 
 #include "platform/native_path.h"
@@ -56,6 +57,17 @@ QJsonObject pictureFields(const WriteOutcome& outcome)
     line[QStringLiteral("alt_text")] = orNull(origin.altText);
     line[QStringLiteral("shape_name")] = orNull(origin.shapeName);
     return line;
+}
+
+} // namespace
+
+namespace {
+
+// The digest a file was written with, else (written another way) read back.
+QByteArray writtenFileDigest(const QString& file)
+{
+    const QByteArray kept = takeWrittenDigest(file);
+    return kept.isEmpty() ? fileSha256(file) : kept;
 }
 
 } // namespace
@@ -123,7 +135,7 @@ void Manifest::add(const PicturePlacement& p)
     const bool repeat = p.outcome.kind == WriteOutcome::Kind::Repeat;
     line[QStringLiteral("file")] = written || repeat ? QJsonValue(shownPath(p.file)) : QJsonValue();
     // The file as written, for --resume to know it is still whole.
-    const QByteArray digest = written ? fileSha256(p.file) : QByteArray();
+    const QByteArray digest = written ? writtenFileDigest(p.file) : QByteArray();
     line[QStringLiteral("file_sha256")] = digest.isEmpty() ? QJsonValue() : QJsonValue(QString::fromLatin1(digest));
     line[QStringLiteral("repeat")] = repeat;
     if (p.outcome.kind == WriteOutcome::Kind::Failed)

@@ -1,16 +1,19 @@
 #include "whole_file.h"
 
 #include "platform/native_path.h"
+#include "platform/sha256.h"
 #include "platform/temporary_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -29,6 +32,62 @@ namespace glintmark {
 
 namespace {
 
+// The digests of the files written, by name, while a manifest wants them.
+struct WrittenDigests {
+    std::mutex mutex;
+    std::atomic<bool> kept{false};
+    QHash<QString, QByteArray> byName;
+};
+
+WrittenDigests& writtenDigests()
+{
+    static WrittenDigests digests;
+    return digests;
+}
+
+void rememberDigest(const QString& name, QByteArray digest)
+{
+    WrittenDigests& digests = writtenDigests();
+    if (digest.isEmpty())
+        return;
+    std::lock_guard lock(digests.mutex);
+    digests.byName.insert(name, std::move(digest));
+}
+
+// Passes what is written on to a file, taking its digest as it goes.
+class DigestingDevice final : public QIODevice {
+public:
+    explicit DigestingDevice(QIODevice& target) : target_(target) { open(QIODevice::WriteOnly); }
+    QByteArray digest() { return digest_.hexResult(); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* bytes, qint64 size) override
+    {
+        const qint64 written = target_.write(bytes, size);
+        if (written > 0)
+            digest_.add(bytes, written);
+        return written;
+    }
+
+private:
+    QIODevice& target_;
+    Sha256 digest_;
+};
+
+// Writes through `write` into the file, taking the file's digest on the way
+// when digests are kept.
+bool writeInto(QIODevice& file, const std::function<bool(QIODevice&)>& write, const QString& name)
+{
+    if (!writtenDigests().kept)
+        return write(file);
+    DigestingDevice digesting(file);
+    if (!write(digesting))
+        return false;
+    rememberDigest(name, digesting.digest());
+    return true;
+}
+
 RunError accessError()
 {
     return RunError{error_number::pathFileAccess, QStringLiteral("Path/File access error")};
@@ -43,7 +102,7 @@ Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& w
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
-        if (!buffer.open(QIODevice::WriteOnly) || !write(buffer))
+        if (!buffer.open(QIODevice::WriteOnly) || !writeInto(buffer, write, name))
             return accessError();
     }
     windows::Outcome<windows::ReplacingFile> file = windows::ReplacingFile::beside(name.toStdWString());
@@ -62,7 +121,7 @@ Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& w
     if (!file.open(QIODevice::WriteOnly))
         return file.error() == QFileDevice::PermissionsError ? errors::permissionDenied(name)
                                                              : errors::pathNotFound(name);
-    if (!write(file)) {
+    if (!writeInto(file, write, name)) {
         file.cancelWriting();
         return accessError();
     }
@@ -142,7 +201,7 @@ Result<StagedFile> stage(const QString& name, const std::function<bool(QIODevice
     {
         QFile file;
         if (file.open(descriptor, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-            whole = write(file) && file.flush();
+            whole = writeInto(file, write, name) && file.flush();
     }
     if (whole && !sync) // begun now, without waiting: by the commit it is mostly done
         (void)::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -201,6 +260,18 @@ Status writeWholeFile(const QString& name, const std::function<bool(QIODevice&)>
     }
 #endif
     return writeSynced(name, write);
+}
+
+void keepWrittenDigests(bool keep)
+{
+    writtenDigests().kept = keep;
+}
+
+QByteArray takeWrittenDigest(const QString& name)
+{
+    WrittenDigests& digests = writtenDigests();
+    std::lock_guard lock(digests.mutex);
+    return digests.byName.take(name);
 }
 
 void removeLeftoverTemporaryFiles(const QString& folder)

@@ -27,6 +27,14 @@ namespace glintmark {
 // could not.
 Status writeWholeFile(const QString& name, const std::function<bool(QIODevice&)>& write);
 
+// While kept, each file written whole leaves its digest (SHA-256, in
+// hexadecimal, of the bytes as they went to disk) for takeWrittenDigest: a
+// manifest records every file's without reading the file back.
+void keepWrittenDigests(bool keep);
+// The digest the file of this name was written with, once; empty when none
+// was kept (it was written another way, or digests are not kept).
+QByteArray takeWrittenDigest(const QString& name);
+
 // Removes the temporary files of this program's naming in the folder: what a
 // killed run left. Only for a folder no other run is writing into.
 void removeLeftoverTemporaryFiles(const QString& folder);

@@ -32,6 +32,48 @@ QByteArray sha256Of(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
+#ifdef GLINTMARK_OPENSSL_DIGEST
+struct Sha256::State {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    bool ok = context && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
+    ~State() { EVP_MD_CTX_free(context); }
+};
+#else
+struct Sha256::State {
+    QCryptographicHash hash{QCryptographicHash::Sha256};
+};
+#endif
+
+Sha256::Sha256() : state_(new State) { }
+
+Sha256::~Sha256()
+{
+    delete state_;
+}
+
+void Sha256::add(const char* bytes, qsizetype size)
+{
+#ifdef GLINTMARK_OPENSSL_DIGEST
+    state_->ok = state_->ok && EVP_DigestUpdate(state_->context, bytes, size_t(size)) == 1;
+#else
+    state_->hash.addData(QByteArrayView(bytes, size));
+#endif
+}
+
+QByteArray Sha256::hexResult()
+{
+#ifdef GLINTMARK_OPENSSL_DIGEST
+    QByteArray digest(32, Qt::Uninitialized);
+    unsigned int size = 0;
+    if (!state_->ok || EVP_DigestFinal_ex(state_->context, reinterpret_cast<unsigned char*>(digest.data()), &size) != 1
+        || size != 32)
+        return {}; // OpenSSL could not: no digest rather than a wrong one
+    return digest.toHex();
+#else
+    return state_->hash.result().toHex();
+#endif
+}
+
 QByteArray fileSha256(const QString& path)
 {
     QFile file;
