@@ -3,6 +3,7 @@
 // so for that file alone, and no temporary file is left behind.
 #include "picture_files/background_writer.h"
 #include "picture_files/whole_file.h"
+#include "platform/sha256.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,38 @@ private Q_SLOTS:
             QCOMPARE(contentOf(dir.filePath(QStringLiteral("p-%1.txt").arg(i))), QByteArray::number(i * 7));
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 300); // nothing else left
+    }
+
+    // While digests are kept, each file leaves the digest of what reached
+    // it, on its own and from the workers, once; otherwise none.
+    void writtenFilesLeaveTheirDigest()
+    {
+        QTemporaryDir dir;
+        const QByteArray big(3 << 20, 'p'); // written in more than one piece
+        keepWrittenDigests(true);
+        const auto stopKeeping = qScopeGuard([] { keepWrittenDigests(false); });
+        const QString alone = dir.filePath(QStringLiteral("alone.bin"));
+        QVERIFY(writeText(alone, big));
+        QCOMPARE(takeWrittenDigest(alone), fileSha256(alone));
+        QCOMPARE(takeWrittenDigest(alone), QByteArray()); // taken once
+        QCOMPARE(fileSha256(alone), sha256Of(big).toHex());
+        std::vector<std::shared_future<Status>> written;
+        {
+            BackgroundWriter background(2, qint64(1) << 20);
+            for (int i = 0; i < 20; ++i)
+                written.push_back(background.submit(1000, [&dir, i] {
+                    return writeText(dir.filePath(QStringLiteral("w-%1.txt").arg(i)), QByteArray::number(i * 11));
+                }));
+        }
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(written[size_t(i)].get());
+            const QString name = dir.filePath(QStringLiteral("w-%1.txt").arg(i));
+            QCOMPARE(takeWrittenDigest(name), sha256Of(QByteArray::number(i * 11)).toHex());
+        }
+        keepWrittenDigests(false);
+        const QString unkept = dir.filePath(QStringLiteral("unkept.bin"));
+        QVERIFY(writeText(unkept, big));
+        QCOMPARE(takeWrittenDigest(unkept), QByteArray());
     }
 
     // The same failures, written by a worker (grouped) and on their own.
