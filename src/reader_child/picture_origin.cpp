@@ -75,7 +75,17 @@ QString lookOf(const PictureData& picture)
 
 } // namespace
 
-PictureOrigin pictureOrigin(const PictureData& picture, quint8 details)
+QByteArray StoredDigests::of(const QByteArray& bytes)
+{
+    const QPair<const char*, qsizetype> key(bytes.constData(), bytes.size());
+    if (const auto found = byStorage_.constFind(key); found != byStorage_.constEnd())
+        return found->digest;
+    QByteArray digest = sha256Of(bytes);
+    byStorage_.insert(key, {bytes, digest});
+    return digest;
+}
+
+PictureOrigin pictureOrigin(const PictureData& picture, quint8 details, StoredDigests& digests)
 {
     PictureOrigin origin;
     origin.storedFormat = QString::fromLatin1(kindName(picture.kind));
@@ -100,7 +110,7 @@ PictureOrigin pictureOrigin(const PictureData& picture, quint8 details)
             origin.original = file->bytes;
     }
     if (details & open_detail::storedDigest)
-        origin.storedDigest = sha256Of(picture.bytes);
+        origin.storedDigest = digests.of(picture.bytes);
     return origin;
 }
 

@@ -123,12 +123,12 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
     // Written as stored: a picture whose stored file checks out needs no decoding.
     if (details_ & open_detail::storedFileOnly)
         if (const auto size = storedFileCheck(picture))
-            return {storedPictureReply(*size, pictureOrigin(picture, details_)), {}};
+            return {storedPictureReply(*size, pictureOrigin(picture, details_, storedDigests_)), {}};
     // Drawing metafiles needs fonts, which need the GUI application; bitmaps do not.
     if (picture.kind == PictureKind::Wmf || picture.kind == PictureKind::Emf || picture.kind == PictureKind::Pict
         || picture.kind == PictureKind::BorderArt)
         ensureGuiApplication();
-    const auto origin = pictureOrigin(picture, details_);
+    const auto origin = pictureOrigin(picture, details_, storedDigests_);
     if (auto drawn = drawnPictures_.find(picture))
         return {pictureReplyHeader(drawn->width(), drawn->height(), drawn->hasAlphaChannel(), origin), *drawn};
     // What the libraries said of another picture (a warning over one that
@@ -257,6 +257,7 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         if ((details_ & open_detail::scratchArea) && !document_->scratchArea.isEmpty())
             document_->pages.append(PageModel{document_->scratchArea, std::nullopt});
         drawnPictures_.clear();
+        storedDigests_.clear();
         drawnPictures_.expectPlacementsOf(*document_);
         ahead_.clear();
         aheadBytes_ = 0;
@@ -297,6 +298,7 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
             return {errorReply(found.error()), {}};
         salvaged_.clear();
         drawnPictures_.clear();
+        storedDigests_.clear();
         for (PictureData& picture : found.value())
             if (salvagedWhole(picture)) {
                 picture.role = PictureRole::Recovered;
@@ -316,6 +318,7 @@ ChildReply ReaderSession::answer(const QByteArray& request, bool& quit)
         // Unanswered: the program knows from the outline all closing could tell.
         quit = true;
         (void)libraryMessages().take(); // what the document left goes with it
+        storedDigests_.clear();
         return {};
     }
     return {errorReply(errors::invalidArgument()), {}};

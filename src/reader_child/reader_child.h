@@ -5,6 +5,7 @@
 #include "format/document_model.h"
 #include "format/picture_limits.h"
 #include "picture/picture.h"
+#include "picture_origin.h"
 #include "platform/run_error.h"
 
 #include <QByteArray>
@@ -65,6 +66,7 @@ private:
     qint64 aheadBytes_ = 0;
     std::optional<PicturePlace> next_;
     DrawnPictureCache drawnPictures_;
+    StoredDigests storedDigests_; // the open document's
 };
 
 // A test's way to make a reader misbehave on chosen documents: called with

@@ -1,6 +1,8 @@
 // A placement is given a kept drawing only when it shows the same stored
 // picture the same way; the kept drawings stay within their budget.
+#include "platform/sha256.h"
 #include "reader_child/drawn_picture_cache.h"
+#include "reader_child/picture_origin.h"
 
 #include <QtTest>
 
@@ -21,6 +23,22 @@ QImage filled(int side, QRgb colour)
 class DrawnPictureCacheTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A picture placed again gives the digest of its own bytes, whether they
+    // are the same bytes shared or equal bytes kept apart, and after the
+    // document's digests are let go.
+    void storedDigestsAreEachPicturesOwn()
+    {
+        StoredDigests digests;
+        const QByteArray logo("logo bytes"), photo("photo bytes");
+        const QByteArray logoAgain = logo;                // shared, as two placements share one stored picture
+        const QByteArray logoApart(logo.constData(), 10); // equal, kept apart
+        for (const QByteArray* bytes : {&logo, &photo, &logoAgain, &logoApart, &photo})
+            QCOMPARE(digests.of(*bytes), sha256Of(*bytes));
+        QVERIFY(digests.of(logo) != digests.of(photo));
+        digests.clear();
+        QCOMPARE(digests.of(photo), sha256Of(photo));
+    }
+
     void samePlacementIsGivenAgain_otherwiseDrawnAfresh_data()
     {
         QTest::addColumn<int>("change");
