@@ -51,11 +51,7 @@ QString fixtureDocument(const QString& folder, const QString& name)
         ShapeDescription::pictureAt({PictureFormat::Jpeg, landscapePhotoJpeg(64, 48, 3)}, QRectF(1, 1, 2, 1.5)),
         ShapeDescription::pictureAt({PictureFormat::Png, patternPng(30, 30, 5)}, QRectF(4, 1, 1, 1)),
     }));
-    const QString path = QDir(folder).filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(writePublisherDocument(d)) < 0)
-        return {};
-    return path;
+    return writePublisherDocumentTo(QDir(folder).filePath(name), d);
 }
 
 QString corpus(const QString& relative)

@@ -67,11 +67,7 @@ DocumentDescription outputsDocument()
 
 QString writeDocument(const QString& folder, const QString& name, const DocumentDescription& d)
 {
-    const QString path = QDir(folder).filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(writePublisherDocument(d)) < 0)
-        return {};
-    return path;
+    return writePublisherDocumentTo(QDir(folder).filePath(name), d);
 }
 
 // A 1-bit grey PNG of the given size whose rows are all black: tiny as a

@@ -81,10 +81,7 @@ QByteArray whiteIcon()
 
 QString written(const QTemporaryDir& dir, const QString& name, const DocumentDescription& description)
 {
-    QFile f(dir.filePath(name));
-    if (!f.open(QIODevice::WriteOnly) || f.write(writePublisherDocument(description)) < 0)
-        return {};
-    return f.fileName();
+    return writePublisherDocumentTo(dir.filePath(name), description);
 }
 
 QList<QJsonObject> manifestLines(const QString& path)

@@ -33,10 +33,7 @@ QString written(const QTemporaryDir& dir, const QString& name, const QByteArray&
 {
     DocumentDescription d;
     d.pages.append(PageDescription({ShapeDescription::pictureAt({format, pictureBytes}, QRectF(1, 1, 2, 1.5))}));
-    QFile f(dir.filePath(name));
-    if (!f.open(QIODevice::WriteOnly) || f.write(writePublisherDocument(d)) < 0)
-        return {};
-    return f.fileName();
+    return writePublisherDocumentTo(dir.filePath(name), d);
 }
 
 // The reasons --json gives for each document that failed.

@@ -77,11 +77,7 @@ QList<ShapeDescription> settingsShapes()
 
 QString writeDocument(const QString& folder, const DocumentDescription& description)
 {
-    const QString path = folder + QStringLiteral("/settings.pub");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(writePublisherDocument(description)) < 0)
-        return {};
-    return path;
+    return writePublisherDocumentTo(folder + QStringLiteral("/settings.pub"), description);
 }
 
 QString fidelityDocument(const QString& name)

@@ -52,12 +52,7 @@ PictureDescription pictureOf(PictureFormat format)
 
 QString writeDocument(const QTemporaryDir& dir, const QString& name, const DocumentDescription& description)
 {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(writePublisherDocument(description));
-    return path;
+    return writePublisherDocumentTo(dir.filePath(name), description);
 }
 
 ShapeDescription pic(PictureFormat f = PictureFormat::Png, QRectF at = QRectF(1, 1, 2, 1.5))

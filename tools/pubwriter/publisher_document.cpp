@@ -1,5 +1,7 @@
 #include "publisher_document.h"
 
+#include <QFile>
+
 #include "compound_file.h"
 #include "contents_bytes.h"
 #include "document_chunks.h"
@@ -440,6 +442,14 @@ QByteArray writePublisherDocument(const DocumentDescription& document)
     file.addStream(QStringLiteral("Escher/EscherStm"), escher.data);
     file.addStream(QStringLiteral("Escher/EscherDelayStm"), delay.data);
     return file.serialize();
+}
+
+QString writePublisherDocumentTo(const QString& path, const DocumentDescription& document)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(writePublisherDocument(document)) < 0)
+        return {};
+    return path;
 }
 
 } // namespace glintmark::pubwriter

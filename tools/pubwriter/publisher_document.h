@@ -113,5 +113,8 @@ struct DocumentDescription {
 
 // The whole file, ready to be written.
 QByteArray writePublisherDocument(const DocumentDescription& document);
+// The document written as the file at `path`; the path, or empty when it
+// could not be written.
+QString writePublisherDocumentTo(const QString& path, const DocumentDescription& document);
 
 } // namespace glintmark::pubwriter
