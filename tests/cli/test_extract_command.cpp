@@ -26,14 +26,6 @@ using namespace glintmark;
 
 namespace {
 
-// The test's environment, with this build's reader.
-QProcessEnvironment withReader()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("GLINTMARK_READER"), testing::readerProgram());
-    return env;
-}
-
 using Outcome = testing::ExtractOutcome;
 Outcome extract(const QStringList& arguments, const QStringList& environment = {})
 {
@@ -105,7 +97,7 @@ private Q_SLOTS:
             QVERIFY(QFile::copy(corpus("libmspub-test/8.5/pub98.t2.pub"),
                                 documents.filePath(QStringLiteral("copy-%1.pub").arg(i, 2, 10, QLatin1Char('0')))));
         QProcess p;
-        p.setProcessEnvironment(withReader());
+        p.setProcessEnvironment(testing::extractEnvironment());
         p.start(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"),
                 {"--format", "bmp", "--out", out.path(), documents.path()});
         QVERIFY(p.waitForStarted());
@@ -135,7 +127,7 @@ private Q_SLOTS:
         auto onTerminal = [&](const QString& options) {
             // script(1) gives the program a terminal of its own.
             QProcess p;
-            p.setProcessEnvironment(withReader());
+            p.setProcessEnvironment(testing::extractEnvironment());
             p.start(
                 QStringLiteral("script"),
                 {"-qec",
@@ -289,7 +281,7 @@ private Q_SLOTS:
         QVERIFY(script.open(QIODevice::WriteOnly) && script.write(command + '\n') > 0);
         script.close();
         QProcess p;
-        QProcessEnvironment env = withReader();
+        QProcessEnvironment env = testing::extractEnvironment();
         env.insert("TOOL", QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(work.path());
@@ -327,7 +319,7 @@ private Q_SLOTS:
         FolderLock otherRun; // as another run holds it
         QCOMPARE(otherRun.tryTake(out.path()), FolderLock::Outcome::Taken);
         QProcess p;
-        p.setProcessEnvironment(withReader());
+        p.setProcessEnvironment(testing::extractEnvironment());
         p.start(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"),
                 {"--json", "--out", out.path(), corpus("apache-poi/51318.pub")});
         QVERIFY(p.waitForStarted());
@@ -528,7 +520,7 @@ private Q_SLOTS:
                             d.filePath(QStringLiteral("a-document-name-far-longer-than-the-terminal-%1.pub").arg(i))));
         auto onTerminal = [&](const QString& options) {
             QProcess p;
-            p.setProcessEnvironment(withReader());
+            p.setProcessEnvironment(testing::extractEnvironment());
             p.start(script,
                     {"-qec",
                      QStringLiteral("stty cols 40; '%1' -j1 %2 --out '%3' '%4'")
@@ -589,7 +581,7 @@ private Q_SLOTS:
         QTemporaryDir work;
         arguments.replaceInStrings(QStringLiteral("OUT"), work.path());
         QProcess p;
-        p.setProcessEnvironment(withReader());
+        p.setProcessEnvironment(testing::extractEnvironment());
         p.setStandardOutputFile(QStringLiteral("/dev/full"));
         p.start(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"), arguments);
         QVERIFY(p.waitForFinished(60000));

@@ -6,14 +6,19 @@
 
 namespace glintmark::testing {
 
+QProcessEnvironment extractEnvironment(const QStringList& entries)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GLINTMARK_READER"), readerProgram());
+    for (const QString& entry : entries)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    return env;
+}
+
 ExtractOutcome runExtract(const QStringList& arguments, const QByteArray& input, const QStringList& environment)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("GLINTMARK_READER"), readerProgram());
-    for (const QString& entry : environment)
-        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(extractEnvironment(environment));
     p.start(QStringLiteral(GLINTMARK_BUILD_DIR "/bin/glintmark-extract"), arguments);
     p.write(input);
     p.closeWriteChannel();
