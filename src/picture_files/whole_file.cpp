@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -206,12 +207,14 @@ Result<StagedFile> stage(const QString& name, const std::function<bool(QIODevice
     if (whole && !sync) // begun now, without waiting: by the commit it is mostly done
         (void)::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
     whole = whole && (!sync || ::fdatasync(descriptor) == 0);
+    struct stat written { };
+    whole = whole && ::fstat(descriptor, &written) == 0;
     whole = ::close(descriptor) == 0 && whole;
     if (!whole) {
         removeQuietly(temporary);
         return accessError();
     }
-    return StagedFile{temporary, name};
+    return StagedFile{temporary, name, quint64(written.st_dev), qint64(written.st_size)};
 }
 
 // On its own: written whole and synced under a temporary name, then named.
@@ -228,9 +231,7 @@ Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& w
     return {};
 }
 
-// Waits until a staged file's bytes are on disk. Only the run's own files
-// are flushed: flushing their whole file system (syncfs) would also wait for
-// every other program's writes to it.
+// Waits until a staged file's bytes are on disk.
 constexpr size_t flushThreads = 8;
 
 bool flushToDisk(const QString& temporary)
@@ -240,6 +241,41 @@ bool flushToDisk(const QString& temporary)
         return false;
     const bool flushed = ::fdatasync(descriptor) == 0; // also says when the writes failed to reach the disk
     return ::close(descriptor) == 0 && flushed;
+}
+
+// Waits until everything written to the file system the file lies on is on
+// disk. False also when a write to it failed to get there (since Linux 5.8),
+// even another program's: the caller then flushes its files one by one to
+// learn which of them failed.
+bool flushFileSystemOf(const QString& temporary)
+{
+    const int descriptor = ::open(nativePath(temporary).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool flushed = ::syncfs(descriptor) == 0;
+    return ::close(descriptor) == 0 && flushed;
+}
+
+// The bytes the whole system has yet to write to its disks (dirty or being
+// written), from /proc/meminfo; none known when it cannot be read.
+std::optional<qint64> unwrittenBytes()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    qint64 total = 0;
+    int found = 0;
+    for (const QByteArray& line : meminfo.readAll().split('\n'))
+        if (line.startsWith("Dirty:") || line.startsWith("Writeback:")) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            bool number = false;
+            const qint64 kilobytes = fields.size() >= 2 ? fields[1].toLongLong(&number) : 0;
+            if (!number)
+                return std::nullopt;
+            total += kilobytes * 1024;
+            ++found;
+        }
+    return found == 2 ? std::optional<qint64>(total) : std::nullopt;
 }
 
 #endif
@@ -305,7 +341,7 @@ bool GroupCommit::available()
 #endif
 }
 
-GroupCommit::GroupCommit() : thread_([this] { run(); }) { }
+GroupCommit::GroupCommit(qint64 othersAllowance) : othersAllowance_(othersAllowance), thread_([this] { run(); }) { }
 
 GroupCommit::~GroupCommit()
 {
@@ -363,16 +399,38 @@ void GroupCommit::run()
 void GroupCommit::commitGroup(std::deque<Waiting>& group)
 {
 #ifdef Q_OS_LINUX
-    // Every file's way to the disk began when it was staged; the flushes
-    // are waited for side by side, so that the file system joins them into
-    // few commits of its journal instead of one after another.
+    // Every file's way to the disk began when it was staged. The files of
+    // one file system, when there are enough of them, are waited for with
+    // one flush of it; the rest are flushed side by side, so that the file
+    // system joins them into few commits of its journal.
     std::vector<char> flushed(group.size(), 0);
+    std::map<quint64, std::vector<size_t>> byFileSystem;
+    for (size_t k = 0; k < group.size(); ++k)
+        byFileSystem[group[k].file.fileSystem].push_back(k);
+    qint64 groupBytes = 0;
+    for (const Waiting& w : group)
+        groupBytes += w.file.bytes;
+    const std::optional<qint64> unwritten = unwrittenBytes();
+    const bool othersWriteLittle = unwritten && *unwritten <= groupBytes + othersAllowance_;
+    std::vector<size_t> oneByOne;
+    for (const auto& [fileSystem, members] : byFileSystem) {
+        if (members.size() >= flushedTogetherFrom && othersWriteLittle) {
+            ++diskWaits_;
+            if (flushFileSystemOf(group[members.front()].file.temporary)) {
+                for (size_t k : members)
+                    flushed[k] = 1;
+                continue;
+            }
+        }
+        oneByOne.insert(oneByOne.end(), members.begin(), members.end());
+    }
+    diskWaits_ += oneByOne.size();
     std::atomic<size_t> next{0};
     std::vector<std::thread> flushers;
-    for (size_t i = 0; i < std::min(group.size(), flushThreads); ++i)
+    for (size_t i = 0; i < std::min(oneByOne.size(), flushThreads); ++i)
         flushers.emplace_back([&] {
-            for (size_t k = next++; k < group.size(); k = next++)
-                flushed[k] = flushToDisk(group[k].file.temporary);
+            for (size_t n = next++; n < oneByOne.size(); n = next++)
+                flushed[oneByOne[n]] = flushToDisk(group[oneByOne[n]].file.temporary);
         });
     for (std::thread& t : flushers)
         t.join();

@@ -6,13 +6,14 @@
 // On its own a file is synced to disk before it takes its name. On a thread
 // inside a GroupedWrites scope (the workers that write a batch's pictures)
 // the temporary file is only written; the scope then hands it to a
-// GroupCommit, which syncs many files at once and names them together:
-// one wait for the disk per group instead of one per file.
+// GroupCommit, which flushes many files at once and names them together:
+// one wait for the disk per group and file system instead of one per file.
 
 #include "platform/run_error.h"
 
 #include <QIODevice>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -43,15 +44,27 @@ void removeLeftoverTemporaryFiles(const QString& folder);
 struct StagedFile {
     QString temporary;
     QString name;
+    quint64 fileSystem = 0; // the device it lies on: files of one are flushed together
+    qint64 bytes = 0;
 };
 
 // A thread that gives staged files their names in groups: files handed over
 // are gathered until enough wait, someone waits for one of them, or the
-// oldest has waited a while; then each is flushed to disk (their writes
-// began when they were staged, so the waits overlap) and renamed.
+// oldest has waited a while; then they are flushed to disk (their writes
+// began when they were staged) and renamed. The files of a group that lie
+// on one file system are flushed by one call for that file system. That
+// call also waits for every other program's writes to it, so a few files
+// alone, or any while the system holds much more unwritten data than the
+// group, are flushed each by itself.
 class GroupCommit {
 public:
-    GroupCommit();
+    // From this many files on one file system, they are flushed together,
+    // unless the system's unwritten data is more than theirs and the
+    // allowance for others' writes.
+    static constexpr size_t flushedTogetherFrom = 8;
+    static constexpr qint64 othersUnwrittenAllowed = qint64(64) << 20;
+
+    explicit GroupCommit(qint64 othersAllowance = othersUnwrittenAllowed);
     ~GroupCommit(); // names every file handed over first
     GroupCommit(const GroupCommit&) = delete;
     GroupCommit& operator=(const GroupCommit&) = delete;
@@ -59,7 +72,7 @@ public:
     // Whether this system can stage files and flush them later.
     static bool available();
 
-    static constexpr size_t groupSize = 64;
+    static constexpr size_t groupSize = 256;
     static constexpr std::chrono::milliseconds longestWait{50};
 
     // `done` is told, on the commit's thread, when the file has its name or
@@ -67,6 +80,8 @@ public:
     void hand(StagedFile file, std::function<void(Status)> done);
     // Somebody waits for a file handed over: what waits is committed now.
     void hurry();
+    // How many times the commit has waited for a disk so far.
+    size_t diskWaits() const { return diskWaits_; }
 
 private:
     struct Waiting {
@@ -74,7 +89,7 @@ private:
         std::function<void(Status)> done;
     };
     void run();
-    static void commitGroup(std::deque<Waiting>& group);
+    void commitGroup(std::deque<Waiting>& group);
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -82,6 +97,8 @@ private:
     std::chrono::steady_clock::time_point oldest_; // when the first of waiting_ came
     bool hurried_ = false;
     bool stopping_ = false;
+    const qint64 othersAllowance_;
+    std::atomic<size_t> diskWaits_{0};
     std::thread thread_;
 };
 

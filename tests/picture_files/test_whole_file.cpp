@@ -1,5 +1,5 @@
 // Files written by the workers take their names in groups after one flush
-// of the disk: every file arrives whole under its own name, a failure says
+// of the disk for each group: every file arrives whole under its own name, a failure says
 // so for that file alone, and no temporary file is left behind.
 #include "picture_files/background_writer.h"
 #include "picture_files/whole_file.h"
@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <limits>
 
 using namespace glintmark;
 
@@ -47,6 +49,40 @@ private Q_SLOTS:
             QCOMPARE(contentOf(dir.filePath(QStringLiteral("p-%1.txt").arg(i))), QByteArray::number(i * 7));
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 300); // nothing else left
+    }
+
+    // Files handed over together wait for the disk together, with a flush
+    // of their file system; while other programs have much more left to
+    // write than they, each waits for itself alone.
+    void filesOfOneGroupShareTheirWaitForTheDisk_data()
+    {
+        QTest::addColumn<qint64>("othersAllowance");
+        QTest::addColumn<bool>("together");
+        QTest::newRow("others write little") << std::numeric_limits<qint64>::max() / 2 << true;
+        QTest::newRow("others write much") << std::numeric_limits<qint64>::min() / 2 << false;
+    }
+    void filesOfOneGroupShareTheirWaitForTheDisk()
+    {
+        QFETCH(qint64, othersAllowance);
+        QFETCH(bool, together);
+        if (!GroupCommit::available())
+            QSKIP("files are flushed one by one on this system");
+        QTemporaryDir dir;
+        constexpr int files = 100;
+        std::atomic<int> named{0}, failed{0};
+        GroupCommit commit(othersAllowance);
+        for (int i = 0; i < files; ++i) {
+            GroupedWrites group(commit);
+            const Status written = writeText(dir.filePath(QStringLiteral("g-%1.txt").arg(i)), QByteArray::number(i));
+            group.finish(written, [&](const Status& status) { ++(status ? named : failed); });
+        }
+        commit.hurry();
+        QTRY_COMPARE(named + failed, files);
+        QCOMPARE(failed.load(), 0);
+        QCOMPARE(contentOf(dir.filePath(QStringLiteral("g-%1.txt").arg(files - 1))), QByteArray::number(files - 1));
+        const size_t waits = commit.diskWaits();
+        QVERIFY2(together ? waits > 0 && waits <= size_t(files) / 4 : waits == size_t(files),
+                 qPrintable(QStringLiteral("%1 waits for %2 files").arg(waits).arg(files)));
     }
 
     // While digests are kept, each file leaves the digest of what reached

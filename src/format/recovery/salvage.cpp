@@ -10,8 +10,8 @@
 #include <QSet>
 #include <QtEndian>
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <zlib.h>
 
 namespace glintmark::format {
 
@@ -105,22 +105,17 @@ qsizetype jpegEnd(const QByteArray& file, qsizetype at)
     return -1;
 }
 
+// PNG's chunk check; zlib's, which reads several bytes a step: a stored
+// picture's chunks are checked before it is written as it was stored.
 quint32 crc32Of(const char* data, qsizetype length)
 {
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    for (qsizetype i = 0; i < length; ++i)
-        crc = table[(crc ^ quint8(data[i])) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    for (qsizetype done = 0; done < length;) {
+        const uInt step = uInt(std::min<qsizetype>(length - done, 1 << 30));
+        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(data + done), step);
+        done += step;
+    }
+    return quint32(crc);
 }
 
 // The end of the PNG that starts at `at` (past its IEND chunk), or -1 when a
