@@ -1,6 +1,7 @@
 #include "reader_child.h"
 
 #include "library_messages.h"
+#include "memory_file_pixels.h"
 #include "picture_origin.h"
 
 #include "document/document_reader.h"
@@ -81,8 +82,9 @@ void endGuiApplication()
     guiApplication().reset();
 }
 
-ReaderSession::ReaderSession(ReaderLimits limits, QStringList missingFormats)
-    : limits_(limits), missingFormats_(std::move(missingFormats)), drawnPictures_(maxKeptDrawingBytes)
+ReaderSession::ReaderSession(ReaderLimits limits, QStringList missingFormats, bool pixelsInMemoryFiles)
+    : limits_(limits), missingFormats_(std::move(missingFormats)), pixelsInMemoryFiles_(pixelsInMemoryFiles),
+      drawnPictures_(maxKeptDrawingBytes)
 {
 }
 
@@ -134,7 +136,7 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
     // What the libraries said of another picture (a warning over one that
     // decoded) is not this one's.
     (void)libraryMessages().take();
-    auto image = decodePicture(picture, limits_);
+    auto image = decodePicture(picture, limits_, pixelsInMemoryFiles_ ? render::BlankImage(blankInMemoryFile) : nullptr);
     if (!image) {
         RunError e = image.error();
         e.description = QStringLiteral("In \"%1\": %2").arg(path_, e.description);
@@ -156,6 +158,7 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
     // file format has none.
     const bool transparent = pixels.hasAlphaChannel();
     pixels.convertTo(transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    pixels = sealedInMemoryFile(std::move(pixels)); // drawn: from here on it only travels
     if (pixels.isNull())
         return {errorReply({error_number::outOfMemory,
                             QStringLiteral("Out of memory: a picture in \"%1\" is too large").arg(path_)}),

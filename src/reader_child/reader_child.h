@@ -29,7 +29,9 @@ public:
     // missingFormats: raster formats this reader cannot decode (its image
     // plugins are missing); every document is then refused with the reason
     // rather than read with pictures lost.
-    explicit ReaderSession(ReaderLimits limits, QStringList missingFormats = {});
+    // pixelsInMemoryFiles: large pictures are decoded into memory files of
+    // their own, to go to the program as those files (it talks on a socket).
+    explicit ReaderSession(ReaderLimits limits, QStringList missingFormats = {}, bool pixelsInMemoryFiles = false);
     // Answers one request payload with a framed reply; sets quit on Quit.
     ChildReply answer(const QByteArray& request, bool& quit);
     // Draws the picture the program will most likely ask for next (the next
@@ -57,6 +59,7 @@ private:
 
     ReaderLimits limits_;
     QStringList missingFormats_;
+    bool pixelsInMemoryFiles_ = false;
     QString path_;
     quint8 details_ = 0; // what pictures bring besides pixels: protocol::open_detail bits
     std::optional<DocumentModel> document_;

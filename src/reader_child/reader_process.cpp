@@ -4,6 +4,7 @@
 #include "reader_process.h"
 #include "image_formats.h"
 #include "library_messages.h"
+#include "memory_file_pixels.h"
 #include "reader_child.h"
 #include "reader_seal.h"
 
@@ -132,35 +133,18 @@ bool requestWaiting()
 namespace {
 
 #ifdef Q_OS_LINUX
-// Pictures at least this large travel in shared memory when the program
-// talks on a socket: no copy into the socket and out again.
-constexpr qint64 sharedPixelsFrom = 256 * 1024;
-
-// Sends a picture's header with its pixels in a sealed memory file: whether
-// it was sent, or nothing when no memory file could be made (nothing is sent
-// then, and the picture goes as usual).
+// Sends a picture's header with its pixels in a sealed memory file: the one
+// they were drawn into, or else a copy. Whether it was sent, or nothing when
+// no memory file could be made (nothing is sent then, and the picture goes
+// as usual).
 std::optional<bool> sendPixelsShared(int socket, const ChildReply& reply)
 {
-    const qint64 bytes = reply.pixels.sizeInBytes();
-    const int memory = ::memfd_create("glintmark-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    int memory = sealedMemoryFileOf(reply.pixels);
+    const bool copied = memory < 0;
+    if (copied)
+        memory = copyIntoSealedMemoryFile(reply.pixels);
     if (memory < 0)
         return std::nullopt;
-    bool ready = ::ftruncate(memory, off_t(bytes)) == 0;
-    if (ready) {
-        void* place = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0);
-        ready = place != MAP_FAILED;
-        if (ready) {
-            std::memcpy(place, reply.pixels.constBits(), size_t(bytes));
-            ::munmap(place, size_t(bytes));
-        }
-    }
-    // Sealed, the program can map it without the child ever shrinking it
-    // under its feet or changing the pixels while they are written.
-    ready = ready && ::fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
-    if (!ready) {
-        ::close(memory);
-        return std::nullopt;
-    }
     const QByteArray header = withPixelsShared(reply.bytes);
     iovec part{const_cast<char*>(header.constData()), 1};
     alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
@@ -179,23 +163,32 @@ std::optional<bool> sendPixelsShared(int socket, const ChildReply& reply)
         put = ::sendmsg(socket, &message, MSG_NOSIGNAL);
     while (put < 0 && errno == EINTR);
     const bool sent = put == 1 && writeAll(socket, header.mid(1));
-    ::close(memory);
+    if (copied)
+        ::close(memory);
     return sent;
 }
 
-bool isSocket(int fd)
-{
-    struct stat status { };
-    return ::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
-}
 #endif
+
+// Whether the answers go out on a socket, which can carry memory files.
+bool answersOnSocket()
+{
+#ifdef Q_OS_LINUX
+    static const bool onSocket = [] {
+        struct stat status { };
+        return ::fstat(STDOUT_FILENO, &status) == 0 && S_ISSOCK(status.st_mode);
+    }();
+    return onSocket;
+#else
+    return false;
+#endif
+}
 
 // Sends one reply: its frame, then any pixels.
 bool sendReply(const ChildReply& reply)
 {
 #ifdef Q_OS_LINUX
-    static const bool overSocket = isSocket(STDOUT_FILENO);
-    if (overSocket && reply.pixels.sizeInBytes() >= sharedPixelsFrom)
+    if (answersOnSocket() && reply.pixels.sizeInBytes() >= memoryFilePixelsFrom)
         if (const auto sent = sendPixelsShared(STDOUT_FILENO, reply))
             return *sent;
 #endif
@@ -225,7 +218,7 @@ void prepareChild(const ReaderLimits& limits)
 int serveDocuments(const ReaderLimits& limits, const QStringList& missingFormats)
 {
     for (;;) {
-        ReaderSession session(limits, missingFormats);
+        ReaderSession session(limits, missingFormats, answersOnSocket());
         for (bool quit = false; !quit;) {
             char lengthBytes[4];
             if (!readExactly(STDIN_FILENO, lengthBytes, 4))

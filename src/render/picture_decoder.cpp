@@ -40,7 +40,7 @@ bool withinLimits(QSize size, const ReaderLimits& limits)
         && qint64(size.width()) * size.height() <= limits.maxPixels;
 }
 
-Result<QImage> decodeRaster(const QByteArray& bytes, const ReaderLimits& limits)
+Result<QImage> decodeRaster(const QByteArray& bytes, const ReaderLimits& limits, const BlankImage& blank = {})
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -55,7 +55,16 @@ Result<QImage> decodeRaster(const QByteArray& bytes, const ReaderLimits& limits)
     const QSize size = reader.size();
     if (size.isValid() && !withinLimits(size, limits))
         return tooLarge(size, limits);
-    QImage image = reader.read();
+    // Qt's JPEG and PNG readers fill an image of their size and format in
+    // place, so the pixels are decoded where they will be handed on.
+    QImage image;
+    const QImage::Format format = reader.imageFormat();
+    if (blank && size.isValid() && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32))
+        image = blank(size, format);
+    if (image.isNull())
+        image = reader.read();
+    else if (!reader.read(&image))
+        image = QImage();
     if (image.isNull()) {
         // In our words; what the decoding library said follows them.
         switch (reader.error()) {
@@ -210,11 +219,11 @@ QImage stretchToFrame(QImage picture, QSizeF frame)
 
 namespace {
 
-Result<QImage> decodeWhole(const PictureData& picture, const ReaderLimits& limits)
+Result<QImage> decodeWhole(const PictureData& picture, const ReaderLimits& limits, const BlankImage& blank = {})
 {
     switch (picture.kind) {
     case PictureKind::Png:
-    case PictureKind::Jpeg:
+    case PictureKind::Jpeg: return decodeRaster(picture.bytes, limits, blank);
     case PictureKind::Gif:
     case PictureKind::Bmp: return decodeRaster(picture.bytes, limits);
     case PictureKind::Tiff: return decodeTiffPicture(picture.bytes, limits);
@@ -231,7 +240,7 @@ Result<QImage> decodeWhole(const PictureData& picture, const ReaderLimits& limit
 
 } // namespace
 
-Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& limits)
+Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& limits, const BlankImage& blank)
 {
     // A picture the document names without holding its bytes.
     if (picture.bytes.isEmpty() && picture.naming.linked)
@@ -254,7 +263,7 @@ Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& lim
         && (picture.role == PictureRole::Frame || picture.role == PictureRole::EmbeddedObject
             || ((picture.role == PictureRole::PageBackground || picture.role == PictureRole::Fill) && !picture.tiled));
     if (!cropped && !picture.appearance.changesPixels()) {
-        auto image = decodeWhole(picture, limits);
+        auto image = decodeWhole(picture, limits, blank);
         if (!image || !stretched)
             return image;
         QImage shown = stretchToFrame(std::move(image).value(), picture.frameInches);

@@ -8,12 +8,20 @@
 #include "platform/run_error.h"
 
 #include <QImage>
+#include <functional>
 
 namespace glintmark::render {
 
 using namespace glintmark::format;
 
-Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& limits);
+// Gives a blank image of this size and format for a decoder to put its
+// pixels in (memory the caller can hand on without a copy), or a null image
+// to let the decoder take its own.
+using BlankImage = std::function<QImage(QSize, QImage::Format)>;
+
+// A JPEG or PNG shown as it is stored is decoded into `blank`'s image, when
+// one is given and the picture's pixels come in the format it is asked for.
+Result<QImage> decodePicture(const PictureData& picture, const ReaderLimits& limits, const BlankImage& blank = {});
 
 // The pixel size a vector picture is drawn at.
 QSize vectorTargetSize(QSizeF placedInches, QSizeF ownInches, QSizeF ownUnits, int maxSide);

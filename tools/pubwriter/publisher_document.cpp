@@ -195,15 +195,23 @@ struct Writer {
         const bool filled = s.kind == ShapeDescription::Kind::Plain && !s.picture.bytes.isEmpty();
         if (s.rotationDegrees != 0)
             property(0x0004, quint32(qint32(std::lround(s.rotationDegrees * 65536))));
+        qsizetype pictureIndex = -1; // in `pictures`
         if (s.kind == ShapeDescription::Kind::Picture || filled) {
-            pictures.append(s.picture);
+            if (doc.storeRepeatedPicturesOnce)
+                for (qsizetype i = 0; i < pictures.size() && pictureIndex < 0; ++i)
+                    if (pictures.at(i).format == s.picture.format && pictures.at(i).bytes == s.picture.bytes)
+                        pictureIndex = i;
+            if (pictureIndex < 0) {
+                pictures.append(s.picture);
+                pictureIndex = pictures.size() - 1;
+            }
             const double crops[4] = {s.cropTop, s.cropBottom, s.cropLeft, s.cropRight};
             for (int side = 0; side < 4; ++side)
                 if (crops[side] != 0)
                     property(quint16(0x0100 + side), quint32(qint32(crops[side] * 65536)));
         }
         if (s.kind == ShapeDescription::Kind::Picture) {
-            property(0x4104, quint32(pictures.size())); // the picture, by index
+            property(0x4104, quint32(pictureIndex + 1)); // the picture, by index from 1
             if (!s.insertedName.isEmpty()) {
                 textProperty(0x0105, s.insertedName);
                 property(0x0106, (s.insertedFromWeb ? 2u : 1u) | (s.linked ? 8u : 0u)); // an address or a file
@@ -216,7 +224,7 @@ struct Writer {
                 property(0x0109, quint32(qint32(std::lround(s.brightness * 32768))));
         } else if (filled) {
             property(0x0180, s.fillTiled ? 2 : 3);      // a picture fill: a texture, or stretched
-            property(0x4186, quint32(pictures.size())); // the fill's picture, by index
+            property(0x4186, quint32(pictureIndex + 1)); // the fill's picture, by index from 1
         } else if (s.kind == ShapeDescription::Kind::Plain) {
             property(0x0181, 0x00CC8844); // fill colour
         }

@@ -109,6 +109,9 @@ struct DocumentDescription {
     // The colour scheme (0x00BBGGRR each) that colour references name by
     // number; written when not empty.
     QList<quint32> colourScheme;
+    // A picture placed again with the same bytes is stored once and named
+    // by each of its shapes, as Publisher stores a picture pasted twice.
+    bool storeRepeatedPicturesOnce = false;
 };
 
 // The whole file, ready to be written.
