@@ -74,10 +74,10 @@ QImage imageOver(MemoryFile* file, bool writable, QSize size, qsizetype bytesPer
         std::lock_guard lock(files.mutex);
         files.byPixels.emplace(static_cast<const uchar*>(file->place), file);
     }
-    QImage image = writable ? QImage(static_cast<uchar*>(file->place), size.width(), size.height(), bytesPerLine,
-                                     format, release, file)
-                            : QImage(static_cast<const uchar*>(file->place), size.width(), size.height(),
-                                     bytesPerLine, format, release, file);
+    QImage image = writable
+        ? QImage(static_cast<uchar*>(file->place), size.width(), size.height(), bytesPerLine, format, release, file)
+        : QImage(static_cast<const uchar*>(file->place), size.width(), size.height(), bytesPerLine, format, release,
+                 file);
     if (image.isNull())
         release(file);
     return image;

@@ -136,7 +136,8 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
     // What the libraries said of another picture (a warning over one that
     // decoded) is not this one's.
     (void)libraryMessages().take();
-    auto image = decodePicture(picture, limits_, pixelsInMemoryFiles_ ? render::BlankImage(blankInMemoryFile) : nullptr);
+    auto image
+        = decodePicture(picture, limits_, pixelsInMemoryFiles_ ? render::BlankImage(blankInMemoryFile) : nullptr);
     if (!image) {
         RunError e = image.error();
         e.description = QStringLiteral("In \"%1\": %2").arg(path_, e.description);

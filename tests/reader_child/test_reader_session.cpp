@@ -78,8 +78,8 @@ QString writeJpegDocument(const QTemporaryDir& dir, const QList<QSize>& sizes = 
 ChildReply copyOf(ReaderSession& session, qint32 shape)
 {
     bool quit = false;
-    return session.answer(
-        protocol::MessageWriter().u8(quint8(protocol::Op::CopyShape)).i32(1).i32(shape).payload(), quit);
+    return session.answer(protocol::MessageWriter().u8(quint8(protocol::Op::CopyShape)).i32(1).i32(shape).payload(),
+                          quit);
 }
 
 } // namespace
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QSKIP("memory files are Linux's");
 #endif
         QTemporaryDir dir;
-        const QSize large(400, 300); // 480,000 bytes of pixels
+        const QSize large(400, 300);                                                // 480,000 bytes of pixels
         const QString path = writeJpegDocument(dir, {large, large, QSize(32, 24)}); // the same JPEG twice
         ReaderSession session(ReaderLimits{}, {}, true), plain(ReaderLimits{}, {}, false);
         for (ReaderSession* s : {&session, &plain})

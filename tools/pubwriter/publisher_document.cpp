@@ -223,7 +223,7 @@ struct Writer {
             if (s.brightness != 0)
                 property(0x0109, quint32(qint32(std::lround(s.brightness * 32768))));
         } else if (filled) {
-            property(0x0180, s.fillTiled ? 2 : 3);      // a picture fill: a texture, or stretched
+            property(0x0180, s.fillTiled ? 2 : 3);       // a picture fill: a texture, or stretched
             property(0x4186, quint32(pictureIndex + 1)); // the fill's picture, by index from 1
         } else if (s.kind == ShapeDescription::Kind::Plain) {
             property(0x0181, 0x00CC8844); // fill colour
