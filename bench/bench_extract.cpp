@@ -5,6 +5,7 @@
 //   glintmark-bench many N             parent memory across N small documents
 //   glintmark-bench gaps DOC...        longest gap between event-loop turns during a run
 //   glintmark-bench scan DIR           the window's folder scan: time and longest gap
+//   glintmark-bench floor DOC|DIR...   the least any route takes to give these documents' pictures
 #include "backends/built_in/built_in_publisher.h"
 #include "document/document_reader.h"
 #include "extract/document_walk.h"
@@ -307,6 +308,69 @@ int scan(const QString& folder)
     return 0;
 }
 
+// The least any route can take to give the pictures of these documents as
+// JPEG files: each stored picture, as each frame shows it, decoded and drawn
+// once, encoded once (quality 85), and a file created for each placement
+// (written, not flushed). Reading the documents is not counted. Best of 3.
+int floorOf(const QStringList& paths)
+{
+    struct Placed {
+        const format::PictureData* picture;
+        QByteArray jpeg;
+    };
+    const QStringList docs = documentsUnder(paths);
+    std::vector<format::DocumentModel> models;
+    for (const QString& doc : docs)
+        if (auto model = document::readDocument(doc))
+            models.push_back(std::move(model).value());
+    double best = 1e18;
+    int placements = 0, stored = 0;
+    for (int round = 0; round < 3; ++round) {
+        QTemporaryDir out;
+        QElapsedTimer t;
+        t.start();
+        placements = stored = 0;
+        for (const format::DocumentModel& model : models) {
+            std::vector<Placed> drawn; // this document's, once each
+            auto place = [&](const format::PictureData& picture) {
+                const Placed* same = nullptr;
+                for (const Placed& p : drawn)
+                    if (p.picture->bytes.constData() == picture.bytes.constData() && p.picture->crop == picture.crop
+                        && p.picture->frameInches == picture.frameInches && p.picture->appearance == picture.appearance)
+                        same = &p;
+                if (!same) {
+                    auto image = render::decodePicture(picture, {});
+                    if (!image)
+                        return;
+                    QByteArray jpeg;
+                    QBuffer buffer(&jpeg);
+                    buffer.open(QIODevice::WriteOnly);
+                    QImageWriter writer(&buffer, "jpeg");
+                    writer.setQuality(85);
+                    writer.write(image.value());
+                    drawn.push_back({&picture, jpeg});
+                    same = &drawn.back();
+                    ++stored;
+                }
+                QFile file(out.filePath(QStringLiteral("floor-%1.jpg").arg(++placements)));
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(same->jpeg);
+            };
+            for (const format::PageModel& page : model.pages)
+                for (const format::ShapeModel& shape : page.shapes) {
+                    if (shape.picture)
+                        place(*shape.picture);
+                    for (const format::PictureData& picture : shape.inlinePictures)
+                        place(picture);
+                }
+        }
+        best = std::min(best, milliseconds(t));
+    }
+    std::printf("%.0f ms for %d placements of %d stored pictures in %d documents\n", best, placements, stored,
+                int(models.size()));
+    return 0;
+}
+
 } // namespace
 
 // What a frame's settings cost: a 12-megapixel photo decoded plainly and
@@ -374,7 +438,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: glintmark-bench corpus DIR... | many N | gaps DOC... | scan DIR | appearance\n");
+        std::fprintf(stderr,
+                     "usage: glintmark-bench corpus DIR... | many N | gaps DOC... | scan DIR | appearance | floor DOC...\n");
         return 2;
     }
     const QString what = args.first();
@@ -388,5 +453,7 @@ int main(int argc, char** argv)
         return scan(args.value(1));
     if (what == QLatin1String("appearance"))
         return appearance();
+    if (what == QLatin1String("floor"))
+        return floorOf(args.mid(1));
     return 2;
 }
