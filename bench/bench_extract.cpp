@@ -438,8 +438,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
-        std::fprintf(stderr,
-                     "usage: glintmark-bench corpus DIR... | many N | gaps DOC... | scan DIR | appearance | floor DOC...\n");
+        std::fprintf(
+            stderr,
+            "usage: glintmark-bench corpus DIR... | many N | gaps DOC... | scan DIR | appearance | floor DOC...\n");
         return 2;
     }
     const QString what = args.first();
