@@ -192,12 +192,15 @@ bool sendReply(const ChildReply& reply)
         if (const auto sent = sendPixelsShared(STDOUT_FILENO, reply))
             return *sent;
 #endif
-    if (!writeAll(STDOUT_FILENO, reply.bytes))
-        return false;
-    return reply.pixels.isNull()
-        || writeAll(STDOUT_FILENO,
-                    QByteArray::fromRawData(reinterpret_cast<const char*>(reply.pixels.constBits()),
-                                            qsizetype(reply.pixels.sizeInBytes())));
+    const QByteArray pixels = reply.pixels.isNull()
+        ? QByteArray()
+        : QByteArray::fromRawData(reinterpret_cast<const char*>(reply.pixels.constBits()),
+                                  qsizetype(reply.pixels.sizeInBytes()));
+    // A small picture goes with its frame in one write: on Windows each
+    // write to a pipe costs more than copying the pixels once.
+    if (!pixels.isEmpty() && pixels.size() < memoryFilePixelsFrom)
+        return writeAll(STDOUT_FILENO, reply.bytes + pixels);
+    return writeAll(STDOUT_FILENO, reply.bytes) && (pixels.isEmpty() || writeAll(STDOUT_FILENO, pixels));
 }
 
 // What a reader sets up for itself before it reads its first document.

@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QThread>
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include "pipe_connection_windows.h"
 #endif
 #include <vector>
 
@@ -275,19 +275,18 @@ private:
 
 std::unique_ptr<ReaderConnection> ReaderPool::launch(QString& error) const
 {
+#ifdef Q_OS_WIN
+    return launchOverPipes(program_, arguments(), error);
+#else
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-#ifdef Q_OS_WIN
-    // A reader started from the window must not open a console window of its own.
-    process->setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments* arguments) { arguments->flags |= CREATE_NO_WINDOW; });
-#endif
     process->start(program_, arguments());
     if (!process->waitForStarted(10000)) {
         error = process->errorString();
         return nullptr;
     }
     return std::make_unique<ProcessConnection>(std::move(process));
+#endif
 }
 
 #endif
