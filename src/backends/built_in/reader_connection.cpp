@@ -223,11 +223,18 @@ std::unique_ptr<ReaderConnection> ReaderPool::launch(QString& error) const
     return std::make_unique<SocketConnection>(ends[0], pid);
 }
 
+#elif defined(Q_OS_WIN)
+
+std::unique_ptr<ReaderConnection> ReaderPool::launch(QString& error) const
+{
+    return launchOverPipes(program_, arguments(), error);
+}
+
 #else
 
 namespace {
 
-// A reader process talking through pipes.
+// A reader process talking through pipes, elsewhere.
 class ProcessConnection final : public ReaderConnection {
 public:
     explicit ProcessConnection(std::unique_ptr<QProcess> process) : process_(std::move(process)) { }
@@ -275,9 +282,6 @@ private:
 
 std::unique_ptr<ReaderConnection> ReaderPool::launch(QString& error) const
 {
-#ifdef Q_OS_WIN
-    return launchOverPipes(program_, arguments(), error);
-#else
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(program_, arguments());
@@ -286,7 +290,6 @@ std::unique_ptr<ReaderConnection> ReaderPool::launch(QString& error) const
         return nullptr;
     }
     return std::make_unique<ProcessConnection>(std::move(process));
-#endif
 }
 
 #endif
