@@ -256,6 +256,21 @@ bool flushFileSystemOf(const QString& temporary)
     return ::close(descriptor) == 0 && flushed;
 }
 
+// Whether every write of the file reached its disk, after a flush of its
+// file system: that flush tells of a failure anywhere on it, or (before
+// Linux 5.8) of none at all, and a failed write is the file's own to tell.
+// The wait asks the disk for nothing more, so it costs next to nothing.
+bool reachedDiskWhole(const QString& temporary)
+{
+    const int descriptor = ::open(nativePath(temporary).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool whole = ::sync_file_range(descriptor, 0, 0,
+                                         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+        == 0;
+    return ::close(descriptor) == 0 && whole;
+}
+
 // The bytes the whole system has yet to write to its disks (dirty or being
 // written), from /proc/meminfo; none known when it cannot be read.
 std::optional<qint64> unwrittenBytes()
@@ -418,7 +433,7 @@ void GroupCommit::commitGroup(std::deque<Waiting>& group)
             ++diskWaits_;
             if (flushFileSystemOf(group[members.front()].file.temporary)) {
                 for (size_t k : members)
-                    flushed[k] = 1;
+                    flushed[k] = reachedDiskWhole(group[k].file.temporary);
                 continue;
             }
         }
