@@ -265,8 +265,9 @@ bool reachedDiskWhole(const QString& temporary)
     const int descriptor = ::open(nativePath(temporary).constData(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
-    const bool whole = ::sync_file_range(descriptor, 0, 0,
-                                         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+    const bool whole
+        = ::sync_file_range(descriptor, 0, 0,
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
         == 0;
     return ::close(descriptor) == 0 && whole;
 }
