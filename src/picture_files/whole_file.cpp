@@ -276,12 +276,17 @@ bool reachedDiskWhole(const QString& temporary)
 // written), from /proc/meminfo; none known when it cannot be read.
 std::optional<qint64> unwrittenBytes()
 {
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly))
+    const int descriptor = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    char text[8192];
+    const ssize_t got = ::read(descriptor, text, sizeof text - 1);
+    ::close(descriptor);
+    if (got <= 0)
         return std::nullopt;
     qint64 total = 0;
     int found = 0;
-    for (const QByteArray& line : meminfo.readAll().split('\n'))
+    for (const QByteArray& line : QByteArray(text, qsizetype(got)).split('\n'))
         if (line.startsWith("Dirty:") || line.startsWith("Writeback:")) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             bool number = false;
@@ -423,14 +428,21 @@ void GroupCommit::commitGroup(std::deque<Waiting>& group)
     std::map<quint64, std::vector<size_t>> byFileSystem;
     for (size_t k = 0; k < group.size(); ++k)
         byFileSystem[group[k].file.fileSystem].push_back(k);
-    qint64 groupBytes = 0;
-    for (const Waiting& w : group)
-        groupBytes += w.file.bytes;
-    const std::optional<qint64> unwritten = unwrittenBytes();
-    const bool othersWriteLittle = unwritten && *unwritten <= groupBytes + othersAllowance_;
+    // Asked once, and only of a group with enough files on one file system.
+    std::optional<bool> othersWriteLittle;
+    auto othersWriteLittleNow = [&] {
+        if (!othersWriteLittle) {
+            qint64 groupBytes = 0;
+            for (const Waiting& w : group)
+                groupBytes += w.file.bytes;
+            const std::optional<qint64> unwritten = unwrittenBytes();
+            othersWriteLittle = unwritten && *unwritten <= groupBytes + othersAllowance_;
+        }
+        return *othersWriteLittle;
+    };
     std::vector<size_t> oneByOne;
     for (const auto& [fileSystem, members] : byFileSystem) {
-        if (members.size() >= flushedTogetherFrom && othersWriteLittle) {
+        if (members.size() >= flushedTogetherFrom && othersWriteLittleNow()) {
             ++diskWaits_;
             if (flushFileSystemOf(group[members.front()].file.temporary)) {
                 for (size_t k : members)
