@@ -2,10 +2,11 @@
 
 namespace glintmark {
 
-BackgroundWriter::BackgroundWriter(int threads, qint64 budgetBytes) : budget_(budgetBytes)
+BackgroundWriter::BackgroundWriter(int threads, qint64 budgetBytes, std::chrono::milliseconds groupWait)
+    : budget_(budgetBytes)
 {
     if (GroupCommit::available())
-        commit_.emplace();
+        commit_.emplace(GroupCommit::othersUnwrittenAllowed, groupWait);
     pool_.setMaxThreadCount(std::max(1, threads));
 }
 
@@ -43,6 +44,19 @@ std::shared_future<Status> BackgroundWriter::submit(qint64 bytes, std::function<
         done_.notify_all();
     });
     return result;
+}
+
+Status BackgroundWriter::waitFor(const std::shared_future<Status>& written)
+{
+    // Asked again until the file is done: a hurry that comes while the file
+    // is still being encoded goes to the group waiting then, and the file,
+    // handed on later, would wait its own group's whole time.
+    if (commit_)
+        while (written.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            commit_->hurry();
+            written.wait_for(std::chrono::milliseconds(1));
+        }
+    return written.get();
 }
 
 } // namespace glintmark

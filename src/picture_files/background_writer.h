@@ -18,7 +18,8 @@ namespace glintmark {
 
 class BackgroundWriter {
 public:
-    BackgroundWriter(int threads, qint64 budgetBytes);
+    // groupWait: how long a file waits at most for others to be named with.
+    BackgroundWriter(int threads, qint64 budgetBytes, std::chrono::milliseconds groupWait = GroupCommit::longestWait);
     ~BackgroundWriter(); // waits for every write handed to it
     BackgroundWriter(const BackgroundWriter&) = delete;
     BackgroundWriter& operator=(const BackgroundWriter&) = delete;
@@ -28,13 +29,9 @@ public:
     // future is ready when the file written has its name.
     std::shared_future<Status> submit(qint64 bytes, std::function<Status()> write);
 
-    // Somebody is about to wait for a file handed over: it is named now,
-    // not when more have gathered.
-    void hurry()
-    {
-        if (commit_)
-            commit_->hurry();
-    }
+    // Waits for a file handed over, which is named as soon as it is
+    // written, not when more have gathered: its outcome.
+    Status waitFor(const std::shared_future<Status>& written);
 
 private:
     std::optional<GroupCommit> commit_; // outlives the workers that hand it files

@@ -153,9 +153,7 @@ WriteOutcome PictureWriter::settle(WriteOutcome outcome, const QString& name)
 {
     if (!outcome.pending.valid())
         return outcome;
-    if (background_ && outcome.pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        background_->hurry();
-    const Status status = outcome.pending.get();
+    const Status status = background_ ? background_->waitFor(outcome.pending) : outcome.pending.get();
     outcome.pending = {};
     if (outcome.kind == WriteOutcome::Kind::Repeat) {
         // The earlier file this one stands for was never written: the

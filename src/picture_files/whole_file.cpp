@@ -362,7 +362,10 @@ bool GroupCommit::available()
 #endif
 }
 
-GroupCommit::GroupCommit(qint64 othersAllowance) : othersAllowance_(othersAllowance), thread_([this] { run(); }) { }
+GroupCommit::GroupCommit(qint64 othersAllowance, std::chrono::milliseconds groupWait)
+    : othersAllowance_(othersAllowance), groupWait_(groupWait), thread_([this] { run(); })
+{
+}
 
 GroupCommit::~GroupCommit()
 {
@@ -406,7 +409,7 @@ void GroupCommit::run()
         wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
         if (waiting_.empty())
             return; // stopping, and nothing left
-        wake_.wait_until(lock, oldest_ + longestWait,
+        wake_.wait_until(lock, oldest_ + groupWait_,
                          [&] { return stopping_ || hurried_ || waiting_.size() >= groupSize; });
         hurried_ = false;
         std::deque<Waiting> group;

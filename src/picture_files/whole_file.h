@@ -64,7 +64,8 @@ public:
     static constexpr size_t flushedTogetherFrom = 8;
     static constexpr qint64 othersUnwrittenAllowed = qint64(64) << 20;
 
-    explicit GroupCommit(qint64 othersAllowance = othersUnwrittenAllowed);
+    explicit GroupCommit(qint64 othersAllowance = othersUnwrittenAllowed,
+                         std::chrono::milliseconds groupWait = longestWait);
     ~GroupCommit(); // names every file handed over first
     GroupCommit(const GroupCommit&) = delete;
     GroupCommit& operator=(const GroupCommit&) = delete;
@@ -73,12 +74,14 @@ public:
     static bool available();
 
     static constexpr size_t groupSize = 256;
+    // How long the first file of a group waits at most for others.
     static constexpr std::chrono::milliseconds longestWait{50};
 
     // `done` is told, on the commit's thread, when the file has its name or
     // why it has not (its temporary file is then removed).
     void hand(StagedFile file, std::function<void(Status)> done);
-    // Somebody waits for a file handed over: what waits is committed now.
+    // Somebody waits for a file handed over: what waits is committed now
+    // (a file handed later waits for its own group again).
     void hurry();
     // How many times the commit has waited for a disk so far.
     size_t diskWaits() const { return diskWaits_; }
@@ -98,6 +101,7 @@ private:
     bool hurried_ = false;
     bool stopping_ = false;
     const qint64 othersAllowance_;
+    const std::chrono::milliseconds groupWait_;
     std::atomic<size_t> diskWaits_{0};
     std::thread thread_;
 };

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <future>
 #include <limits>
 
 using namespace glintmark;
@@ -83,6 +84,34 @@ private Q_SLOTS:
         const size_t waits = commit.diskWaits();
         QVERIFY2(together ? waits > 0 && waits <= size_t(files) / 4 : waits == size_t(files),
                  qPrintable(QStringLiteral("%1 waits for %2 files").arg(waits).arg(files)));
+    }
+
+    // A file waited for is named as soon as it is written, even when the
+    // waiter's first hurry went to another file's group while it was still
+    // being written: the groups here would otherwise wait an hour.
+    void aFileWaitedForIsNamedOnceWritten()
+    {
+        if (!GroupCommit::available())
+            QSKIP("files are named one by one on this system");
+        QTemporaryDir dir;
+        BackgroundWriter background(2, qint64(1) << 20, std::chrono::hours(1));
+        const QString early = dir.filePath(QStringLiteral("early.txt")),
+                      late = dir.filePath(QStringLiteral("late.txt"));
+        const std::shared_future<Status> first = background.submit(0, [&] { return writeText(early, "early"); });
+        std::promise<void> gate;
+        const std::shared_future<Status> second = background.submit(0, [&, held = gate.get_future().share()] {
+            held.wait(); // still being written when the waiting starts
+            return writeText(late, "late");
+        });
+        auto waited = std::async(std::launch::async, [&] { return background.waitFor(second); });
+        // Should the waiting not end, the test ends all the same: asked once
+        // more, the late file (written by then) is named.
+        const auto unblock = qScopeGuard([&] { (void)background.waitFor(second); });
+        QVERIFY(background.waitFor(first)); // the first hurry takes the early file's group
+        gate.set_value();
+        QCOMPARE(waited.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        QVERIFY(waited.get());
+        QCOMPARE(contentOf(late), QByteArray("late"));
     }
 
     // While digests are kept, each file leaves the digest of what reached
