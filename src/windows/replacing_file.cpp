@@ -31,14 +31,22 @@ ReplacingFile::ReplacingFile(std::wstring target, std::wstring temporary)
 
 ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
     : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, std::wstring())),
-      committed_(other.committed_)
+      written_(std::exchange(other.written_, nullptr)), committed_(other.committed_)
 {
 }
 
 ReplacingFile::~ReplacingFile()
 {
+    closeWritten();
     if (!committed_ && !temporary_.empty())
         DeleteFileW(temporary_.c_str());
+}
+
+void ReplacingFile::closeWritten()
+{
+    if (written_)
+        CloseHandle(written_);
+    written_ = nullptr;
 }
 
 Outcome<ReplacingFile> ReplacingFile::beside(const std::wstring& target)
@@ -51,6 +59,7 @@ Outcome<ReplacingFile> ReplacingFile::beside(const std::wstring& target)
 
 Done ReplacingFile::write(const void* bytes, std::size_t size)
 {
+    closeWritten(); // written anew
     HANDLE file
         = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -64,16 +73,19 @@ Done ReplacingFile::write(const void* bytes, std::size_t size)
         next += done;
         size -= done;
     }
-    CloseHandle(file);
-    if (!written)
+    if (!written) {
+        CloseHandle(file);
         return fileAccessError(target_);
+    }
+    written_ = file; // flushed by the commit without opening it again
     return {};
 }
 
 Done ReplacingFile::commit()
 {
-    HANDLE file
-        = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = written_ ? written_ : CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    written_ = nullptr;
     if (file == INVALID_HANDLE_VALUE)
         return fileAccessError(target_);
     const bool flushed = FlushFileBuffers(file);

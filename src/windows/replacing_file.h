@@ -19,13 +19,19 @@ public:
     ~ReplacingFile(); // removes the temporary file unless it was committed
 
     const std::wstring& temporaryPath() const { return temporary_; }
-    Done write(const void* bytes, std::size_t size); // the whole content, in one go
-    Done commit();                                   // to disk, then over the target
+    // The whole content, in one go; the file stays open for the commit.
+    Done write(const void* bytes, std::size_t size);
+    // To disk, then over the target (what was written to temporaryPath()
+    // by another hand, as GDI+ writes, too).
+    Done commit();
 
 private:
     ReplacingFile(std::wstring target, std::wstring temporary);
+    void closeWritten();
+
     std::wstring target_;
     std::wstring temporary_;
+    void* written_ = nullptr; // the temporary file, still open from write()
     bool committed_ = false;
 };
 
