@@ -83,8 +83,9 @@ Done ReplacingFile::write(const void* bytes, std::size_t size)
 
 Done ReplacingFile::commit()
 {
-    HANDLE file = written_ ? written_ : CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = written_
+        ? written_
+        : CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     written_ = nullptr;
     if (file == INVALID_HANDLE_VALUE)
         return fileAccessError(target_);
