@@ -138,6 +138,18 @@ struct Phases {
     }
 };
 
+// A picture as the floor encodes it: JPEG, quality 85.
+QByteArray jpegAt85(const QImage& image)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(85);
+    writer.write(image);
+    return jpeg;
+}
+
 Phases phasesOf(const QString& document, const QString& out)
 {
     Phases phases;
@@ -158,12 +170,7 @@ Phases phasesOf(const QString& document, const QString& out)
             if (!image)
                 continue;
             t.restart();
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            QImageWriter writer(&buffer, "jpeg");
-            writer.setQuality(85);
-            writer.write(image.value());
+            const QByteArray bytes = jpegAt85(image.value());
             phases.encode += milliseconds(t);
             t.restart();
             (void)PictureWriter::saveBytes(bytes, QDir(out).filePath(QStringLiteral("phase-%1.jpg").arg(++n)));
@@ -342,13 +349,7 @@ int floorOf(const QStringList& paths)
                     auto image = render::decodePicture(picture, {});
                     if (!image)
                         return;
-                    QByteArray jpeg;
-                    QBuffer buffer(&jpeg);
-                    buffer.open(QIODevice::WriteOnly);
-                    QImageWriter writer(&buffer, "jpeg");
-                    writer.setQuality(85);
-                    writer.write(image.value());
-                    drawn.push_back({&picture, jpeg});
+                    drawn.push_back({&picture, jpegAt85(image.value())});
                     same = &drawn.back();
                     ++stored;
                 }
