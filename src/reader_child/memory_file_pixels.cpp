@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #ifdef Q_OS_LINUX
@@ -83,6 +84,23 @@ QImage imageOver(MemoryFile* file, bool writable, QSize size, qsizetype bytesPer
     return image;
 }
 
+// A new memory file of `bytes`, mapped to be written, its pages made (and
+// cleared) in one go rather than one fault at a time; nothing when none can be.
+std::optional<MemoryFile> newMemoryFile(size_t bytes)
+{
+    const int descriptor = ::memfd_create("glintmark-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (descriptor < 0)
+        return std::nullopt;
+    void* place = ::ftruncate(descriptor, off_t(bytes)) == 0
+        ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, descriptor, 0)
+        : MAP_FAILED;
+    if (place == MAP_FAILED) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    return MemoryFile{descriptor, place, bytes, false};
+}
+
 bool tooManyMemoryFiles()
 {
     MemoryFiles& files = memoryFiles();
@@ -100,18 +118,10 @@ QImage blankInMemoryFile(QSize size, QImage::Format format)
         return {};
     if (size.isEmpty() || bytes < memoryFilePixelsFrom || tooManyMemoryFiles())
         return {};
-    const int descriptor = ::memfd_create("glintmark-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (descriptor < 0)
+    std::optional<MemoryFile> file = newMemoryFile(size_t(bytes));
+    if (!file)
         return {};
-    // Its pages are made (and cleared) in one go, not one fault at a time.
-    void* place = ::ftruncate(descriptor, off_t(bytes)) == 0
-        ? ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, descriptor, 0)
-        : MAP_FAILED;
-    if (place == MAP_FAILED) {
-        ::close(descriptor);
-        return {};
-    }
-    return imageOver(new MemoryFile{descriptor, place, size_t(bytes), false}, true, size, bytesPerLine, format);
+    return imageOver(new MemoryFile(*file), true, size, bytesPerLine, format);
 }
 
 QImage sealedInMemoryFile(QImage image)
@@ -147,24 +157,16 @@ int sealedMemoryFileOf(const QImage& image)
 
 int copyIntoSealedMemoryFile(const QImage& image)
 {
-    const qint64 bytes = image.sizeInBytes();
-    const int descriptor = ::memfd_create("glintmark-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (descriptor < 0)
+    const std::optional<MemoryFile> file = newMemoryFile(size_t(image.sizeInBytes()));
+    if (!file)
         return -1;
-    bool ready = ::ftruncate(descriptor, off_t(bytes)) == 0;
-    if (ready) {
-        void* place = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, descriptor, 0);
-        ready = place != MAP_FAILED;
-        if (ready) {
-            std::memcpy(place, image.constBits(), size_t(bytes));
-            ::munmap(place, size_t(bytes));
-        }
-    }
-    if (!ready || ::fcntl(descriptor, F_ADD_SEALS, allSeals) != 0) {
-        ::close(descriptor);
+    std::memcpy(file->place, image.constBits(), file->bytes);
+    ::munmap(file->place, file->bytes); // no mapping may write once it is sealed
+    if (::fcntl(file->descriptor, F_ADD_SEALS, allSeals) != 0) {
+        ::close(file->descriptor);
         return -1;
     }
-    return descriptor;
+    return file->descriptor;
 }
 
 #else
