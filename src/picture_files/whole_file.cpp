@@ -1,5 +1,6 @@
 #include "whole_file.h"
 
+#include "disk_waits.h"
 #include "platform/native_path.h"
 #include "platform/sha256.h"
 #include "platform/temporary_files.h"
@@ -231,73 +232,8 @@ Status writeSynced(const QString& name, const std::function<bool(QIODevice&)>& w
     return {};
 }
 
-// Waits until a staged file's bytes are on disk.
+// Files flushed one by one are waited for side by side, by this many threads.
 constexpr size_t flushThreads = 8;
-
-bool flushToDisk(const QString& temporary)
-{
-    const int descriptor = ::open(nativePath(temporary).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    const bool flushed = ::fdatasync(descriptor) == 0; // also says when the writes failed to reach the disk
-    return ::close(descriptor) == 0 && flushed;
-}
-
-// Waits until everything written to the file system the file lies on is on
-// disk. False also when a write to it failed to get there (since Linux 5.8),
-// even another program's: the caller then flushes its files one by one to
-// learn which of them failed.
-bool flushFileSystemOf(const QString& temporary)
-{
-    const int descriptor = ::open(nativePath(temporary).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    const bool flushed = ::syncfs(descriptor) == 0;
-    return ::close(descriptor) == 0 && flushed;
-}
-
-// Whether every write of the file reached its disk, after a flush of its
-// file system: that flush tells of a failure anywhere on it, or (before
-// Linux 5.8) of none at all, and a failed write is the file's own to tell.
-// The wait asks the disk for nothing more, so it costs next to nothing.
-bool reachedDiskWhole(const QString& temporary)
-{
-    const int descriptor = ::open(nativePath(temporary).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    const bool whole
-        = ::sync_file_range(descriptor, 0, 0,
-                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
-        == 0;
-    return ::close(descriptor) == 0 && whole;
-}
-
-// The bytes the whole system has yet to write to its disks (dirty or being
-// written), from /proc/meminfo; none known when it cannot be read.
-std::optional<qint64> unwrittenBytes()
-{
-    const int descriptor = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return std::nullopt;
-    char text[8192];
-    const ssize_t got = ::read(descriptor, text, sizeof text - 1);
-    ::close(descriptor);
-    if (got <= 0)
-        return std::nullopt;
-    qint64 total = 0;
-    int found = 0;
-    for (const QByteArray& line : QByteArray(text, qsizetype(got)).split('\n'))
-        if (line.startsWith("Dirty:") || line.startsWith("Writeback:")) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            bool number = false;
-            const qint64 kilobytes = fields.size() >= 2 ? fields[1].toLongLong(&number) : 0;
-            if (!number)
-                return std::nullopt;
-            total += kilobytes * 1024;
-            ++found;
-        }
-    return found == 2 ? std::optional<qint64>(total) : std::nullopt;
-}
 
 #endif
 
@@ -438,7 +374,7 @@ void GroupCommit::commitGroup(std::deque<Waiting>& group)
             qint64 groupBytes = 0;
             for (const Waiting& w : group)
                 groupBytes += w.file.bytes;
-            const std::optional<qint64> unwritten = unwrittenBytes();
+            const std::optional<qint64> unwritten = disk_waits::unwrittenBytes();
             othersWriteLittle = unwritten && *unwritten <= groupBytes + othersAllowance_;
         }
         return *othersWriteLittle;
@@ -447,9 +383,9 @@ void GroupCommit::commitGroup(std::deque<Waiting>& group)
     for (const auto& [fileSystem, members] : byFileSystem) {
         if (members.size() >= flushedTogetherFrom && othersWriteLittleNow()) {
             ++diskWaits_;
-            if (flushFileSystemOf(group[members.front()].file.temporary)) {
+            if (disk_waits::flushFileSystemOf(group[members.front()].file.temporary)) {
                 for (size_t k : members)
-                    flushed[k] = reachedDiskWhole(group[k].file.temporary);
+                    flushed[k] = disk_waits::reachedDiskWhole(group[k].file.temporary);
                 continue;
             }
         }
@@ -461,7 +397,7 @@ void GroupCommit::commitGroup(std::deque<Waiting>& group)
     for (size_t i = 0; i < std::min(oneByOne.size(), flushThreads); ++i)
         flushers.emplace_back([&] {
             for (size_t n = next++; n < oneByOne.size(); n = next++)
-                flushed[oneByOne[n]] = flushToDisk(group[oneByOne[n]].file.temporary);
+                flushed[oneByOne[n]] = disk_waits::flushFile(group[oneByOne[n]].file.temporary);
         });
     for (std::thread& t : flushers)
         t.join();
