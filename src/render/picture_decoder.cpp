@@ -1,7 +1,7 @@
 #include "picture_decoder.h"
 
 #include "border_art_drawing.h"
-#include "emf_drawing.h"
+#include "emf_player.h"
 #include "frame_decoration.h"
 #include "picture_appearance.h"
 #include "tiff_decoder.h"

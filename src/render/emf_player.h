@@ -1,7 +1,8 @@
 #pragma once
-// An enhanced metafile drawn at a chosen size on a clear canvas. Each
-// platform draws it its own way: GDI on Windows, libemf2svg and QtSvg
-// elsewhere.
+// Plays an enhanced metafile onto a clear canvas of a chosen size, as GDI
+// draws it: the records Publisher documents use (shapes, paths, clipping,
+// bitmaps, text, the map modes and world transforms), with bounded work for
+// hostile input. The same drawing on every system.
 
 #include <QByteArray>
 #include <QImage>
