@@ -1,6 +1,6 @@
 # The browser page's engine: the rooms built so far for WebAssembly, with Qt
 # for WebAssembly (scripts/build-web-engine prepares it and Emscripten).
-find_package(Qt6 REQUIRED COMPONENTS Core Gui BundledZLIB)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui BundledZLIB BundledLibjpeg)
 add_compile_options(-Wall -Wextra -Wpedantic)
 if(GLINTMARK_WERROR)
   add_compile_options(-Werror)
@@ -11,7 +11,22 @@ add_library(ZLIB::ZLIB INTERFACE IMPORTED)
 target_include_directories(ZLIB::ZLIB INTERFACE ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_HEADERS}/QtZlib)
 target_link_libraries(ZLIB::ZLIB INTERFACE Qt6::BundledZLIB)
 
-add_subdirectory(src/platform) # its QtCore part only
+# libtiff built for the browser (scripts/build-web-libtiff), with Qt's zlib and libjpeg.
+set(TIFF_INCLUDE_DIR ${GLINTMARK_WEB_LIBTIFF}/include)
+set(TIFF_LIBRARY ${GLINTMARK_WEB_LIBTIFF}/lib/libtiff.a)
+
+include(cmake/windows_resources.cmake)
+set(GLINTMARK_APPDIR "lib/glintmark")
+add_subdirectory(src/picture)
+add_subdirectory(src/platform)
+add_subdirectory(src/picture_files)
+add_subdirectory(src/extract)
 add_subdirectory(src/format)
 add_subdirectory(src/document)
+add_subdirectory(src/render)
+add_subdirectory(src/protocol)
+add_subdirectory(src/reader_child)
+add_subdirectory(src/backends)
+add_subdirectory(src/filelist)
+add_subdirectory(src/cli)
 add_subdirectory(web)

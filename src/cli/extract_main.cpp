@@ -6,6 +6,12 @@
 #include "platform/process_end.h"
 
 #include <QCoreApplication>
+#ifdef Q_OS_WASM
+#include <QGuiApplication>
+#include <QtPlugin>
+// The platform the browser's engine draws on (web/drawing_platform.cpp).
+Q_IMPORT_PLUGIN(GlintmarkDrawingPlatform)
+#endif
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,7 +55,14 @@ int main(int argc, char** argv)
     qInstallMessageHandler(leaveOutImageLibraryNotes);
     int exitCode = 0;
     {
+#ifdef Q_OS_WASM
+        // The reader draws in this process (metafiles' text needs the GUI's
+        // fonts), where there is no page to show windows on.
+        qputenv("QT_QPA_PLATFORM", "glintmark-drawing");
+        QGuiApplication app(argc, argv);
+#else
         QCoreApplication app(argc, argv);
+#endif
         glintmark::cli::CommandLine command;
         if (const auto problem = glintmark::cli::parseCommandLine(arguments(argc, argv, app), command)) {
             glintmark::cli::writeText(stderr, glintmark::cli::usageErrorText(*problem));

@@ -3,12 +3,16 @@
 // the next shape: a JPEG takes longer to encode than the next picture takes
 // to arrive. Files written here take their names in groups, after one wait
 // for the disk each group (see whole_file.h), where the system allows.
-// What is held waiting stays within a budget of pixels.
+// What is held waiting stays within a budget of pixels. Where Qt has no
+// threads (the browser's engine) each write is done as it is handed over.
 
 #include "platform/run_error.h"
 #include "whole_file.h"
 
+#include <QtGlobal>
+#if QT_CONFIG(thread)
 #include <QThreadPool>
+#endif
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -34,8 +38,14 @@ public:
     Status waitFor(const std::shared_future<Status>& written);
 
 private:
+    using Promise = std::shared_ptr<std::promise<Status>>;
+    // Writes one file and tells its outcome, on a worker where there are any.
+    void write(const Promise& promise, const std::function<Status()>& write, qint64 bytes);
+
     std::optional<GroupCommit> commit_; // outlives the workers that hand it files
+#if QT_CONFIG(thread)
     QThreadPool pool_;
+#endif
     std::mutex mutex_;
     std::condition_variable done_;
     qint64 budget_;

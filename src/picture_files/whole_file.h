@@ -100,7 +100,7 @@ private:
     std::chrono::steady_clock::time_point oldest_; // when the first of waiting_ came
     bool hurried_ = false;
     bool stopping_ = false;
-    const qint64 othersAllowance_;
+    [[maybe_unused]] const qint64 othersAllowance_; // read where file systems are flushed whole
     const std::chrono::milliseconds groupWait_;
     std::atomic<size_t> diskWaits_{0};
     std::thread thread_;

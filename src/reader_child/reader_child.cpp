@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <memory>
 #include <new>
+#include <unistd.h>
 
 namespace glintmark::reader {
 
@@ -65,6 +66,30 @@ void setBeforeOpen(BeforeOpen hook)
 
 // Qt's font and SVG machinery wants a GUI application; start it only when a
 // picture is first decoded, so opening a document stays quick.
+namespace {
+const char* notingProgram = "glintmark-reader";
+} // namespace
+
+void keepQtNotesForPictures(const char* program)
+{
+    notingProgram = program;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtFatalMsg) {
+            const QByteArray line = QByteArray(notingProgram) + ": " + message.toLocal8Bit() + '\n';
+            const int stream = libraryMessages().originalStream();
+            for (qsizetype sent = 0; sent < line.size();) {
+                const auto n = ::write(stream, line.constData() + sent, size_t(line.size() - sent));
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+        } else if (QByteArray(context.category ? context.category : "").startsWith("qt.gui.imageio")
+                   && type != QtDebugMsg && type != QtInfoMsg) {
+            libraryMessages().addNote(message); // told with the picture, when it fails or is salvaged
+        }
+    });
+}
+
 void ensureGuiApplication()
 {
     std::unique_ptr<QGuiApplication>& app = guiApplication();

@@ -77,6 +77,12 @@ private:
 using BeforeOpen = void (*)(const QString& path);
 void setBeforeOpen(BeforeOpen hook);
 
+// Qt's notes (no runtime folder, a damaged picture's details) mean nothing
+// to someone extracting pictures: a picture's decoding notes are kept as
+// part of its reason should it fail, the rest are left out, and a fatal
+// error is said on the standard error stream under the program's name.
+void keepQtNotesForPictures(const char* program);
+
 // Starts the GUI application drawing metafiles and fonts needs, once.
 void ensureGuiApplication();
 // Ends it while the rest of Qt is still there (a process that returns from

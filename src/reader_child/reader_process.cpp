@@ -270,17 +270,7 @@ int runReaderChild(int argc, char** argv)
     // decide whether the image plugins are found.
     findImagePluginsBesideProgram();
     const QStringList missingFormats = missingImageFormats();
-    // Qt's notes (no runtime folder, a damaged picture's details) mean nothing
-    // to someone extracting pictures; what went wrong reaches them as an error.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (type == QtFatalMsg) {
-            const QByteArray line = "glintmark-reader: " + message.toLocal8Bit() + '\n';
-            writeAll(libraryMessages().originalStream(), line);
-        } else if (QByteArray(context.category ? context.category : "").startsWith("qt.gui.imageio")
-                   && type != QtDebugMsg && type != QtInfoMsg) {
-            libraryMessages().addNote(message); // told with the picture, when it fails or is salvaged
-        }
-    });
+    keepQtNotesForPictures("glintmark-reader");
 #ifdef Q_OS_LINUX
     // The reader ends with the program, however the program ends; Ctrl+C and
     // a closed terminal, which reach the whole process group, are the

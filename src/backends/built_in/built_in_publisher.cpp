@@ -38,8 +38,12 @@ BuiltInPublisher::~BuiltInPublisher() = default;
 
 bool BuiltInPublisher::available() const
 {
+#ifdef Q_OS_WASM
+    return true; // the reader runs in this process
+#else
     const QFileInfo info(program_);
     return info.isFile() && info.isExecutable();
+#endif
 }
 
 Result<std::unique_ptr<ReaderConnection>> BuiltInPublisher::takeReader()

@@ -2,10 +2,15 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
+#if QT_CONFIG(process)
+#include <QProcess>
+#endif
 #ifdef Q_OS_WIN
 #include "pipe_connection_windows.h"
+#endif
+#ifdef Q_OS_WASM
+#include "in_process_connection.h"
 #endif
 #include <vector>
 
@@ -228,6 +233,13 @@ std::unique_ptr<ReaderConnection> ReaderPool::launch(QString& error) const
 std::unique_ptr<ReaderConnection> ReaderPool::launch(QString& error) const
 {
     return launchOverPipes(program_, arguments(), error);
+}
+
+#elif defined(Q_OS_WASM)
+
+std::unique_ptr<ReaderConnection> ReaderPool::launch(QString&) const
+{
+    return inProcessReader(limits_);
 }
 
 #else

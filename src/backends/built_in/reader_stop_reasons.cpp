@@ -13,7 +13,7 @@ RunError readerStopped(const QString& document, const QString& why)
 
 QString crashReason(int signalNumber)
 {
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN) || defined(Q_OS_WASM) // no signals by name
     Q_UNUSED(signalNumber);
     return QStringLiteral("it crashed on the document's contents");
 #else
@@ -44,7 +44,7 @@ bool isBusError(int signalNumber)
 QString changedWhileRead(int signalNumber)
 {
     const QString what = QStringLiteral("the document was changed or cut short while it was read");
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN) || defined(Q_OS_WASM) // no signals by name
     Q_UNUSED(signalNumber);
     return what;
 #else
