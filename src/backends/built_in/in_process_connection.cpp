@@ -83,18 +83,24 @@ private:
             session_.emplace(limits_, missingFormats_, false);
         bool quit = false;
         reader::ChildReply reply;
+        // What the image libraries write on the standard error stream is
+        // not caught here, as the program's own lines go there too: a
+        // damaged picture's reason lacks their words (the page leaves the
+        // lines out).
         try {
             reply = session_->answer(request, quit);
         } catch (const std::bad_alloc&) {
             answers_ += protocol::lastErrorReply(
-                {error_number::outOfMemory, QStringLiteral("Out of memory: the document needs more than the %1 MB memory limit")
-                                                .arg(limits_.memoryBytes >> 20)});
+                {error_number::outOfMemory,
+                 QStringLiteral("Out of memory: the document needs more than the %1 MB memory limit")
+                     .arg(limits_.memoryBytes >> 20)});
             end(4);
             return;
         }
         answers_ += reply.bytes;
         if (!reply.pixels.isNull())
-            answers_.append(reinterpret_cast<const char*>(reply.pixels.constBits()), qsizetype(reply.pixels.sizeInBytes()));
+            answers_.append(reinterpret_cast<const char*>(reply.pixels.constBits()),
+                            qsizetype(reply.pixels.sizeInBytes()));
         if (quit)
             session_.reset(); // nothing of one document is left for the next
     }

@@ -32,7 +32,7 @@ public:
 private:
     explicit Backend(EventLoop& loop);
     [[maybe_unused]] EventLoop& loop_; // Publisher's automation waits on it, where there is Publisher
-    MonotonicClock clock_; // for the pauses while Publisher's clipboard is busy
+    MonotonicClock clock_;             // for the pauses while Publisher's clipboard is busy
     built_in::BuiltInPublisher builtIn_;
     std::unique_ptr<Clipboard> systemClipboard_;
     std::unique_ptr<PublisherConnector> automation_;
