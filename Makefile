@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 MUTATED_DOCUMENTS ?= 400
 MAKEFLAGS += --no-print-directory
 
-.PHONY: check-package deps configure build run test test-sanitize test-windows windows test-windows-app test-windows-automation windows-installer test-windows-installer web-engine release-check bench fuzz format check-format install package clean
+.PHONY: check-package deps configure build run test test-sanitize test-windows windows test-windows-app test-windows-automation windows-installer test-windows-installer web test-web release-check bench fuzz format check-format install package clean
 
 deps:
 	@scripts/install-deps
@@ -42,8 +42,11 @@ windows: build
 
 # The browser page's engine so far (the document readers), built with Qt for
 # WebAssembly and checked under Node against the Linux build over the corpus.
-web-engine: build
-	@scripts/build-web-engine $(BUILD)
+web: build
+	@scripts/build-web $(BUILD)
+
+test-web: web
+	@scripts/test-web $(BUILD)
 
 test-windows-app: windows
 	@scripts/test-windows-app $(BUILD)

@@ -12,6 +12,10 @@ const readersAtOnce = Math.max(1, Math.min(2, navigator.hardwareConcurrency || 1
 
 const documents = [];   // {root, path, file, item, state, pictures: [], lines: [], messages: []}
 let engine = null;      // the compiled engine, shared by every worker
+// Compiled while the visitor chooses documents; the page says when it is ready.
+const engineReady = WebAssembly.compileStreaming(fetch('glintmark-engine.wasm'));
+engineReady.then(() => { document.body.dataset.engine = 'ready'; },
+                 () => { document.body.dataset.engine = 'failed'; });
 let running = false;
 
 const $ = (id) => document.getElementById(id);
@@ -26,6 +30,9 @@ function plural(n, one, many) { return `${n} ${n === 1 ? one : many}`; }
 // documents chosen alone) and its path inside it.
 function addDocument(root, path, file) {
   if (!/\.pub$/i.test(path) || documents.some((d) => d.root === root && d.path === path)) return;
+  // Two documents at the same place in their folders would give pictures of
+  // the same names in the zip: the later one is told, not read.
+  const namesake = documents.find((d) => d.path === path && !d.skipped);
   const item = document.createElement('li');
   const name = document.createElement('span');
   name.className = 'document-name';
@@ -37,8 +44,15 @@ function addDocument(root, path, file) {
   const pages = document.createElement('div');
   item.append(name, state, messages, pages);
   list.append(item);
-  documents.push({root, path, file, item, stateLine: state, messageBox: messages, pageBox: pages,
-                  pictures: [], lines: [], messages: [], done: false});
+  const doc = {root, path, file, item, stateLine: state, messageBox: messages, pageBox: pages,
+               pictures: [], lines: [], messages: [], done: false};
+  documents.push(doc);
+  if (namesake) {
+    showMessage(doc, `${name.textContent}: not read: its pictures would take the names of those of `
+                     + `${namesake.item.querySelector('.document-name').textContent}; read it on its own`);
+    setState(doc, 'not read', true);
+    doc.done = doc.skipped = true;
+  }
 }
 
 function documentsChanged() {
@@ -250,10 +264,10 @@ function listFolder(root, docs) {
 }
 
 async function putInReadingOrder() {
-  const roots = [...new Set(documents.map((d) => d.root))];
+  const roots = [...new Set(documents.filter((d) => !d.skipped).map((d) => d.root))];
   const ordered = [];
   for (const root of roots) {
-    const docs = documents.filter((d) => d.root === root);
+    const docs = documents.filter((d) => d.root === root && !d.skipped);
     const {order, notes} = await listFolder(root, docs);
     for (const path of order) {
       const doc = docs.find((d) => d.path === path);
@@ -275,10 +289,8 @@ $('start').addEventListener('click', async () => {
   documentsChanged();
   $('download-all').disabled = true;
   try {
-    if (!engine) {
-      say('Loading the reader…');
-      engine = await WebAssembly.compileStreaming(fetch('glintmark-engine.wasm'));
-    }
+    say('Loading the reader…');
+    engine = await engineReady;
     say('Finding the documents…');
     await putInReadingOrder();
     const queue = documents.filter((d) => !d.done);

@@ -139,7 +139,9 @@ async function runPage(browser, base, format, give, label) {
   await page.goto(base + '/');
   await page.check(`input[name=format][value=${format}]`);
   await give(page);
-  await page.click('#start');
+  // Started from the keyboard: the focused button takes Enter.
+  await page.focus('#start');
+  await page.keyboard.press('Enter');
   await page.waitForFunction(() => /documents? read, .* written/.test(document.getElementById('status').textContent),
                              null, {timeout: 600000});
   const summary = await page.textContent('#status');
@@ -208,6 +210,11 @@ async function downloadZip(page, into) {
           `the memory bomb is told once, by name: ${states[1].messages[0]}`);
     check(/3 documents read, .* 1 document failed/.test(summary), `the summary counts the one that failed: ${summary}`);
     await page.screenshot({path: path.join(outDir, 'page-with-failure.png'), fullPage: true});
+    // A phone's width: nothing wider than the screen.
+    await page.setViewportSize({width: 390, height: 844});
+    const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+    check(wide <= 390, `the page fits a phone's width (${wide} pixels wide at 390)`);
+    await page.screenshot({path: path.join(outDir, 'page-phone.png'), fullPage: false});
     // Offline once loaded: the page comes back from its own keeping with no server.
     await page.reload();
     await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller);
