@@ -8,7 +8,7 @@
 // engine's own ceiling, 2 GB, past which it ends).
 const secondsPerDocument = 60;
 const memoryMegabytes = 2048;
-const readersAtOnce = Math.max(1, Math.min(2, navigator.hardwareConcurrency || 1));
+const readersAtOnce = Math.max(1, Math.min(4, navigator.hardwareConcurrency || 1));
 
 const documents = [];   // {root, path, file, item, state, pictures: [], lines: [], messages: []}
 let engine = null;      // the compiled engine, shared by every worker
@@ -196,19 +196,27 @@ function setState(doc, text, failed) {
   doc.stateLine.classList.toggle('failed', !!failed);
 }
 
-// Reads one document in a fresh worker: resolves when it is done, however it ends.
+// Workers that read their last document to its end wait for the next one,
+// as the desktop's readers do; one whose document crashed it, took all its
+// memory or ran past its time is ended, and the next document gets a fresh one.
+const idleWorkers = [];
+let jobs = 0;
+function takeWorker() { return idleWorkers.pop() || new Worker('worker.js'); }
+
+// Reads one document in a worker: resolves when it is done, however it ends.
 function readDocument(doc) {
   return new Promise(async (resolve) => {
     const shown = `/${doc.root}/${doc.path}`;
     setState(doc, 'reading…');
     const bytes = await doc.file.arrayBuffer();
-    const worker = new Worker('worker.js');
+    const worker = takeWorker();
     let finished = false;
-    const finish = (failedWith) => {
+    const finish = (failedWith, workerWhole) => {
       if (finished) return;
       finished = true;
       clearTimeout(timer);
-      worker.terminate();
+      worker.onmessage = worker.onerror = null;
+      if (workerWhole) idleWorkers.push(worker); else worker.terminate();
       if (failedWith) showMessage(doc, `glintmark-extract: ${shown}: ${failedWith}`);
       const count = plural(doc.pictures.length, 'picture', 'pictures');
       setState(doc, doc.messages.length ? `${count} written; not all is well` : `${count} written`,
@@ -219,7 +227,9 @@ function readDocument(doc) {
     const stopped = (why) => `The built-in reader stopped while reading the document: ${why} (error 462)`;
     const timer = setTimeout(() => finish(stopped(
       `reading took longer than the limit of ${secondsPerDocument} seconds per document`)), secondsPerDocument * 1000);
+    const job = ++jobs;
     worker.onmessage = ({data}) => {
+      if (data.job !== job) return; // news of an earlier document of this worker's
       switch (data.kind) {
         case 'picture':
           doc.lines.push(data.line);
@@ -228,7 +238,7 @@ function readDocument(doc) {
           break;
         case 'record': doc.lines.push(data.line); break;
         case 'message': showMessage(doc, data.line); break;
-        case 'done': finish(null); break;
+        case 'done': finish(null, true); break;
         case 'crashed':
           finish(/memory/i.test(data.what)
             ? `Out of memory: the document needs more than the ${memoryMegabytes} MB memory limit (error 7)`
@@ -242,7 +252,7 @@ function readDocument(doc) {
         ? `Out of memory: the document needs more than the ${memoryMegabytes} MB memory limit (error 7)`
         : stopped("it crashed on the document's contents"));
     };
-    worker.postMessage({engine, root: doc.root, path: doc.path, bytes, options: options()}, [bytes]);
+    worker.postMessage({job, engine, root: doc.root, path: doc.path, bytes, options: options()}, [bytes]);
   });
 }
 
@@ -250,16 +260,22 @@ function readDocument(doc) {
 // lists them; those it would not read are told why and left out.
 function listFolder(root, docs) {
   return new Promise((resolve) => {
-    const worker = new Worker('worker.js');
+    const worker = takeWorker();
+    const job = ++jobs;
     const order = [];
     const notes = [];
     worker.onmessage = ({data}) => {
+      if (data.job !== job) return;
       if (data.kind === 'listed') order.push(data.path);
       else if (data.kind === 'message') notes.push(data.line);
-      else { worker.terminate(); resolve({order, notes}); }
+      else {
+        worker.onmessage = worker.onerror = null;
+        if (data.kind === 'done') idleWorkers.push(worker); else worker.terminate();
+        resolve({order, notes});
+      }
     };
     worker.onerror = () => { worker.terminate(); resolve({order: docs.map((d) => d.path), notes}); };
-    worker.postMessage({engine, root, paths: docs.map((d) => d.path)});
+    worker.postMessage({job, engine, root, paths: docs.map((d) => d.path)});
   });
 }
 

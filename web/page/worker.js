@@ -17,15 +17,24 @@ function place(FS, fullPath, bytes) {
   FS.writeFile(folder + '/' + parts[parts.length - 1], bytes);
 }
 
-self.onmessage = ({data}) => (data.paths ? listDocuments(data) : readDocument(data));
+// Every message names the job it is about: a worker reads one document after
+// another, and nothing of one may be taken for the next.
+let job = 0;
+const post = (message, transfer) => self.postMessage({...message, job}, transfer || []);
+
+self.onmessage = ({data}) => {
+  job = data.job;
+  return data.paths ? listDocuments(data) : readDocument(data);
+};
 
 // The engine ends on a failure it cannot answer by throwing out of its run:
 // its memory gone (most often), or a fault of its own. Either ends this
 // worker alone, told to the page.
 let engineModule = null;
 function engineEnded(what) {
+  if (what && what.name === 'ExitStatus') return; // the run's own end, told by onExit
   const heap = engineModule && engineModule.HEAP8 ? engineModule.HEAP8.length : 0;
-  self.postMessage({kind: 'crashed', what: heap > 1.5 * 1024 * 1024 * 1024 ? 'out of memory' : String(what)});
+  post({kind: 'crashed', what: heap > 1.5 * 1024 * 1024 * 1024 ? 'out of memory' : String(what)});
 }
 self.addEventListener('unhandledrejection', (event) => { event.preventDefault(); engineEnded(event.reason); });
 self.addEventListener('error', (event) => { event.preventDefault(); engineEnded(event.message); });
@@ -41,10 +50,10 @@ function listDocuments({engine, root, paths}) {
       return {};
     },
     preRun: [() => { for (const path of paths) place(module.FS, '/' + root + '/' + path, new Uint8Array(0)); }],
-    print(line) { self.postMessage({kind: 'listed', path: line.slice(root.length + 2)}); },
-    printErr(line) { self.postMessage({kind: 'message', line}); },
-    onExit(code) { self.postMessage({kind: 'done', code}); },
-    onAbort(what) { self.postMessage({kind: 'crashed', what: String(what)}); },
+    print(line) { post({kind: 'listed', path: line.slice(root.length + 2)}); },
+    printErr(line) { post({kind: 'message', line}); },
+    onExit(code) { post({kind: 'done', code}); },
+    onAbort(what) { post({kind: 'crashed', what: String(what)}); },
   };
   createQtAppInstance(module).catch(engineEnded);
 }
@@ -72,9 +81,9 @@ function readDocument({engine, root, path, bytes, options}) {
       if (entry.file) {
         const picture = module.FS.readFile(entry.file);
         module.FS.unlink(entry.file); // the page keeps it; the engine's memory need not
-        self.postMessage({kind: 'picture', line, entry, bytes: picture.buffer}, [picture.buffer]);
+        post({kind: 'picture', line, entry, bytes: picture.buffer}, [picture.buffer]);
       } else {
-        self.postMessage({kind: 'record', line, entry});
+        post({kind: 'record', line, entry});
       }
     },
     // What the command line says on its standard error, the same words.
@@ -86,9 +95,9 @@ function readDocument({engine, root, path, bytes, options}) {
         engineEnded(line);
         return;
       }
-      if (!/^libpng |^libjpeg/.test(line)) self.postMessage({kind: 'message', line});
+      if (!/^libpng |^libjpeg/.test(line)) post({kind: 'message', line});
     },
-    onExit(code) { self.postMessage({kind: 'done', code}); },
+    onExit(code) { post({kind: 'done', code}); },
     onAbort(what) { engineEnded(what); },
   };
   engineModule = module;
