@@ -8,6 +8,7 @@
 #include "protocol/document_outline.h"
 #include "protocol/reader_protocol.h"
 #include "render/picture_decoder.h"
+#include "render/straight_alpha.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -183,7 +184,7 @@ ChildReply ReaderSession::pictureReply(const PictureData& picture)
     // Transparency travels as it is: the writer lays it on white where the
     // file format has none.
     const bool transparent = pixels.hasAlphaChannel();
-    pixels.convertTo(transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    pixels = transparent ? render::straightAlpha(std::move(pixels)) : pixels.convertToFormat(QImage::Format_RGB32);
     pixels = sealedInMemoryFile(std::move(pixels)); // drawn: from here on it only travels
     if (pixels.isNull())
         return {errorReply({error_number::outOfMemory,

@@ -1,5 +1,7 @@
 #include "picture_appearance.h"
 
+#include "straight_alpha.h"
+
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -117,7 +119,7 @@ QImage cropPicture(const QImage& whole, const QMarginsF& c)
     if (framed.isNull())
         return framed;
     framed.fill(Qt::transparent);
-    const QImage source = whole.convertToFormat(QImage::Format_ARGB32);
+    const QImage source = straightAlpha(whole);
     const QRect inside = keep.intersected(whole.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         std::copy_n(reinterpret_cast<const QRgb*>(source.constScanLine(y)) + inside.left(), inside.width(),
@@ -134,7 +136,7 @@ QImage applyAppearance(QImage picture, const PictureAppearance& look)
         const bool keepsLayout = picture.format() == QImage::Format_ARGB32
             || (picture.format() == QImage::Format_RGB32 && !look.transparentColor);
         if (!keepsLayout)
-            picture.convertTo(QImage::Format_ARGB32);
+            picture = straightAlpha(std::move(picture));
         applyColours(picture, look);
     }
     if (look.flipHorizontal || look.flipVertical)
@@ -143,7 +145,7 @@ QImage applyAppearance(QImage picture, const PictureAppearance& look)
     if (degrees != 0 && std::isfinite(degrees)) {
         // The turned picture in its bounding box, the corners left blank.
         if (!picture.hasAlphaChannel())
-            picture.convertTo(QImage::Format_ARGB32);
+            picture = straightAlpha(std::move(picture));
         picture = picture.transformed(QTransform().rotate(degrees), Qt::SmoothTransformation);
     }
     return picture;
