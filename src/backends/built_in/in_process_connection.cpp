@@ -13,9 +13,6 @@ namespace glintmark::built_in {
 
 namespace {
 
-// The largest request a reader takes, as a reader process holds it.
-constexpr quint32 maxRequestBytes = 64u << 20;
-
 class InProcessConnection final : public ReaderConnection {
 public:
     explicit InProcessConnection(const ReaderLimits& limits)
@@ -31,7 +28,7 @@ public:
         requests_ += bytes;
         while (requests_.size() >= 4) {
             const quint32 length = qFromLittleEndian<quint32>(requests_.constData());
-            if (length == 0 || length > maxRequestBytes) {
+            if (length == 0 || length > protocol::maxRequestBytes) { // as a reader process refuses it
                 end(3);
                 return false;
             }
