@@ -1,6 +1,7 @@
 #include "picture_appearance.h"
 
 #include "straight_alpha.h"
+#include "turned_picture.h"
 
 #include <QTransform>
 #include <algorithm>
@@ -144,9 +145,7 @@ QImage applyAppearance(QImage picture, const PictureAppearance& look)
     const double degrees = std::fmod(look.rotationDegrees, 360.0);
     if (degrees != 0 && std::isfinite(degrees)) {
         // The turned picture in its bounding box, the corners left blank.
-        if (!picture.hasAlphaChannel())
-            picture = straightAlpha(std::move(picture));
-        picture = picture.transformed(QTransform().rotate(degrees), Qt::SmoothTransformation);
+        picture = turnedPicture(picture, degrees);
     }
     return picture;
 }
