@@ -7,8 +7,8 @@
 #include "document/document_reader.h"
 #include "protocol/document_outline.h"
 #include "protocol/reader_protocol.h"
+#include "render/alpha_conversion.h"
 #include "render/picture_decoder.h"
-#include "render/straight_alpha.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "picture_appearance.h"
 
-#include "straight_alpha.h"
+#include "alpha_conversion.h"
 #include "turned_picture.h"
 
 #include <QTransform>

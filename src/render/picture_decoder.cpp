@@ -1,5 +1,6 @@
 #include "picture_decoder.h"
 
+#include "alpha_conversion.h"
 #include "border_art_drawing.h"
 #include "emf_player.h"
 #include "frame_decoration.h"
@@ -214,6 +215,10 @@ QImage stretchToFrame(QImage picture, QSizeF frame)
     // One side grows, so that no stored pixel is lost.
     const QSize size = frameRatio > ratio ? QSize(int(std::lround(picture.height() * frameRatio)), picture.height())
                                           : QSize(picture.width(), int(std::lround(picture.width() / frameRatio)));
+    // Qt scales premultiplied pixels; they are made so here, the same way
+    // on every build.
+    if (picture.hasAlphaChannel())
+        picture = premultipliedAlpha(std::move(picture));
     return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 

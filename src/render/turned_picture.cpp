@@ -1,23 +1,11 @@
 #include "turned_picture.h"
 
+#include "alpha_conversion.h"
+
 #include <QTransform>
 #include <cmath>
 
 namespace glintmark::render {
-
-namespace {
-
-// A pixel multiplied by its opacity, each channel rounded to the nearest value.
-QRgb premultiplied(QRgb p)
-{
-    const uint a = qAlpha(p);
-    if (a == 255)
-        return p;
-    const auto channel = [a](uint c) { return (c * a + 127) / 255; };
-    return qRgba(int(channel(qRed(p))), int(channel(qGreen(p))), int(channel(qBlue(p))), int(a));
-}
-
-} // namespace
 
 QImage turnedPicture(const QImage& picture, double degrees)
 {
@@ -35,7 +23,7 @@ QImage turnedPicture(const QImage& picture, double degrees)
         if (x < 0 || y < 0 || x >= w || y >= h)
             return 0;
         const QRgb p = reinterpret_cast<const QRgb*>(source.constScanLine(y))[x];
-        return straight ? premultiplied(p) : p;
+        return straight ? premultipliedPixel(p) : p;
     };
     const QTransform back = turn.inverted();
     constexpr int one = 256; // weights in 256ths

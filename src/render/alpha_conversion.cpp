@@ -1,8 +1,36 @@
-#include "straight_alpha.h"
+#include "alpha_conversion.h"
 
 #include <algorithm>
 
 namespace glintmark::render {
+
+QRgb premultipliedPixel(QRgb p)
+{
+    const uint a = qAlpha(p);
+    if (a == 255)
+        return p;
+    const auto channel = [a](uint c) { return int((c * a + 127) / 255); };
+    return qRgba(channel(qRed(p)), channel(qGreen(p)), channel(qBlue(p)), int(a));
+}
+
+QImage premultipliedAlpha(QImage image)
+{
+    if (image.format() == QImage::Format_ARGB32_Premultiplied)
+        return image;
+    if (image.format() != QImage::Format_ARGB32)
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image.detach();
+    if (image.isNull())
+        return image;
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = premultipliedPixel(line[x]);
+    }
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
 
 QImage straightAlpha(QImage image)
 {

@@ -1,12 +1,12 @@
-// Premultiplied pixels become straight ones rounded to the nearest value,
-// the same on every build, whatever the processor.
-#include "render/straight_alpha.h"
+// Pixels go between their premultiplied and straight forms rounded to the
+// nearest value, the same on every build, whatever the processor.
+#include "render/alpha_conversion.h"
 
 #include <QtTest>
 
 using namespace glintmark::render;
 
-class TestStraightAlpha : public QObject {
+class TestAlphaConversion : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -35,6 +35,25 @@ private Q_SLOTS:
         QCOMPARE(reinterpret_cast<const QRgb*>(image.constScanLine(0))[0], premultiplied);
     }
 
+    void premultiplyingRoundsToTheNearest()
+    {
+        // 247 at 60 of 255 is 58.1; 255 at 170 is 170; 85 at 3 is exactly 1.
+        const QList<std::pair<QRgb, QRgb>> cases{{qRgba(247, 0, 0, 60), qRgba(58, 0, 0, 60)},
+                                                 {qRgba(255, 149, 2, 170), qRgba(170, 99, 1, 170)},
+                                                 {qRgba(85, 85, 0, 3), qRgba(1, 1, 0, 3)},
+                                                 {qRgba(1, 2, 3, 255), qRgba(1, 2, 3, 255)}};
+        for (const auto& [straight, premultiplied] : cases) {
+            QImage image(2, 1, QImage::Format_ARGB32);
+            image.fill(straight);
+            const QImage out = premultipliedAlpha(image);
+            QCOMPARE(out.format(), QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(QString::number(reinterpret_cast<const QRgb*>(out.constScanLine(0))[1], 16),
+                     QString::number(premultiplied, 16));
+            // And back: the straight pixels come out again.
+            QCOMPARE(QString::number(straightAlpha(out).pixel(1, 0), 16), QString::number(straight, 16));
+        }
+    }
+
     void otherFormatsAreConverted()
     {
         QImage opaque(2, 2, QImage::Format_RGB32);
@@ -45,5 +64,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStraightAlpha)
-#include "test_straight_alpha.moc"
+QTEST_MAIN(TestAlphaConversion)
+#include "test_alpha_conversion.moc"
