@@ -20,11 +20,21 @@ public:
         const QDir fonts(QStringLiteral(":/fonts"));
         for (const QString& name : fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
             QFile file(fonts.filePath(name));
+            // Named by its whole path: the font engine reads the file by it.
             if (file.open(QIODevice::ReadOnly))
-                QFreeTypeFontDatabase::addTTFile(file.readAll(), name.toUtf8());
+                QFreeTypeFontDatabase::addTTFile(file.readAll(), file.fileName().toUtf8());
         }
     }
     QString fontDir() const override { return QStringLiteral(":/fonts"); }
+    // A font a document names and the engine lacks (Arial, Times New Roman)
+    // is drawn in DejaVu, as fontconfig on a Debian desktop gives it.
+    QStringList fallbacksForFamily(const QString&, QFont::Style, QFont::StyleHint hint, QChar::Script) const override
+    {
+        if (hint == QFont::Monospace || hint == QFont::TypeWriter)
+            return {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("DejaVu Sans")};
+        return {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans Mono")};
+    }
+    QFont defaultFont() const override { return QFont(QStringLiteral("DejaVu Sans")); }
 };
 
 class DrawingIntegration final : public QPlatformIntegration {

@@ -538,6 +538,9 @@ private:
         o.font.setUnderline(r_.u8(p + 21) != 0);
         o.font.setStrikeOut(r_.u8(p + 22) != 0);
         o.smoothText = r_.u8(p + 26) != 3; // NONANTIALIASED_QUALITY
+        // Outlines as the font draws them, not fitted to a system's pixel
+        // grid: the same letters wherever the same font is found.
+        o.font.setHintingPreference(QFont::PreferNoHinting);
         QString name;
         for (qsizetype i = 0; i < 32 && r_.fits(p + 28 + i * 2, 2); ++i) {
             const char16_t c = r_.u16(p + 28 + i * 2);
