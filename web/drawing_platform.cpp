@@ -1,9 +1,8 @@
 // The platform Qt draws on in the browser's engine, which runs in a Web
 // Worker (or under Node) with no page to show windows on: pictures are
-// drawn into images only, and metafiles' text takes the fonts Qt for
-// WebAssembly carries in its resources (the DejaVu family, as Debian's
-// desktop gives the Linux build for fonts a document names but the machine
-// lacks). Chosen by its key, "glintmark-drawing", before the application starts.
+// drawn into images only, and metafiles' text takes the DejaVu fonts built
+// in, as Debian's desktop gives the Linux build for fonts a document names
+// but the machine lacks. Chosen by its key, "glintmark-drawing", before the application starts.
 #include <QDir>
 #include <QFile>
 #include <QtCore/private/qeventdispatcher_wasm_p.h>
@@ -15,9 +14,13 @@ namespace {
 
 class ResourceFonts final : public QFreeTypeFontDatabase {
 public:
+    // Debian's DejaVu fonts built in (web/CMakeLists.txt); Qt's own few when
+    // they are not there.
     void populateFontDatabase() override
     {
-        const QDir fonts(QStringLiteral(":/fonts"));
+        QDir fonts(QStringLiteral(":/engine-fonts"));
+        if (fonts.isEmpty())
+            fonts.setPath(QStringLiteral(":/fonts"));
         for (const QString& name : fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
             QFile file(fonts.filePath(name));
             // Named by its whole path: the font engine reads the file by it.
@@ -25,14 +28,25 @@ public:
                 QFreeTypeFontDatabase::addTTFile(file.readAll(), file.fileName().toUtf8());
         }
     }
-    QString fontDir() const override { return QStringLiteral(":/fonts"); }
-    // A font a document names and the engine lacks (Arial, Times New Roman)
-    // is drawn in DejaVu, as fontconfig on a Debian desktop gives it.
-    QStringList fallbacksForFamily(const QString&, QFont::Style, QFont::StyleHint hint, QChar::Script) const override
+    QString fontDir() const override { return QStringLiteral(":/engine-fonts"); }
+    // A font a document names and the engine lacks is drawn in DejaVu, as
+    // fontconfig gives it on a Debian desktop: the serif faces Windows
+    // documents name in DejaVu Serif, the typewriter faces in DejaVu Sans
+    // Mono, any other in DejaVu Sans.
+    QStringList fallbacksForFamily(const QString& family, QFont::Style, QFont::StyleHint hint, QChar::Script) const override
     {
-        if (hint == QFont::Monospace || hint == QFont::TypeWriter)
-            return {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("DejaVu Sans")};
-        return {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans Mono")};
+        static const QStringList serif{"Times New Roman", "Times", "Georgia", "Garamond", "Book Antiqua",
+                                       "Bookman Old Style", "Century Schoolbook", "Century", "Palatino Linotype",
+                                       "Palatino", "Cambria", "Constantia", "Baskerville Old Face", "Perpetua",
+                                       "Goudy Old Style", "Bodoni MT", "Californian FB", "Centaur", "Rockwell"};
+        static const QStringList mono{"Courier New", "Courier", "Consolas", "Lucida Console", "Lucida Sans Typewriter"};
+        const QString sans = QStringLiteral("DejaVu Sans"), serifFace = QStringLiteral("DejaVu Serif"),
+                      monoFace = QStringLiteral("DejaVu Sans Mono");
+        if (hint == QFont::Monospace || hint == QFont::TypeWriter || mono.contains(family, Qt::CaseInsensitive))
+            return {monoFace, sans};
+        if (hint == QFont::Serif || serif.contains(family, Qt::CaseInsensitive))
+            return {serifFace, sans};
+        return {sans, serifFace, monoFace};
     }
     QFont defaultFont() const override { return QFont(QStringLiteral("DejaVu Sans")); }
 };

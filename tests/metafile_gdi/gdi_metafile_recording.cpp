@@ -96,7 +96,12 @@ int main(int argc, char** argv)
     SelectObject(dc, font);
     SetTextColor(dc, RGB(0, 60, 140));
     SetTextAlign(dc, TA_BASELINE | TA_CENTER);
-    TextOutA(dc, 300, 370, "Glintmark", 9);
+    TextOutA(dc, 300, 350, "Glintmark", 9);
+    // A serif face, named as Windows documents name it.
+    HFONT serif = CreateFontA(-24, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,
+                              "Times New Roman");
+    SelectObject(dc, serif);
+    TextOutA(dc, 300, 390, "Pictures, whole", 15);
 
     HENHMETAFILE metafile = CloseEnhMetaFile(dc);
     DeleteObject(red);
@@ -105,6 +110,7 @@ int main(int argc, char** argv)
     DeleteObject(dashed);
     DeleteObject(capped);
     DeleteObject(font);
+    DeleteObject(serif);
     if (!metafile)
         return 1;
     DeleteEnhMetaFile(metafile);
