@@ -17,6 +17,7 @@ const engineReady = WebAssembly.compileStreaming(fetch('glintmark-engine.wasm'))
 engineReady.then(() => { document.body.dataset.engine = 'ready'; },
                  () => { document.body.dataset.engine = 'failed'; });
 let running = false;
+let summary = '';       // what the last run came to
 
 const $ = (id) => document.getElementById(id);
 const list = $('documents');
@@ -138,9 +139,10 @@ function showPicture(doc, entry, bytes) {
   const relative = entry.file.replace(/^\/pictures\//, '');
   const extension = relative.split('.').pop().toLowerCase();
   const types = {jpg: 'image/jpeg', png: 'image/png', bmp: 'image/bmp', gif: 'image/gif'};
+  // Kept once, as the blob the thumbnail and the downloads read.
   const blob = new Blob([bytes], {type: types[extension] || 'application/octet-stream'});
   const url = URL.createObjectURL(blob);
-  doc.pictures.push({name: relative, bytes: new Uint8Array(bytes), url});
+  doc.pictures.push({name: relative, blob, url});
   const page = entry.page ?? 0;
   let group = doc.pageBox.querySelector(`[data-page="${page}"]`);
   if (!group) {
@@ -208,7 +210,17 @@ function readDocument(doc) {
   return new Promise(async (resolve) => {
     const shown = `/${doc.root}/${doc.path}`;
     setState(doc, 'reading…');
-    const bytes = await doc.file.arrayBuffer();
+    let bytes;
+    try {
+      bytes = await doc.file.arrayBuffer();
+    } catch (error) {
+      // Moved or deleted since it was chosen.
+      showMessage(doc, `glintmark-extract: ${shown}: cannot be read: ${error.message || error}`);
+      setState(doc, 'not read', true);
+      doc.done = true;
+      resolve();
+      return;
+    }
     const worker = takeWorker();
     let finished = false;
     const finish = (failedWith, workerWhole) => {
@@ -331,19 +343,30 @@ $('start').addEventListener('click', async () => {
   const pictures = read.reduce((n, d) => n + d.pictures.length, 0);
   const failed = read.filter((d) => d.messages.length).length;
   documentsChanged();
-  say(`${plural(read.length, 'document', 'documents')} read, ${plural(pictures, 'picture', 'pictures')} written, `
-      + `${plural(failed, 'document', 'documents')} failed`);
+  summary = `${plural(read.length, 'document', 'documents')} read, ${plural(pictures, 'picture', 'pictures')} written, `
+      + `${plural(failed, 'document', 'documents')} failed`;
+  say(summary);
   $('download-all').disabled = pictures === 0;
 });
 
 // Every picture and the manifest, as glintmark-extract --out DIR
 // --keep-folders --manifest DIR/manifest.jsonl leaves them in DIR, with paths
 // relative to the archive.
-$('download-all').addEventListener('click', () => {
+$('download-all').addEventListener('click', async () => {
   const entries = [];
   const manifest = [];
+  const pictures = documents.filter((d) => !d.skipped).flatMap((d) => d.pictures);
+  const total = pictures.reduce((n, p) => n + p.blob.size, 0);
+  // A zip without its 64-bit extension holds at most 65,535 files and 4 GB.
+  if (pictures.length + 1 > 0xFFFF || total > 0xFFFFFFFF - (64 << 20)) {
+    say(`${plural(pictures.length, 'picture', 'pictures')} (${Math.round(total / 1048576)} MB) are more than one zip `
+        + 'holds: download them one by one, or read fewer documents at a time');
+    return;
+  }
+  say('Making the zip…');
   for (const doc of documents.filter((d) => !d.skipped)) {
-    for (const picture of doc.pictures) entries.push({name: picture.name, bytes: picture.bytes});
+    for (const picture of doc.pictures)
+      entries.push({name: picture.name, bytes: new Uint8Array(await picture.blob.arrayBuffer())});
     for (const line of doc.lines)
       manifest.push(line.replace('"file":"/pictures/', '"file":"').replace('"document":"/', '"document":"'));
   }
@@ -354,6 +377,7 @@ $('download-all').addEventListener('click', () => {
   document.body.append(link);
   link.click();
   link.remove();
+  say(summary); // the run's own words again
 });
 
 $('clear').addEventListener('click', () => {
