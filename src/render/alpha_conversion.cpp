@@ -4,6 +4,36 @@
 
 namespace glintmark::render {
 
+namespace {
+
+// Every pixel of a 32-bit image through `convert`, in place where the image
+// is not shared (the same 32 bits a pixel), then named as `to`.
+template <typename Convert> QImage everyPixel(QImage image, QImage::Format to, Convert convert)
+{
+    image.detach();
+    if (image.isNull())
+        return image;
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = convert(line[x]);
+    }
+    image.reinterpretAsFormat(to);
+    return image;
+}
+
+QRgb straightPixel(QRgb p)
+{
+    const uint a = qAlpha(p);
+    if (a == 255 || a == 0)
+        return a ? p : 0;
+    const auto channel = [a](uint c) { return int(std::min(255u, (c * 255 + a / 2) / a)); };
+    return qRgba(channel(qRed(p)), channel(qGreen(p)), channel(qBlue(p)), int(a));
+}
+
+} // namespace
+
 QRgb premultipliedPixel(QRgb p)
 {
     const uint a = qAlpha(p);
@@ -19,17 +49,7 @@ QImage premultipliedAlpha(QImage image)
         return image;
     if (image.format() != QImage::Format_ARGB32)
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    image.detach();
-    if (image.isNull())
-        return image;
-    const int width = image.width(), height = image.height();
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = premultipliedPixel(line[x]);
-    }
-    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-    return image;
+    return everyPixel(std::move(image), QImage::Format_ARGB32_Premultiplied, premultipliedPixel);
 }
 
 QImage straightAlpha(QImage image)
@@ -38,28 +58,7 @@ QImage straightAlpha(QImage image)
         return image;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         return image.convertToFormat(QImage::Format_ARGB32);
-    // In place where the image is not shared: the same 32 bits a pixel.
-    image.detach();
-    if (image.isNull())
-        return image;
-    const int width = image.width(), height = image.height();
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = line[x];
-            const uint a = qAlpha(p);
-            if (a == 255)
-                continue;
-            if (a == 0) {
-                line[x] = 0;
-                continue;
-            }
-            const auto channel = [a](uint c) { return int(std::min(255u, (c * 255 + a / 2) / a)); };
-            line[x] = qRgba(channel(qRed(p)), channel(qGreen(p)), channel(qBlue(p)), int(a));
-        }
-    }
-    image.reinterpretAsFormat(QImage::Format_ARGB32);
-    return image;
+    return everyPixel(std::move(image), QImage::Format_ARGB32, straightPixel);
 }
 
 } // namespace glintmark::render

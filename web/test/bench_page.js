@@ -5,33 +5,12 @@
 // Usage: node bench_page.js PAGE_DIR LINUX_BUILD CORPUS
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
 const {execFileSync} = require('child_process');
-const {chromium} = require('playwright-core');
+const {servePage, launchChromium} = require('./page_server');
 
 const [pageDir, linuxBuild, corpus] = process.argv.slice(2).map((p) => path.resolve(p));
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
-               '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json'};
-const server = http.createServer((request, response) => {
-  const pathname = new URL(request.url, 'http://127.0.0.1').pathname;
-  const file = path.join(pageDir, pathname === '/' ? 'index.html' : path.normalize(pathname));
-  if (!file.startsWith(pageDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-    response.writeHead(404);
-    response.end();
-    return;
-  }
-  response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-  fs.createReadStream(file).pipe(response);
-});
-
-function chromiumPath() {
-  for (const dir of (process.env.PATH || '').split(':'))
-    if (fs.existsSync(path.join(dir, 'chromium'))) return path.join(dir, 'chromium');
-  throw new Error('chromium is not on PATH');
-}
-
 (async () => {
   const engineFiles = ['glintmark-engine.wasm', 'glintmark-engine.js', 'worker.js', 'page.js', 'zip.js', 'index.html', 'page.css'];
   const raw = engineFiles.reduce((n, f) => n + fs.statSync(path.join(pageDir, f)).size, 0);
@@ -39,11 +18,9 @@ function chromiumPath() {
   const brotli = engineFiles.reduce((n, f) => n + zlib.brotliCompressSync(fs.readFileSync(path.join(pageDir, f))).length, 0);
   console.log(`download: ${(raw / 1048576).toFixed(1)} MB, ${(gzipped / 1048576).toFixed(1)} MB gzipped, `
               + `${(brotli / 1048576).toFixed(1)} MB with Brotli`);
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const base = `http://127.0.0.1:${server.address().port}`;
-  const browser = await chromium.launch({executablePath: chromiumPath(), chromiumSandbox: process.getuid?.() !== 0,
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync']});
+  const server = await servePage(pageDir);
+  const base = server.base;
+  const browser = await launchChromium();
   const ready = [], reading = [], linux = [];
   for (let run = 0; run < 3; run++) {
     // A first visit each time: nothing kept from an earlier one.

@@ -7,41 +7,14 @@
 // Usage: node test_page.js PAGE_DIR LINUX_BUILD CORPUS HOSTILE_DOC OUT_DIR
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const {execFileSync} = require('child_process');
-const {chromium} = require('playwright-core');
+const {servePage, launchChromium} = require('./page_server');
 
 const [pageDir, linuxBuild, corpus, hostile, outDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const failures = [];
 const check = (ok, what) => { if (!ok) failures.push(what); console.log(`${ok ? 'PASS' : 'FAIL'}: ${what}`); };
-
-// The page's files, and nothing else, from 127.0.0.1; every request is noted.
-const requested = [];
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
-               '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json'};
-const server = http.createServer((request, response) => {
-  const url = new URL(request.url, 'http://127.0.0.1');
-  requested.push(url.pathname);
-  const file = path.join(pageDir, url.pathname === '/' ? 'index.html' : path.normalize(url.pathname));
-  if (!file.startsWith(pageDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-    response.writeHead(404);
-    response.end();
-    return;
-  }
-  response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-  fs.createReadStream(file).pipe(response);
-});
-
-function chromiumPath() {
-  if (process.env.GLINTMARK_CHROMIUM) return process.env.GLINTMARK_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    const candidate = path.join(dir, 'chromium');
-    if (fs.existsSync(candidate)) return candidate;
-  }
-  throw new Error('chromium is not on PATH (Debian package chromium)');
-}
 
 // The Linux build's pictures for a folder, as the page lays them out.
 function linuxRun(folder, format, into) {
@@ -163,13 +136,10 @@ async function downloadZip(page, into) {
 }
 
 (async () => {
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const base = `http://127.0.0.1:${server.address().port}`;
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync'];
-  const browser = await chromium.launch({executablePath: chromiumPath(), args, chromiumSandbox: process.getuid?.() !== 0});
+  const server = await servePage(pageDir);
+  const base = server.base;
+  const browser = await launchChromium();
   fs.mkdirSync(outDir, {recursive: true});
-  const corpusName = path.basename(corpus);
   try {
     // The whole corpus through the folder input, as BMP and as stored.
     for (const format of ['bmp', 'original']) {
@@ -226,7 +196,7 @@ async function downloadZip(page, into) {
     await browser.close();
     server.close();
   }
-  const foreign = requested.filter((p) => !/^\/(|index\.html|page\.css|page\.js|zip\.js|worker\.js|service-worker\.js|glintmark-engine\.(js|wasm)|glintmark\.(svg|webmanifest))$/.test(p));
+  const foreign = server.requested.filter((p) => !/^\/(|index\.html|page\.css|page\.js|zip\.js|worker\.js|service-worker\.js|glintmark-engine\.(js|wasm)|glintmark\.(svg|webmanifest))$/.test(p));
   check(foreign.length === 0, `the server was asked only for the page's own files ${foreign.slice(0, 3)}`);
   console.log(failures.length ? `test-web: ${failures.length} checks failed` : 'test-web: every check passed');
   process.exit(failures.length ? 1 : 0);
