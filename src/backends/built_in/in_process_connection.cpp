@@ -26,7 +26,7 @@ public:
         if (closed_)
             return false;
         requests_ += bytes;
-        while (requests_.size() >= 4) {
+        while (requests_.size() >= 4 && !closed_) {
             const quint32 length = qFromLittleEndian<quint32>(requests_.constData());
             if (length == 0 || length > protocol::maxRequestBytes) { // as a reader process refuses it
                 end(3);
