@@ -97,7 +97,10 @@ function readDocument({engine, root, path, bytes, options}) {
       }
       if (!/^libpng |^libjpeg/.test(line)) post({kind: 'message', line});
     },
-    onExit(code) { post({kind: 'done', code}); },
+    onExit(code) {
+      engineModule = null; // its memory goes back while the worker waits for the next document
+      post({kind: 'done', code});
+    },
     onAbort(what) { engineEnded(what); },
   };
   engineModule = module;
