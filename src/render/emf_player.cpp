@@ -9,6 +9,7 @@
 
 #include "canvas.h"
 #include "dib_decoder.h"
+#include "emf_device_state.h"
 #include "emf_records.h"
 
 #include <QElapsedTimer>
@@ -34,118 +35,6 @@ constexpr quint32 maxObjects = 65535;
 constexpr qint64 maxPlayMilliseconds = 10'000;
 constexpr int maxSavedStates = 1024;
 constexpr quint32 maxPoints = 1'000'000;
-
-enum class MapMode { Text = 1, LowMetric, HighMetric, LowEnglish, HighEnglish, Twips, Isotropic, Anisotropic };
-
-// A pen as GDI keeps it: its width in logical units (zero for a cosmetic
-// pen, always one device pixel wide).
-struct GdiPen {
-    QColor color{Qt::black};
-    Qt::PenStyle style = Qt::SolidLine;
-    double width = 0;
-    Qt::PenCapStyle cap = Qt::RoundCap;
-    Qt::PenJoinStyle join = Qt::RoundJoin;
-};
-
-struct GdiObject {
-    enum class Kind { None, Pen, Brush, Font, Other } kind = Kind::None;
-    GdiPen pen;
-    QBrush brush;
-    QFont font;
-    double fontHeight = 0; // logical units; negative for the character's own height
-    double escapement = 0; // tenths of a degree, anticlockwise
-    bool smoothText = true;
-};
-
-struct DeviceState {
-    MapMode mapMode = MapMode::Text;
-    QPointF windowOrigin{0, 0};
-    QSizeF windowExtent{1, 1};
-    QPointF viewportOrigin{0, 0};
-    QSizeF viewportExtent{1, 1};
-    QTransform world;
-    GdiPen pen;
-    QBrush brush{Qt::white};
-    GdiObject font;
-    QColor textColor{Qt::black};
-    QColor backgroundColor{Qt::white};
-    bool opaqueBackground = true;
-    quint32 textAlign = 0;
-    Qt::FillRule fillRule = Qt::OddEvenFill;
-    int rasterOperation = 13; // R2_COPYPEN
-    bool smoothStretch = false;
-    QPointF position;
-    std::optional<QPainterPath> clip; // in the picture's pixels; none when all of it
-};
-
-// Stock objects, asked for with the high bit set.
-std::optional<GdiObject> stockObject(quint32 index)
-{
-    GdiObject o;
-    const auto brush = [&](QBrush b) {
-        o.kind = GdiObject::Kind::Brush;
-        o.brush = std::move(b);
-        return o;
-    };
-    const auto pen = [&](QColor c, Qt::PenStyle style) {
-        o.kind = GdiObject::Kind::Pen;
-        o.pen.color = c;
-        o.pen.style = style;
-        return o;
-    };
-    switch (index & 0x7FFFFFFF) {
-    case 0: return brush(QBrush(Qt::white));
-    case 1: return brush(QBrush(QColor(0xC0, 0xC0, 0xC0)));
-    case 2: return brush(QBrush(QColor(0x80, 0x80, 0x80)));
-    case 3: return brush(QBrush(QColor(0x40, 0x40, 0x40)));
-    case 4: return brush(QBrush(Qt::black));
-    case 5: return brush(QBrush(Qt::NoBrush));
-    case 6: return pen(Qt::white, Qt::SolidLine);
-    case 7: return pen(Qt::black, Qt::SolidLine);
-    case 8: return pen(Qt::black, Qt::NoPen);
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 16:
-    case 17:
-        o.kind = GdiObject::Kind::Font;
-        o.fontHeight = -13;
-        return o;
-    case 18: return brush(QBrush(Qt::white));      // DC_BRUSH
-    case 19: return pen(Qt::black, Qt::SolidLine); // DC_PEN
-    default: return std::nullopt;
-    }
-}
-
-QColor colorRef(quint32 value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
-Qt::PenStyle penStyle(quint32 style)
-{
-    switch (style & 0x0F) {
-    case 1: return Qt::DashLine;
-    case 2: return Qt::DotLine;
-    case 3: return Qt::DashDotLine;
-    case 4: return Qt::DashDotDotLine;
-    case 5: return Qt::NoPen;
-    default: return Qt::SolidLine;
-    }
-}
-
-QBrush hatchOrSolid(quint32 style, QColor color, quint32 hatch)
-{
-    static const Qt::BrushStyle hatches[]
-        = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-    switch (style) {
-    case 1: return QBrush(Qt::NoBrush);
-    case 2: return QBrush(color, hatch < 6 ? hatches[hatch] : Qt::SolidPattern);
-    default: return QBrush(color);
-    }
-}
 
 double scaleOf(const QTransform& t)
 {
@@ -188,7 +77,7 @@ public:
             if ((count & 63) == 0 && spent.elapsed() > maxPlayMilliseconds)
                 return false; // what is drawn so far is the picture
             end_ = at + length;
-            record(type, at, length);
+            record(type, at);
             return true;
         });
     }
@@ -434,9 +323,9 @@ private:
         return polygon;
     }
 
-    void record(quint32 type, qsizetype at, qsizetype length)
+    void record(quint32 type, qsizetype at)
     {
-        if (stateRecord(type, at) || objectRecord(type, at, length) || shapeRecord(type, at) || pathRecord(type, at)
+        if (stateRecord(type, at) || objectRecord(type, at) || shapeRecord(type, at) || pathRecord(type, at)
             || clipRecord(type, at))
             return;
         bitmapOrTextRecord(type, at);
@@ -554,7 +443,7 @@ private:
     }
 
     // Records that make, choose and drop pens, brushes and fonts.
-    bool objectRecord(quint32 type, qsizetype at, qsizetype length)
+    bool objectRecord(quint32 type, qsizetype at)
     {
         const qsizetype p = at + 8;
         GdiObject o;
@@ -622,7 +511,6 @@ private:
         }
         default: return false;
         }
-        Q_UNUSED(length);
         // Each object record names the slot it fills.
         const quint32 slot = r_.u32(p);
         if (slot > 0 && slot < maxObjects) {
