@@ -1,5 +1,6 @@
-# The browser page's engine: the rooms built so far for WebAssembly, with Qt
-# for WebAssembly (scripts/build-web-engine prepares it and Emscripten).
+# The browser page (make web): the engine's rooms built for WebAssembly with
+# Qt for WebAssembly (scripts/build-web prepares it, libtiff and Emscripten);
+# the window and the Windows layer are not among them.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui BundledZLIB BundledLibjpeg)
 add_compile_options(-Wall -Wextra -Wpedantic)
 if(GLINTMARK_WERROR)
