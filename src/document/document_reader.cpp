@@ -81,7 +81,14 @@ Result<FileBytes> readFile(const QString& path)
     if (!openForReading(*read.file, path))
         return errors::permissionDenied(path);
     // A regular file's size is what it holds (pipes and devices are refused above).
+#ifdef Q_OS_WIN
+    // Asked of the path: asked of the open file, Windows also fetches its
+    // volume's serial number, which costs Wine a round trip through its
+    // mount manager for every document.
+    const qint64 size = QFileInfo(path).size();
+#else
     const qint64 size = read.file->size();
+#endif
     if (size > maxDocumentBytes)
         return RunError{error_number::outOfMemory,
                         QStringLiteral("\"%1\" is larger than the 1 GB a document may be").arg(path)};
