@@ -80,7 +80,7 @@ Result<FileBytes> readFile(const QString& path)
     FileBytes read{std::make_unique<QFile>(), {}};
     if (!openForReading(*read.file, path))
         return errors::permissionDenied(path);
-    // A regular file's size is what it holds (pipes and devices are refused above).
+        // A regular file's size is what it holds (pipes and devices are refused above).
 #ifdef Q_OS_WIN
     // Asked of the path: asked of the open file, Windows also fetches its
     // volume's serial number, which costs Wine a round trip through its
