@@ -63,6 +63,10 @@ public:
         : r_(r), header_(header), painter_(painter)
     {
         device_ = referenceDeviceOnto(target);
+        // Letters larger than twice the picture show nothing more, and Qt
+        // would make room for each in its glyph cache: a hostile size costs
+        // gigabytes.
+        largestText_ = std::clamp(2 * std::max(target.width(), target.height()), 1, 20000);
         const QRectF picture(QPointF(0, 0), QSizeF(target));
         margin_ = picture.adjusted(-2.0 * target.width() - 16, -2.0 * target.height() - 16, 2.0 * target.width() + 16,
                                    2.0 * target.height() + 16);
@@ -1009,12 +1013,17 @@ private:
         const double scale = std::abs(toPicture_.m22()) + std::abs(toPicture_.m21());
         QFont font = f.font;
         const double height = std::abs(f.fontHeight) * (scale > 0 ? scale : 1);
-        font.setPixelSize(std::clamp(int(std::lround(height)), 1, 20000));
+        // A whole number of pixels, at most largestText_ (and NaN or
+        // infinity, from a hostile transform, as the largest too).
+        const auto pixels = [this](double wanted) {
+            return std::isnan(wanted) ? largestText_ : int(std::clamp(wanted + 0.5, 1.0, double(largestText_)));
+        };
+        font.setPixelSize(pixels(height));
         if (f.fontHeight > 0) {
             // A positive height is the whole cell's, ascent and descent.
             const QFontMetricsF cell(font);
             if (cell.height() > 0)
-                font.setPixelSize(std::clamp(int(std::lround(height * height / cell.height())), 1, 20000));
+                font.setPixelSize(pixels(height * height / cell.height()));
         }
         const QFontMetricsF metrics(font);
         const QPointF origin = toPicture_.map((state_.textAlign & 1) ? state_.position : reference);
@@ -1074,7 +1083,8 @@ private:
     QTransform device_;    // reference-device pixels to the picture's
     QTransform toPicture_; // logical units to the picture's pixels
     QRectF margin_;
-    qsizetype end_ = 0; // where the record being played ends
+    int largestText_ = 1; // pixels
+    qsizetype end_ = 0;   // where the record being played ends
     DeviceState state_;
     std::vector<DeviceState> saved_;
     std::vector<GdiObject> objects_;

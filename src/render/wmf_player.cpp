@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -150,10 +151,22 @@ private:
 
     void text(QPointF at, const QByteArray& bytes)
     {
+        // Letters larger than twice the picture show nothing more, and Qt
+        // would make room for each in its glyph cache: a hostile size costs
+        // gigabytes (or, when they cannot be had, its font engine's end).
+        QFont font = state_.font;
+        // The picture's pixels a logical unit takes along its longer axis.
+        const QTransform t = painter_.transform();
+        const double scale = std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+        const double largest = 2.0 * std::max(target_.width(), target_.height());
+        // (A metafile that chose no font draws in the default one, sized in points.)
+        const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
+        if (scale > 0 && size * scale > largest)
+            font.setPixelSize(std::max(1, int(largest / scale)));
         painter_.save();
-        painter_.setFont(state_.font);
+        painter_.setFont(font);
         painter_.setPen(state_.textColor);
-        painter_.drawText(at + QPointF(0, QFontMetricsF(state_.font).ascent()), QString::fromLatin1(bytes));
+        painter_.drawText(at + QPointF(0, QFontMetricsF(font).ascent()), QString::fromLatin1(bytes));
         painter_.restore();
     }
 

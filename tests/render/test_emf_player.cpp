@@ -150,6 +150,27 @@ private Q_SLOTS:
         QCOMPARE(image.pixel(59, 40), clear);
     }
 
+    void hostileTextStaysWithinThePicture()
+    {
+        // A font 100,000 units high, then one under a world transform of
+        // infinities: Qt would make room for letters of gigabytes, or turn
+        // an infinite size into an integer. Both are drawn, and end.
+        QByteArray text;
+        for (const char16_t c : u"WWWW")
+            text.append(reinterpret_cast<const char*>(&c), 2);
+        QList<qint32> font{2, -100000, 0, 0, 0, 700, 0, 0, 0};
+        while (font.size() < 2 + 23)
+            font.append(0);
+        const Record makeFont{82, font};
+        const Record chooseFont{37, {2}};
+        // EMRTEXT: reference point, 4 characters at offset 76, no options, no box, no advances.
+        const Record drawText{84, {0, 0, 99, 99, 1, 0, 0, 10, 10, 4, 76, 0, 0, 0, 0, 0, 0}, text};
+        const qint32 infinity = 0x7F800000;
+        const QImage image = drawEnhancedMetafile(
+            emfOf({makeFont, chooseFont, drawText, {35, {infinity, 0, 0, infinity, 0, 0}}, drawText}), QSize(100, 100));
+        QCOMPARE(image.size(), QSize(100, 100));
+    }
+
     void brokenMetafilesEndSafely()
     {
         const QByteArray good = emfOf({redBrush, chooseRedBrush, nullPen, rectangle(0, 0, 100, 100)});
