@@ -30,7 +30,10 @@ function plural(n, one, many) { return `${n} ${n === 1 ? one : many}`; }
 // A document once: its folder (the one dropped or chosen, or "Documents" for
 // documents chosen alone) and its path inside it.
 function addDocument(root, path, file) {
-  if (!/\.pub$/i.test(path) || documents.some((d) => d.root === root && d.path === path)) return;
+  // A folder's other files are passed over, as the command line's folder
+  // scan passes them over; a file chosen or dropped alone is told.
+  const publisher = /\.pub$/i.test(path);
+  if ((!publisher && root !== 'Documents') || documents.some((d) => d.root === root && d.path === path)) return;
   // Two documents at the same place in their folders would give pictures of
   // the same names in the zip: the later one is told, not read.
   const namesake = documents.find((d) => d.path === path && !d.skipped);
@@ -48,7 +51,11 @@ function addDocument(root, path, file) {
   const doc = {root, path, file, item, stateLine: state, messageBox: messages, pageBox: pages,
                pictures: [], lines: [], messages: [], done: false};
   documents.push(doc);
-  if (namesake) {
+  if (!publisher) {
+    showMessage(doc, `${name.textContent}: not read: it is not a Publisher document (.pub)`);
+    setState(doc, 'not read', true);
+    doc.done = doc.skipped = true;
+  } else if (namesake) {
     showMessage(doc, `${name.textContent}: not read: its pictures would take the names of those of `
                      + `${namesake.item.querySelector('.document-name').textContent}; read it on its own`);
     setState(doc, 'not read', true);

@@ -153,17 +153,19 @@ async function downloadZip(page, into) {
       await context.close();
     }
     // A drop of three documents, the middle one too large for a worker's
-    // memory: it alone fails, told, and the next is read whole in a fresh worker.
+    // memory: it alone fails, told, and the next is read whole in a fresh
+    // worker; a file that is no Publisher document, dropped with them, is told.
     const good = ['real/kananga5-publication6.pub', 'libmspub-test/2.0/wizard3.pub'].map((p) => path.join(corpus, p));
     const dropped = [good[0], hostile, good[1]];
     const {context, page, summary} = await runPage(browser, base, 'bmp', async (p) => {
       const files = dropped.map((f) => ({name: path.basename(f), bytes: [...fs.readFileSync(f)]}));
+      files.push({name: 'notes.txt', bytes: [...Buffer.from('not a document\n')]});
       await p.evaluate((files) => {
         const transfer = new DataTransfer();
         for (const f of files) transfer.items.add(new File([new Uint8Array(f.bytes)], f.name));
         document.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
       }, files);
-      await p.waitForFunction(() => document.querySelectorAll('#documents > li').length === 3);
+      await p.waitForFunction(() => document.querySelectorAll('#documents > li').length === 4);
     }, 'a drop with a memory bomb between good documents');
     const states = await page.$$eval('#documents > li', (items) => items.map((li) => ({
       state: li.querySelector('.document-state').textContent,
@@ -179,6 +181,8 @@ async function downloadZip(page, into) {
     check(states[1].messages.length === 1 && /Out of memory: the document needs more than the 2048 MB memory limit/.test(states[1].messages[0]),
           `the memory bomb is told once, by name: ${states[1].messages[0]}`);
     check(/3 documents read, .* 1 document failed/.test(summary), `the summary counts the one that failed: ${summary}`);
+    check(states[3].messages.length === 1 && /notes\.txt: not read: it is not a Publisher document/.test(states[3].messages[0]),
+          `a dropped file that is no document is told: ${states[3].messages[0]}`);
     await page.screenshot({path: path.join(outDir, 'page-with-failure.png'), fullPage: true});
     // A phone's width: nothing wider than the screen.
     await page.setViewportSize({width: 390, height: 844});
