@@ -1,5 +1,7 @@
 #include "emf_device_state.h"
 
+#include "gdi_values.h"
+
 namespace glintmark::render::emf {
 
 std::optional<GdiObject> stockObject(quint32 index)
@@ -39,34 +41,6 @@ std::optional<GdiObject> stockObject(quint32 index)
     case 18: return brush(QBrush(Qt::white));      // DC_BRUSH
     case 19: return pen(Qt::black, Qt::SolidLine); // DC_PEN
     default: return std::nullopt;
-    }
-}
-
-QColor colorRef(quint32 value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
-Qt::PenStyle penStyle(quint32 style)
-{
-    switch (style & 0x0F) {
-    case 1: return Qt::DashLine;
-    case 2: return Qt::DotLine;
-    case 3: return Qt::DashDotLine;
-    case 4: return Qt::DashDotDotLine;
-    case 5: return Qt::NoPen;
-    default: return Qt::SolidLine;
-    }
-}
-
-QBrush hatchOrSolid(quint32 style, QColor color, quint32 hatch)
-{
-    static const Qt::BrushStyle hatches[]
-        = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-    switch (style) {
-    case 1: return QBrush(Qt::NoBrush);
-    case 2: return QBrush(color, hatch < 6 ? hatches[hatch] : Qt::SolidPattern);
-    default: return QBrush(color);
     }
 }
 

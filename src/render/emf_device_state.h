@@ -59,11 +59,5 @@ struct DeviceState {
 
 // A stock object (the index with its high bit set): nothing for one GDI does not have.
 std::optional<GdiObject> stockObject(quint32 index);
-// A COLORREF's red, green and blue.
-QColor colorRef(quint32 value);
-// A pen style's dashes (PS_DASH ...), PS_NULL as no pen.
-Qt::PenStyle penStyle(quint32 style);
-// A LOGBRUSH's solid, hollow or hatched brush.
-QBrush hatchOrSolid(quint32 style, QColor color, quint32 hatch);
 
 } // namespace glintmark::render::emf

@@ -11,6 +11,7 @@
 #include "dib_decoder.h"
 #include "emf_device_state.h"
 #include "emf_records.h"
+#include "gdi_values.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -29,6 +30,7 @@ using namespace glintmark::format;
 namespace {
 
 using namespace emf;
+using namespace gdi;
 
 constexpr int maxRecords = 2'000'000;
 constexpr quint32 maxObjects = 65535;
@@ -154,20 +156,8 @@ private:
 
     void updateTransform() { toPicture_ = state_.world * pageTransform() * device_; }
 
-    // Coordinates far outside the picture only slow the rasterizer down (a
-    // hostile metafile can make it take minutes); they are pulled in to a
-    // margin around it, which changes nothing that shows.
-    QPainterPath bounded(QPainterPath path) const
-    {
-        if (margin_.contains(path.controlPointRect()))
-            return path;
-        for (int i = 0; i < path.elementCount(); ++i) {
-            const QPainterPath::Element e = path.elementAt(i);
-            path.setElementPositionAt(i, std::clamp(e.x, margin_.left(), margin_.right()),
-                                      std::clamp(e.y, margin_.top(), margin_.bottom()));
-        }
-        return path;
-    }
+    // Coordinates far outside the picture pulled in to the margin around it.
+    QPainterPath bounded(const QPainterPath& path) const { return pulledWithin(path, margin_); }
 
     // The pen as it draws in the picture's pixels: a cosmetic pen, or one
     // that would be thinner than a pixel, is one pixel wide.
@@ -477,7 +467,7 @@ private:
         }
         case record::createBrush:
             o.kind = GdiObject::Kind::Brush;
-            o.brush = hatchOrSolid(r_.u32(p + 4), colorRef(r_.u32(p + 8)), r_.u32(p + 12));
+            o.brush = logBrush(r_.u32(p + 4), colorRef(r_.u32(p + 8)), r_.u32(p + 12));
             break;
         case record::createDibPatternBrush:
         case record::createMonoBrush: {

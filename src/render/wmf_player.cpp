@@ -2,6 +2,7 @@
 
 #include "canvas.h"
 
+#include "gdi_values.h"
 #include "wmf_records.h"
 
 #include <QBuffer>
@@ -96,22 +97,12 @@ private:
             objects_[size_t(slot)] = std::move(object);
     }
 
-    // Coordinates far outside the picture only slow the rasterizer down (a
-    // hostile metafile can make it take minutes); they are pulled in to a
-    // margin around the window, which changes nothing that shows.
-    QPainterPath bounded(QPainterPath path) const
+    // Coordinates far outside the picture pulled in to a margin around the window.
+    QPainterPath bounded(const QPainterPath& path) const
     {
         const QRectF window = QRectF(state_.windowOrigin, state_.windowExtent).normalized();
         const double margin = std::max({window.width(), window.height(), 1.0}) * 2;
-        const QRectF allowed = window.adjusted(-margin, -margin, margin, margin);
-        if (allowed.contains(path.controlPointRect()))
-            return path;
-        for (int i = 0; i < path.elementCount(); ++i) {
-            const QPainterPath::Element e = path.elementAt(i);
-            path.setElementPositionAt(i, std::clamp(e.x, allowed.left(), allowed.right()),
-                                      std::clamp(e.y, allowed.top(), allowed.bottom()));
-        }
-        return path;
+        return gdi::pulledWithin(path, window.adjusted(-margin, -margin, margin, margin));
     }
 
     void fillAndStroke(const QPainterPath& shape)
@@ -186,7 +177,7 @@ private:
         case record::setWindowExtent: state_.windowExtent = QSizeF(r_.s16(p + 2), r_.s16(p)); break;
         case record::offsetWindowOrigin: state_.windowOrigin += QPointF(r_.s16(p + 2), r_.s16(p)); break;
         case record::setPolyFillMode: state_.fillRule = r_.u16(p) == 2 ? Qt::WindingFill : Qt::OddEvenFill; return true;
-        case record::setTextColor: state_.textColor = colorRef(r_.u32(p)); return true;
+        case record::setTextColor: state_.textColor = gdi::colorRef(r_.u32(p)); return true;
         case record::saveState:
             if (saved_.size() < 1024) {
                 saved_.push_back(state_);

@@ -1,5 +1,7 @@
 #include "wmf_records.h"
 
+#include "gdi_values.h"
+
 namespace glintmark::render::wmf {
 
 using namespace glintmark::format;
@@ -46,11 +48,6 @@ QRectF findWindow(const ByteView& r, const Headers& h)
     return {};
 }
 
-QColor colorRef(quint32 value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
 QPolygonF pointsAt(const ByteView& r, qsizetype offset, int count)
 {
     QPolygonF polygon;
@@ -73,16 +70,9 @@ QPen penFrom(const ByteView& r, qsizetype params)
 {
     const quint16 style = r.u16(params);
     const double width = r.s16(params + 2);
-    const QColor color = colorRef(r.u32(params + 6));
+    const QColor color = gdi::colorRef(r.u32(params + 6));
     QPen pen(color);
-    switch (style & 0x0F) {
-    case 1: pen.setStyle(Qt::DashLine); break;
-    case 2: pen.setStyle(Qt::DotLine); break;
-    case 3: pen.setStyle(Qt::DashDotLine); break;
-    case 4: pen.setStyle(Qt::DashDotDotLine); break;
-    case 5: pen.setStyle(Qt::NoPen); break;
-    default: pen.setStyle(Qt::SolidLine); break;
-    }
+    pen.setStyle(gdi::penStyle(style));
     if (width <= 1) {
         pen.setCosmetic(true);
         pen.setWidthF(1);
@@ -95,19 +85,7 @@ QPen penFrom(const ByteView& r, qsizetype params)
 
 QBrush brushFrom(const ByteView& r, qsizetype params)
 {
-    const quint16 style = r.u16(params);
-    const QColor color = colorRef(r.u32(params + 2));
-    switch (style) {
-    case 0: return QBrush(color);
-    case 1: return QBrush(Qt::NoBrush);
-    case 2: {
-        static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
-                                                 Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-        const quint16 hatch = r.u16(params + 6);
-        return QBrush(color, hatch < 6 ? hatches[hatch] : Qt::SolidPattern);
-    }
-    default: return QBrush(color);
-    }
+    return gdi::logBrush(r.u16(params), gdi::colorRef(r.u32(params + 2)), r.u16(params + 6));
 }
 
 } // namespace glintmark::render::wmf

@@ -80,7 +80,6 @@ template <typename Visit> void forEachRecord(const ByteView& r, qsizetype offset
 }
 
 // Record parameters as Qt's drawing objects.
-QColor colorRef(quint32 value);
 QPolygonF pointsAt(const ByteView& r, qsizetype offset, int count);
 // A rectangle stored bottom, right, top, left.
 QRectF rectFromLtrb(const ByteView& r, qsizetype params);
